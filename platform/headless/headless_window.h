@@ -1,0 +1,108 @@
+#pragma once
+// The window system without a display: windows record what was asked of
+// them and keep the last presented frame; events are scripted as batches,
+// one batch returned per poll_events call (one main-loop turn). Key and
+// mouse state follow the scripted key and button events.
+#include <deque>
+#include <mutex>
+
+#include "platform/window.h"
+
+namespace kivra::platform {
+
+class HeadlessWindowSystem;
+
+class HeadlessWindow final : public Window {
+public:
+  HeadlessWindow(HeadlessWindowSystem& system, std::uint32_t id, const WindowOptions& options);
+  ~HeadlessWindow() override;
+
+  std::uint32_t id() const override { return id_; }
+  void show() override;
+  void hide() override;
+  bool visible() const override { return visible_; }
+  void set_title(std::string_view cp932_title) override;
+  void set_size(int width, int height) override;
+  Size size() const override { return size_; }
+  void set_position(int x, int y) override;
+  void minimise() override;
+  void maximise() override;
+  void restore() override;
+  void raise() override;
+  bool minimised() const override { return minimised_; }
+  bool focused() const override { return focused_; }
+  void present_bgra(const std::uint8_t* pixels, int width, int height, int stride) override;
+
+  // What a test inspects.
+  const std::string& title() const { return title_; }  // code page 932
+  int x() const { return x_; }
+  int y() const { return y_; }
+  bool maximised() const { return maximised_; }
+  // Every call, in order: "show", "hide", "title", "size 800x600", "raise", ...
+  const std::vector<std::string>& calls() const { return calls_; }
+  // The last frame, rows packed (width * 4 bytes each); empty before the first.
+  const std::vector<std::uint8_t>& last_frame() const { return frame_; }
+  Size last_frame_size() const { return frame_size_; }
+  std::uint64_t frames_presented() const { return presents_; }
+
+  // Applied by the system when a scripted event for this window is polled.
+  void apply(const Event& event);
+
+private:
+  HeadlessWindowSystem& system_;
+  std::uint32_t id_;
+  std::string title_;
+  Size size_;
+  int x_ = 0, y_ = 0;
+  bool visible_ = false, minimised_ = false, maximised_ = false, focused_ = false;
+  std::vector<std::string> calls_;
+  std::vector<std::uint8_t> frame_;
+  Size frame_size_;
+  std::uint64_t presents_ = 0;
+};
+
+class HeadlessWindowSystem final : public WindowSystem {
+public:
+  explicit HeadlessWindowSystem(DesktopMetrics desktop = fixed_desktop());
+  // 1920x1080, 32 bits, 60 Hz, work area the whole screen.
+  static DesktopMetrics fixed_desktop();
+
+  std::unique_ptr<Window> create_window(const WindowOptions& options) override;
+  std::vector<Event> poll_events() override;
+  std::array<std::uint8_t, 256> keyboard_state() override;
+  MouseState mouse_state() override;
+  void set_cursor_visible(bool visible) override { cursor_visible_ = visible; }
+  DesktopMetrics desktop() override { return desktop_; }
+
+  // Scripting. Each queued batch is returned by one poll_events call; an
+  // event with window 0 is addressed to the first open window.
+  void queue_events(std::vector<Event> batch);
+  // Adds events to the batch the next poll returns (thread-safe).
+  void post_event(Event event);
+  std::size_t pending_batches() const;
+  // Window creation fails while set (tests of the failure path).
+  void fail_window_creation(bool fail) { fail_create_ = fail; }
+
+  bool cursor_visible() const { return cursor_visible_; }
+  HeadlessWindow* window(std::uint32_t id) const;
+  HeadlessWindow* first_window() const;
+  std::size_t open_windows() const { return windows_.size(); }
+
+private:
+  friend class HeadlessWindow;
+  void forget(HeadlessWindow* window);
+  void track_input(const Event& event);
+
+  DesktopMetrics desktop_;
+  mutable std::mutex mutex_;
+  std::deque<std::vector<Event>> batches_;
+  std::vector<Event> posted_;
+  std::vector<HeadlessWindow*> windows_;
+  std::uint32_t next_id_ = 1;
+  std::array<std::uint8_t, 256> keys_{};
+  MouseState mouse_;
+  bool cursor_visible_ = true;
+  bool fail_create_ = false;
+};
+
+}  // namespace kivra::platform

@@ -1,0 +1,44 @@
+#pragma once
+// Message boxes: caption, text, buttons and icon in, the chosen button out.
+// Texts are code page 932. Answers use the button numbers scripts know
+// (1 OK, 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No); a box with its
+// own buttons (the error dialog's "終了"/"編集") answers the id given.
+#include <string>
+#include <vector>
+
+namespace kivra::platform {
+
+enum class MessageIcon { none, information, question, warning, error };
+enum class MessageButtons { ok, ok_cancel, yes_no, yes_no_cancel, custom };
+
+namespace answer {
+inline constexpr int ok = 1, cancel = 2, abort = 3, retry = 4, ignore = 5, yes = 6, no = 7;
+}
+
+struct CustomButton {
+  int id = 0;
+  std::string label;  // code page 932
+};
+
+struct MessageBoxRequest {
+  std::string caption;  // code page 932; empty for none
+  std::string text;     // code page 932
+  MessageButtons buttons = MessageButtons::ok;
+  std::vector<CustomButton> custom;  // buttons when `buttons` is custom
+  MessageIcon icon = MessageIcon::none;
+  int default_button = 0;  // 0-based position among the buttons
+};
+
+// The ids of the buttons of a request, in the order shown.
+std::vector<int> button_ids(const MessageBoxRequest& request);
+// The answer of the default button (the first when out of range).
+int default_answer(const MessageBoxRequest& request);
+
+class MessageBoxes {
+public:
+  virtual ~MessageBoxes() = default;
+  // Shows the box and waits for the answer (headless never waits).
+  virtual int show(const MessageBoxRequest& request) = 0;
+};
+
+}  // namespace kivra::platform

@@ -1,0 +1,51 @@
+#pragma once
+// The platform services the engine is given, and the factory that picks a
+// backend: headless when asked (--headless, KIVRA_PLATFORM=headless) or when
+// there is no display, SDL otherwise. make_platform lives in kivra_platform_sdl;
+// make_headless_platform needs only kivra_platform.
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "platform/audio_device.h"
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "platform/process.h"
+#include "platform/single_instance.h"
+#include "platform/window.h"
+
+namespace kivra::platform {
+
+enum class Backend { automatic, headless, sdl };
+
+struct PlatformOptions {
+  Backend backend = Backend::automatic;
+  bool fake_clock = false;           // FakeClock instead of SystemClock
+  std::uint32_t fake_clock_start = 0;
+  std::string lock_folder;           // empty: default_lock_folder()
+  std::string program_path;          // empty: /proc/self/exe
+  std::ostream* headless_output = nullptr;  // where headless boxes print; null: stderr
+};
+
+struct Platform {
+  std::string backend_name;  // "headless" or "sdl"
+  std::unique_ptr<Clock> clock;
+  std::unique_ptr<Process> process;
+  std::unique_ptr<InstanceGuard> instance;
+  std::unique_ptr<MessageBoxes> message_boxes;
+  std::unique_ptr<AudioDevice> audio;
+  std::unique_ptr<WindowSystem> windows;  // destroy the engine's windows first
+};
+
+// Backend::headless when KIVRA_PLATFORM=headless, Backend::sdl when
+// KIVRA_PLATFORM=sdl, else the requested one.
+Backend backend_from_environment(Backend requested);
+// True when DISPLAY or WAYLAND_DISPLAY is set (non-empty).
+bool display_available();
+
+std::unique_ptr<Platform> make_headless_platform(const PlatformOptions& options);
+// Headless when chosen, when there is no display, or when SDL video fails
+// to start; never nullptr.
+std::unique_ptr<Platform> make_platform(const PlatformOptions& options);
+
+}  // namespace kivra::platform

@@ -1,0 +1,119 @@
+#pragma once
+// Windows and their events. A WindowSystem opens windows and pumps the
+// events of all of them once per main-loop turn; the engine never sees SDL.
+// Keys are reported as Windows virtual-key codes, the numbering the engine's
+// key indices use. Texts given to a window (titles) are code page 932.
+// Frames go to the screen as BGRA pixel rows (blue, green, red, alpha bytes),
+// drawn 1:1 into the client area.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kivra::platform {
+
+enum class EventType {
+  quit,              // the whole application is asked to end (SIGTERM, last window)
+  close_request,     // the user asked to close `window`
+  resized,           // client size is now width x height
+  moved,             // top-left is now x, y
+  focus_gained,
+  focus_lost,
+  minimised,
+  restored,          // back from minimised or maximised
+  maximised,
+  shown,
+  hidden,
+  exposed,           // contents must be drawn again
+  key_down,          // key = virtual-key code, repeat set for auto-repeat
+  key_up,
+  mouse_move,        // x, y client coordinates
+  mouse_button_down, // button 1 left, 2 right, 4 middle (key index numbering), 5/6 extra
+  mouse_button_up,
+  mouse_wheel,       // wheel: +120 per notch forward, -120 backward
+  mouse_leave,
+  mouse_enter,
+  drop_file,         // text = host path (UTF-8)
+  activate_request,  // another start of this game asked us to come forward
+};
+
+struct Event {
+  EventType type = EventType::quit;
+  std::uint32_t window = 0;  // Window::id() of the target; 0 when not window-bound
+  int x = 0, y = 0;          // mouse position, or new position for `moved`
+  int width = 0, height = 0; // resized
+  int key = 0;               // virtual-key code
+  bool repeat = false;
+  int button = 0;
+  int wheel = 0;
+  std::string text;
+};
+
+struct Size {
+  int width = 0, height = 0;
+  bool operator==(const Size&) const = default;
+};
+
+struct WindowOptions {
+  std::string title;          // code page 932
+  int width = 640, height = 480;  // client size
+  bool resizable = false;
+  bool borderless = false;
+  bool visible = false;       // shown on the first frame by the engine
+};
+
+// Desktop at start-up: size, colour depth and refresh rate (0 when unknown).
+struct DesktopMetrics {
+  int width = 0, height = 0;
+  int bits_per_pixel = 32;
+  int refresh_rate = 0;
+  int work_x = 0, work_y = 0, work_width = 0, work_height = 0;  // usable area
+};
+
+struct MouseState {
+  int x = 0, y = 0;        // relative to the window that has the mouse (or last one)
+  std::uint32_t window = 0;
+  bool left = false, right = false, middle = false;
+};
+
+class Window {
+public:
+  virtual ~Window() = default;
+  virtual std::uint32_t id() const = 0;
+
+  virtual void show() = 0;
+  virtual void hide() = 0;
+  virtual bool visible() const = 0;
+  virtual void set_title(std::string_view cp932_title) = 0;
+  virtual void set_size(int width, int height) = 0;  // client size
+  virtual Size size() const = 0;
+  virtual void set_position(int x, int y) = 0;
+  virtual void minimise() = 0;
+  virtual void maximise() = 0;
+  virtual void restore() = 0;
+  virtual void raise() = 0;  // bring forward and take the focus
+  virtual bool minimised() const = 0;
+  virtual bool focused() const = 0;
+  // Puts one frame of BGRA rows on screen, 1:1 at the top-left of the client
+  // area. stride is the distance between rows in bytes.
+  virtual void present_bgra(const std::uint8_t* pixels, int width, int height, int stride) = 0;
+};
+
+// Owns the display connection; windows it made must be destroyed before it.
+class WindowSystem {
+public:
+  virtual ~WindowSystem() = default;
+  // nullptr when the window cannot be made.
+  virtual std::unique_ptr<Window> create_window(const WindowOptions& options) = 0;
+  // Events that arrived since the last call, oldest first. Never blocks.
+  virtual std::vector<Event> poll_events() = 0;
+  // Pressed keys by virtual-key code: bit 7 set while held.
+  virtual std::array<std::uint8_t, 256> keyboard_state() = 0;
+  virtual MouseState mouse_state() = 0;
+  virtual void set_cursor_visible(bool visible) = 0;
+  virtual DesktopMetrics desktop() = 0;
+};
+
+}  // namespace kivra::platform
