@@ -1,0 +1,29 @@
+#pragma once
+// A fresh folder under the system's temporary folder, removed afterwards.
+#include <filesystem>
+#include <random>
+#include <string>
+
+namespace kivra::engine::test {
+
+class TempFolder {
+public:
+  TempFolder() {
+    std::random_device rd;
+    path_ = std::filesystem::temp_directory_path() /
+            ("kivra-engine-test-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+private:
+  std::filesystem::path path_;
+};
+
+}  // namespace kivra::engine::test
