@@ -1,0 +1,58 @@
+// The AVX2 tier: eight pixels per step. Built with -mavx2; its table is only
+// asked for when the processor reports AVX2.
+#include <immintrin.h>
+
+#include <cstdint>
+
+namespace kivra::graphics {
+namespace {
+
+struct Avx2 {
+  using R = __m256i;
+  static constexpr int pixels = 8;
+  static R load(const std::uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const R*>(p)); }
+  static void store(std::uint8_t* p, R v) { _mm256_storeu_si256(reinterpret_cast<R*>(p), v); }
+  static R zero() { return _mm256_setzero_si256(); }
+  // Unpack and pack work within 128-bit lanes: lo holds pixels 0, 1, 4, 5
+  // and hi pixels 2, 3, 6, 7; pack restores the order.
+  static R lo(R x) { return _mm256_unpacklo_epi8(x, zero()); }
+  static R hi(R x) { return _mm256_unpackhi_epi8(x, zero()); }
+  static R pack(R a, R b) { return _mm256_packus_epi16(a, b); }
+  static R set1(int v) { return _mm256_set1_epi16(static_cast<short>(v)); }
+  static R add(R a, R b) { return _mm256_add_epi16(a, b); }
+  static R sub(R a, R b) { return _mm256_sub_epi16(a, b); }
+  static R mul(R a, R b) { return _mm256_mullo_epi16(a, b); }
+  static R srl8(R a) { return _mm256_srli_epi16(a, 8); }
+  static R min(R a, R b) { return _mm256_min_epi16(a, b); }
+  static R max(R a, R b) { return _mm256_max_epi16(a, b); }
+  static R cmplt(R a, R b) { return _mm256_cmpgt_epi16(b, a); }
+  static R cmpeq(R a, R b) { return _mm256_cmpeq_epi16(a, b); }
+  static R and_(R a, R b) { return _mm256_and_si256(a, b); }
+  static R andnot(R a, R b) { return _mm256_andnot_si256(a, b); }
+  static R select(R m, R a, R b) { return _mm256_blendv_epi8(b, a, m); }
+  static R alpha(R x) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(x, 0xFF), 0xFF); }
+  static R colour_lanes() {
+    return _mm256_set_epi16(0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1);
+  }
+  static R weights(const int* w, bool high) {
+    const int o = high ? 2 : 0;
+    const short a = static_cast<short>(w[o]), b = static_cast<short>(w[o + 1]);
+    const short c = static_cast<short>(w[o + 4]), d = static_cast<short>(w[o + 5]);
+    return _mm256_set_epi16(0, d, d, d, 0, c, c, c, 0, b, b, b, 0, a, a, a);
+  }
+};
+
+}  // namespace
+}  // namespace kivra::graphics
+
+#include "graphics/compositor/row_simd_kernels.h"
+
+namespace kivra::graphics {
+
+const RowRoutines& avx2_row_routines() {
+  static const RowRoutines routines =
+      make_vector_routines<Avx2>(std::make_integer_sequence<int, blend_mode_count>{});
+  return routines;
+}
+
+}  // namespace kivra::graphics

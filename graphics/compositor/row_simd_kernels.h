@@ -1,0 +1,172 @@
+#pragma once
+// Vector kernels shared by the SSE2 and AVX2 tiers. Include only from a tier
+// unit, after defining its vector struct V (see row_sse2.cpp); everything
+// here has internal linkage, so code built for one instruction set never
+// stands in for another's at link time.
+//
+// Bytes are widened to 16-bit lanes. Two exact identities keep every result
+// equal to the scalar reference:
+//   d + (((x - d) * w) >> 8) == (d * (256 - w) + x * w) >> 8   for 0 <= w <= 256
+//     (the sum is at most 65280, so it fits an unsigned 16-bit lane);
+//   trunc(x / 255) == (x + 1 + (x >> 8)) >> 8                for 0 <= x <= 65025.
+// Modes whose tables hold divisions or square roots (divide, colour dodge,
+// colour burn, soft light, vivid light) and the masked alpha family stay on
+// the scalar routines, as do the pixels that do not fill a whole vector.
+#include <cstdint>
+#include <utility>
+
+#include "graphics/compositor/row_routines.h"
+
+namespace kivra::graphics {
+namespace {
+
+template <class V>
+struct Kernels {
+  using R = typename V::R;
+
+  static R mul255(R x) { return V::srl8(V::add(V::add(x, V::set1(1)), V::srl8(x))); }
+
+  static R overlay(R d, R s) {
+    const R s2 = V::add(s, s);
+    const R low = mul255(V::mul(s2, d));
+    const R high = V::add(V::sub(V::add(d, d), V::set1(257)),
+                          mul255(V::mul(s2, V::sub(V::set1(256), d))));
+    const R mid = V::select(V::cmpeq(d, V::set1(128)), s, high);
+    return V::select(V::cmplt(d, V::set1(128)), low, mid);
+  }
+
+  template <int M>
+  static R f(R d, R s) {
+    if constexpr (M == blend_normal) return s;
+    else if constexpr (M == blend_add) return V::min(V::add(d, s), V::set1(255));
+    else if constexpr (M == blend_subtract) return V::max(V::sub(s, d), V::zero());
+    else if constexpr (M == blend_multiply) return mul255(V::mul(s, d));
+    else if constexpr (M == blend_screen) return V::sub(V::add(s, d), mul255(V::mul(s, d)));
+    else if constexpr (M == blend_lighten) return V::max(s, d);
+    else if constexpr (M == blend_darken) return V::min(s, d);
+    else if constexpr (M == blend_difference) return V::max(V::sub(s, d), V::sub(d, s));
+    else if constexpr (M == blend_exclusion) {
+      const R m = mul255(V::mul(s, d));
+      return V::sub(V::add(s, d), V::add(m, m));
+    } else if constexpr (M == blend_overlay) return overlay(d, s);
+    else if constexpr (M == blend_linear_burn)
+      return V::max(V::sub(V::add(s, d), V::set1(255)), V::zero());
+    else if constexpr (M == blend_hard_light) return overlay(s, d);
+    else if constexpr (M == blend_linear_light)
+      return V::min(V::max(V::sub(V::add(d, V::add(s, s)), V::set1(256)), V::zero()),
+                    V::set1(255));
+    else {
+      static_assert(M == blend_pin_light);
+      const R s2 = V::add(s, s);
+      return V::select(V::cmplt(s, V::set1(128)), V::min(d, s2),
+                       V::max(d, V::sub(s2, V::set1(255))));
+    }
+  }
+
+  static R mix(R d, R x, R w) {
+    return V::srl8(V::add(V::mul(d, V::sub(V::set1(256), w)), V::mul(x, w)));
+  }
+
+  template <int M, bool Full>
+  static R opaque(R d, R s, R o) {
+    const R x = f<M>(d, s);
+    if constexpr (Full) return x;
+    else if constexpr (M == blend_add)
+      return V::min(V::add(d, V::srl8(V::mul(s, o))), V::set1(255));
+    else if constexpr (M == blend_difference) {
+      // Rounds toward zero: the weighted distance is taken unsigned.
+      const R up = V::srl8(V::mul(V::max(V::sub(x, d), V::zero()), o));
+      const R down = V::srl8(V::mul(V::max(V::sub(d, x), V::zero()), o));
+      return V::sub(V::add(d, up), down);
+    } else return mix(d, x, o);
+  }
+
+  template <int M, bool Full>
+  static R alpha(R d, R s, R o) {
+    const R a = V::alpha(s);
+    R w = Full ? V::add(a, V::set1(1)) : V::srl8(V::add(V::mul(o, a), o));
+    w = V::andnot(V::cmpeq(a, V::zero()), w);
+    w = V::and_(w, V::colour_lanes());
+    return mix(d, f<M>(d, s), w);
+  }
+
+  template <int M, bool Full>
+  static void opaque_row(std::uint8_t* target, const std::uint8_t* source, int o, int pixels) {
+    int p = 0;
+    const R ov = V::set1(o);
+    for (; p + V::pixels <= pixels; p += V::pixels) {
+      const R s8 = V::load(source + 4 * p);
+      if constexpr (M == blend_normal && Full) {
+        V::store(target + 4 * p, s8);
+      } else {
+        const R d8 = V::load(target + 4 * p);
+        V::store(target + 4 * p, V::pack(opaque<M, Full>(V::lo(d8), V::lo(s8), ov),
+                                         opaque<M, Full>(V::hi(d8), V::hi(s8), ov)));
+      }
+    }
+    if (p < pixels)
+      scalar_row_routines().opaque[M * 2 + Full](target + 4 * p, source + 4 * p, o, pixels - p);
+  }
+
+  template <int M, bool Full>
+  static void alpha_row(std::uint8_t* target, const std::uint8_t* source, int o, int pixels) {
+    int p = 0;
+    const R ov = V::set1(o);
+    for (; p + V::pixels <= pixels; p += V::pixels) {
+      const R s8 = V::load(source + 4 * p);
+      const R d8 = V::load(target + 4 * p);
+      V::store(target + 4 * p, V::pack(alpha<M, Full>(V::lo(d8), V::lo(s8), ov),
+                                       alpha<M, Full>(V::hi(d8), V::hi(s8), ov)));
+    }
+    if (p < pixels)
+      scalar_row_routines().alpha[M * 2 + Full](target + 4 * p, source + 4 * p, o, pixels - p);
+  }
+
+  template <int M>
+  static void masked_row(std::uint8_t* target, const std::uint8_t* source,
+                         const std::uint8_t* mask, const std::int32_t* weights, int pixels) {
+    int p = 0;
+    for (; p + V::pixels <= pixels; p += V::pixels) {
+      int w[V::pixels];
+      for (int i = 0; i < V::pixels; ++i) {
+        const int v = weights[mask[4 * (p + i)]];
+        w[i] = v > 1 ? v : 0;  // a weight of 1 or less leaves the pixel
+      }
+      const R s8 = V::load(source + 4 * p);
+      const R d8 = V::load(target + 4 * p);
+      const R dl = V::lo(d8), dh = V::hi(d8), sl = V::lo(s8), sh = V::hi(s8);
+      V::store(target + 4 * p, V::pack(mix(dl, f<M>(dl, sl), V::weights(w, false)),
+                                       mix(dh, f<M>(dh, sh), V::weights(w, true))));
+    }
+    if (p < pixels)
+      scalar_row_routines().masked[M * 2](target + 4 * p, source + 4 * p, mask + 4 * p, weights,
+                                          pixels - p);
+  }
+};
+
+constexpr bool has_vector_kernel(int mode) {
+  return !(mode == blend_divide || mode == blend_colour_dodge || mode == blend_colour_burn ||
+           mode == blend_soft_light || mode == blend_vivid_light);
+}
+
+template <class V, int M>
+void install(RowRoutines& r) {
+  if constexpr (has_vector_kernel(M)) {
+    r.opaque[M * 2] = &Kernels<V>::template opaque_row<M, false>;
+    r.opaque[M * 2 + 1] = &Kernels<V>::template opaque_row<M, true>;
+    r.alpha[M * 2] = &Kernels<V>::template alpha_row<M, false>;
+    r.alpha[M * 2 + 1] = &Kernels<V>::template alpha_row<M, true>;
+    r.masked[M * 2] = &Kernels<V>::template masked_row<M>;
+    r.masked[M * 2 + 1] = &Kernels<V>::template masked_row<M>;
+  }
+}
+
+template <class V, int... M>
+RowRoutines make_vector_routines(std::integer_sequence<int, M...>) {
+  RowRoutines r = scalar_row_routines();
+  (install<V, M>(r), ...);
+  return r;
+}
+
+}  // namespace
+}  // namespace kivra::graphics

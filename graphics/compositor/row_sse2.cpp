@@ -1,0 +1,55 @@
+// The SSE2 tier: four pixels per step. Built with -msse2.
+#include <emmintrin.h>
+
+#include <cstdint>
+
+namespace kivra::graphics {
+namespace {
+
+struct Sse2 {
+  using R = __m128i;
+  static constexpr int pixels = 4;
+  static R load(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const R*>(p)); }
+  static void store(std::uint8_t* p, R v) { _mm_storeu_si128(reinterpret_cast<R*>(p), v); }
+  static R zero() { return _mm_setzero_si128(); }
+  static R lo(R x) { return _mm_unpacklo_epi8(x, zero()); }
+  static R hi(R x) { return _mm_unpackhi_epi8(x, zero()); }
+  static R pack(R a, R b) { return _mm_packus_epi16(a, b); }
+  static R set1(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
+  static R add(R a, R b) { return _mm_add_epi16(a, b); }
+  static R sub(R a, R b) { return _mm_sub_epi16(a, b); }
+  static R mul(R a, R b) { return _mm_mullo_epi16(a, b); }
+  static R srl8(R a) { return _mm_srli_epi16(a, 8); }
+  static R min(R a, R b) { return _mm_min_epi16(a, b); }
+  static R max(R a, R b) { return _mm_max_epi16(a, b); }
+  static R cmplt(R a, R b) { return _mm_cmplt_epi16(a, b); }
+  static R cmpeq(R a, R b) { return _mm_cmpeq_epi16(a, b); }
+  static R and_(R a, R b) { return _mm_and_si128(a, b); }
+  static R andnot(R a, R b) { return _mm_andnot_si128(a, b); }
+  static R select(R m, R a, R b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }
+  // Each pixel's alpha lane copied to its four lanes.
+  static R alpha(R x) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xFF), 0xFF); }
+  static R colour_lanes() { return _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1); }
+  // Per-pixel weights of the low (pixels 0, 1) or high (2, 3) half on the
+  // colour lanes; the alpha lane weighs 0 and so keeps the target alpha.
+  static R weights(const int* w, bool high) {
+    const int a = high ? w[2] : w[0], b = high ? w[3] : w[1];
+    return _mm_set_epi16(0, static_cast<short>(b), static_cast<short>(b), static_cast<short>(b),
+                         0, static_cast<short>(a), static_cast<short>(a), static_cast<short>(a));
+  }
+};
+
+}  // namespace
+}  // namespace kivra::graphics
+
+#include "graphics/compositor/row_simd_kernels.h"
+
+namespace kivra::graphics {
+
+const RowRoutines& sse2_row_routines() {
+  static const RowRoutines routines =
+      make_vector_routines<Sse2>(std::make_integer_sequence<int, blend_mode_count>{});
+  return routines;
+}
+
+}  // namespace kivra::graphics
