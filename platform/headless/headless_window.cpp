@@ -1,0 +1,195 @@
+#include "platform/headless/headless_window.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kivra::platform {
+
+HeadlessWindow::HeadlessWindow(HeadlessWindowSystem& system, std::uint32_t id,
+                               const WindowOptions& options)
+    : system_(system), id_(id), title_(options.title), size_{options.width, options.height},
+      visible_(options.visible), focused_(options.visible) {}
+
+HeadlessWindow::~HeadlessWindow() { system_.forget(this); }
+
+void HeadlessWindow::show() {
+  calls_.push_back("show");
+  visible_ = true;
+  focused_ = true;
+}
+
+void HeadlessWindow::hide() {
+  calls_.push_back("hide");
+  visible_ = false;
+  focused_ = false;
+}
+
+void HeadlessWindow::set_title(std::string_view cp932_title) {
+  calls_.push_back("title");
+  title_ = std::string(cp932_title);
+}
+
+void HeadlessWindow::set_size(int width, int height) {
+  calls_.push_back("size " + std::to_string(width) + "x" + std::to_string(height));
+  size_ = {width, height};
+}
+
+void HeadlessWindow::set_position(int x, int y) {
+  calls_.push_back("position " + std::to_string(x) + "," + std::to_string(y));
+  x_ = x;
+  y_ = y;
+}
+
+void HeadlessWindow::minimise() {
+  calls_.push_back("minimise");
+  minimised_ = true;
+  focused_ = false;
+}
+
+void HeadlessWindow::maximise() {
+  calls_.push_back("maximise");
+  maximised_ = true;
+  minimised_ = false;
+}
+
+void HeadlessWindow::restore() {
+  calls_.push_back("restore");
+  minimised_ = false;
+  maximised_ = false;
+}
+
+void HeadlessWindow::raise() {
+  calls_.push_back("raise");
+  minimised_ = false;
+  focused_ = true;
+}
+
+void HeadlessWindow::present_bgra(const std::uint8_t* pixels, int width, int height, int stride) {
+  ++presents_;
+  if (!pixels || width <= 0 || height <= 0 || stride < width * 4) return;
+  const auto row = static_cast<std::size_t>(width) * 4;
+  frame_.resize(row * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y)
+    std::memcpy(frame_.data() + row * static_cast<std::size_t>(y),
+                pixels + static_cast<std::size_t>(stride) * static_cast<std::size_t>(y), row);
+  frame_size_ = {width, height};
+}
+
+void HeadlessWindow::apply(const Event& event) {
+  switch (event.type) {
+    case EventType::resized: size_ = {event.width, event.height}; break;
+    case EventType::moved: x_ = event.x; y_ = event.y; break;
+    case EventType::focus_gained: focused_ = true; break;
+    case EventType::focus_lost: focused_ = false; break;
+    case EventType::minimised: minimised_ = true; focused_ = false; break;
+    case EventType::maximised: maximised_ = true; minimised_ = false; break;
+    case EventType::restored: minimised_ = false; maximised_ = false; break;
+    case EventType::shown: visible_ = true; break;
+    case EventType::hidden: visible_ = false; break;
+    default: break;
+  }
+}
+
+HeadlessWindowSystem::HeadlessWindowSystem(DesktopMetrics desktop) : desktop_(desktop) {}
+
+DesktopMetrics HeadlessWindowSystem::fixed_desktop() {
+  DesktopMetrics d;
+  d.width = 1920;
+  d.height = 1080;
+  d.bits_per_pixel = 32;
+  d.refresh_rate = 60;
+  d.work_width = 1920;
+  d.work_height = 1080;
+  return d;
+}
+
+std::unique_ptr<Window> HeadlessWindowSystem::create_window(const WindowOptions& options) {
+  if (fail_create_) return nullptr;
+  auto window = std::make_unique<HeadlessWindow>(*this, next_id_++, options);
+  std::lock_guard lock(mutex_);
+  windows_.push_back(window.get());
+  return window;
+}
+
+void HeadlessWindowSystem::forget(HeadlessWindow* window) {
+  std::lock_guard lock(mutex_);
+  windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
+}
+
+HeadlessWindow* HeadlessWindowSystem::window(std::uint32_t id) const {
+  std::lock_guard lock(mutex_);
+  for (auto* w : windows_)
+    if (w->id() == id) return w;
+  return nullptr;
+}
+
+HeadlessWindow* HeadlessWindowSystem::first_window() const {
+  std::lock_guard lock(mutex_);
+  return windows_.empty() ? nullptr : windows_.front();
+}
+
+void HeadlessWindowSystem::queue_events(std::vector<Event> batch) {
+  std::lock_guard lock(mutex_);
+  batches_.push_back(std::move(batch));
+}
+
+void HeadlessWindowSystem::post_event(Event event) {
+  std::lock_guard lock(mutex_);
+  posted_.push_back(std::move(event));
+}
+
+std::size_t HeadlessWindowSystem::pending_batches() const {
+  std::lock_guard lock(mutex_);
+  return batches_.size();
+}
+
+void HeadlessWindowSystem::track_input(const Event& event) {
+  auto key = [&](bool down) {
+    if (event.key >= 0 && event.key < 256) keys_[static_cast<std::size_t>(event.key)] = down ? 0x80 : 0;
+  };
+  auto button = [&](bool down) {
+    if (event.button == 1) mouse_.left = down;
+    if (event.button == 2) mouse_.right = down;
+    if (event.button == 4) mouse_.middle = down;
+  };
+  switch (event.type) {
+    case EventType::key_down: key(true); break;
+    case EventType::key_up: key(false); break;
+    case EventType::mouse_button_down: button(true); break;
+    case EventType::mouse_button_up: button(false); break;
+    default: break;
+  }
+  if (event.type == EventType::mouse_move || event.type == EventType::mouse_button_down ||
+      event.type == EventType::mouse_button_up) {
+    mouse_.x = event.x;
+    mouse_.y = event.y;
+    mouse_.window = event.window;
+  }
+}
+
+std::vector<Event> HeadlessWindowSystem::poll_events() {
+  std::vector<Event> events;
+  {
+    std::lock_guard lock(mutex_);
+    if (!batches_.empty()) {
+      events = std::move(batches_.front());
+      batches_.pop_front();
+    }
+    events.insert(events.end(), std::make_move_iterator(posted_.begin()),
+                  std::make_move_iterator(posted_.end()));
+    posted_.clear();
+    for (auto& e : events)
+      if (e.window == 0 && !windows_.empty() && e.type != EventType::quit) e.window = windows_.front()->id();
+  }
+  for (const auto& e : events) {
+    track_input(e);
+    if (auto* w = window(e.window)) w->apply(e);
+  }
+  return events;
+}
+
+std::array<std::uint8_t, 256> HeadlessWindowSystem::keyboard_state() { return keys_; }
+
+MouseState HeadlessWindowSystem::mouse_state() { return mouse_; }
+
+}  // namespace kivra::platform

@@ -1,0 +1,82 @@
+#include "platform/sdl/sdl_message_box.h"
+
+#include <SDL.h>
+
+#include <iostream>
+
+#include "base/cp932.h"
+
+namespace kivra::platform {
+
+namespace {
+
+std::string label_of(int id) {
+  switch (id) {
+    case answer::ok: return "OK";
+    case answer::cancel: return "キャンセル";
+    case answer::yes: return "はい";
+    case answer::no: return "いいえ";
+    case answer::abort: return "中止";
+    case answer::retry: return "再試行";
+    case answer::ignore: return "無視";
+    default: return "OK";
+  }
+}
+
+std::string without_cr(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+}  // namespace
+
+int SdlMessageBoxes::show(const MessageBoxRequest& request) {
+  const std::vector<int> ids = button_ids(request);
+  const int fallback = default_answer(request);
+  std::vector<std::string> labels;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (request.buttons == MessageButtons::custom && i < request.custom.size())
+      labels.push_back(cp932::to_utf8_lossy(request.custom[i].label));
+    else
+      labels.push_back(label_of(ids[i]));
+  }
+  bool has_cancel = false;
+  std::vector<SDL_MessageBoxButtonData> buttons;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    SDL_MessageBoxButtonData b{};
+    b.buttonid = ids[i];
+    b.text = labels[i].c_str();
+    if (ids[i] == fallback) b.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    if (request.buttons != MessageButtons::custom && ids[i] == answer::cancel) {
+      b.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+      has_cancel = true;
+    }
+    buttons.push_back(b);
+  }
+  Uint32 flags = SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+  switch (request.icon) {
+    case MessageIcon::warning: flags |= SDL_MESSAGEBOX_WARNING; break;
+    case MessageIcon::error: flags |= SDL_MESSAGEBOX_ERROR; break;
+    case MessageIcon::information:
+    case MessageIcon::question: flags |= SDL_MESSAGEBOX_INFORMATION; break;
+    case MessageIcon::none: break;
+  }
+  const std::string caption = cp932::to_utf8_lossy(request.caption);
+  const std::string text = without_cr(cp932::to_utf8_lossy(request.text));
+  SDL_MessageBoxData data{};
+  data.flags = flags;
+  data.window = nullptr;
+  data.title = caption.c_str();
+  data.message = text.c_str();
+  data.numbuttons = static_cast<int>(buttons.size());
+  data.buttons = buttons.data();
+  int chosen = -1;
+  if (SDL_ShowMessageBox(&data, &chosen) != 0) {
+    std::cerr << "[message box] " << caption << "\n" << text << "\n";
+    return fallback;
+  }
+  if (chosen < 0) return has_cancel ? answer::cancel : fallback;  // closed without a button
+  return chosen;
+}
+
+}  // namespace kivra::platform

@@ -1,0 +1,25 @@
+#include <iostream>
+
+#include "platform/platform.h"
+#include "platform/sdl/sdl_message_box.h"
+#include "platform/sdl/sdl_window.h"
+
+namespace kivra::platform {
+
+std::unique_ptr<Platform> make_platform(const PlatformOptions& options) {
+  Backend backend = backend_from_environment(options.backend);
+  if (backend == Backend::headless) return make_headless_platform(options);
+  if (backend == Backend::automatic && !display_available()) return make_headless_platform(options);
+  auto windows = SdlWindowSystem::open();
+  if (!windows) {
+    if (backend == Backend::sdl) std::cerr << "kivra: no display could be opened; running headless\n";
+    return make_headless_platform(options);
+  }
+  auto p = make_headless_platform(options);
+  p->backend_name = "sdl";
+  p->message_boxes = std::make_unique<SdlMessageBoxes>();
+  p->windows = std::move(windows);
+  return p;
+}
+
+}  // namespace kivra::platform

@@ -1,0 +1,239 @@
+#include "platform/sdl/sdl_window.h"
+
+#include <SDL.h>
+
+#include "base/cp932.h"
+#include "platform/virtual_keys.h"
+
+namespace kivra::platform {
+
+SdlWindow::SdlWindow(SDL_Window* window) : window_(window) {}
+
+SdlWindow::~SdlWindow() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  SDL_DestroyWindow(window_);
+}
+
+std::uint32_t SdlWindow::id() const { return SDL_GetWindowID(window_); }
+void SdlWindow::show() { SDL_ShowWindow(window_); }
+void SdlWindow::hide() { SDL_HideWindow(window_); }
+bool SdlWindow::visible() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0; }
+
+void SdlWindow::set_title(std::string_view cp932_title) {
+  SDL_SetWindowTitle(window_, cp932::to_utf8_lossy(cp932_title).c_str());
+}
+
+void SdlWindow::set_size(int width, int height) { SDL_SetWindowSize(window_, width, height); }
+
+Size SdlWindow::size() const {
+  Size s;
+  SDL_GetWindowSize(window_, &s.width, &s.height);
+  return s;
+}
+
+void SdlWindow::set_position(int x, int y) { SDL_SetWindowPosition(window_, x, y); }
+void SdlWindow::minimise() { SDL_MinimizeWindow(window_); }
+void SdlWindow::maximise() { SDL_MaximizeWindow(window_); }
+void SdlWindow::restore() { SDL_RestoreWindow(window_); }
+void SdlWindow::raise() {
+  SDL_RestoreWindow(window_);
+  SDL_RaiseWindow(window_);
+}
+bool SdlWindow::minimised() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0; }
+bool SdlWindow::focused() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0; }
+
+void SdlWindow::present_bgra(const std::uint8_t* pixels, int width, int height, int stride) {
+  if (!pixels || width <= 0 || height <= 0 || stride < width * 4) return;
+  if (!renderer_) {
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) return;
+  }
+  if (!texture_ || texture_width_ != width || texture_height_ != height) {
+    if (texture_) SDL_DestroyTexture(texture_);
+    // ARGB8888 is a 32-bit value; on a little-endian machine its bytes are B, G, R, A.
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!texture_) return;
+    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+    texture_width_ = width;
+    texture_height_ = height;
+  }
+  SDL_UpdateTexture(texture_, nullptr, pixels, stride);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_Rect target{0, 0, width, height};
+  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  SDL_RenderPresent(renderer_);
+}
+
+std::unique_ptr<SdlWindowSystem> SdlWindowSystem::open() {
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
+  return std::unique_ptr<SdlWindowSystem>(new SdlWindowSystem());
+}
+
+SdlWindowSystem::~SdlWindowSystem() { SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS); }
+
+std::unique_ptr<Window> SdlWindowSystem::create_window(const WindowOptions& options) {
+  Uint32 flags = options.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+  if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (options.borderless) flags |= SDL_WINDOW_BORDERLESS;
+  SDL_Window* w = SDL_CreateWindow(cp932::to_utf8_lossy(options.title).c_str(), SDL_WINDOWPOS_CENTERED,
+                                   SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
+  if (!w) return nullptr;
+  return std::make_unique<SdlWindow>(w);
+}
+
+namespace {
+
+int engine_button(Uint8 sdl_button) {
+  switch (sdl_button) {
+    case SDL_BUTTON_LEFT: return 1;
+    case SDL_BUTTON_RIGHT: return 2;
+    case SDL_BUTTON_MIDDLE: return 4;
+    case SDL_BUTTON_X1: return 5;
+    case SDL_BUTTON_X2: return 6;
+    default: return 0;
+  }
+}
+
+bool translate_window_event(const SDL_WindowEvent& w, Event& e) {
+  e.window = w.windowID;
+  switch (w.event) {
+    case SDL_WINDOWEVENT_CLOSE: e.type = EventType::close_request; return true;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      e.type = EventType::resized;
+      e.width = w.data1;
+      e.height = w.data2;
+      return true;
+    case SDL_WINDOWEVENT_MOVED:
+      e.type = EventType::moved;
+      e.x = w.data1;
+      e.y = w.data2;
+      return true;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: e.type = EventType::focus_gained; return true;
+    case SDL_WINDOWEVENT_FOCUS_LOST: e.type = EventType::focus_lost; return true;
+    case SDL_WINDOWEVENT_MINIMIZED: e.type = EventType::minimised; return true;
+    case SDL_WINDOWEVENT_MAXIMIZED: e.type = EventType::maximised; return true;
+    case SDL_WINDOWEVENT_RESTORED: e.type = EventType::restored; return true;
+    case SDL_WINDOWEVENT_SHOWN: e.type = EventType::shown; return true;
+    case SDL_WINDOWEVENT_HIDDEN: e.type = EventType::hidden; return true;
+    case SDL_WINDOWEVENT_EXPOSED: e.type = EventType::exposed; return true;
+    case SDL_WINDOWEVENT_ENTER: e.type = EventType::mouse_enter; return true;
+    case SDL_WINDOWEVENT_LEAVE: e.type = EventType::mouse_leave; return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+std::vector<Event> SdlWindowSystem::poll_events() {
+  std::vector<Event> events;
+  SDL_Event s;
+  while (SDL_PollEvent(&s)) {
+    Event e;
+    switch (s.type) {
+      case SDL_QUIT: e.type = EventType::quit; break;
+      case SDL_WINDOWEVENT:
+        if (!translate_window_event(s.window, e)) continue;
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        e.type = s.type == SDL_KEYDOWN ? EventType::key_down : EventType::key_up;
+        e.window = s.key.windowID;
+        e.key = message_virtual_key(virtual_key_from_usb(s.key.keysym.scancode));
+        e.repeat = s.key.repeat != 0;
+        if (e.key == 0) continue;
+        break;
+      case SDL_MOUSEMOTION:
+        if (s.motion.which == SDL_TOUCH_MOUSEID) continue;
+        e.type = EventType::mouse_move;
+        e.window = s.motion.windowID;
+        e.x = s.motion.x;
+        e.y = s.motion.y;
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (s.button.which == SDL_TOUCH_MOUSEID) continue;
+        e.type = s.type == SDL_MOUSEBUTTONDOWN ? EventType::mouse_button_down : EventType::mouse_button_up;
+        e.window = s.button.windowID;
+        e.button = engine_button(s.button.button);
+        e.x = s.button.x;
+        e.y = s.button.y;
+        if (e.button == 0) continue;
+        break;
+      case SDL_MOUSEWHEEL: {
+        e.type = EventType::mouse_wheel;
+        e.window = s.wheel.windowID;
+        int y = s.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -s.wheel.y : s.wheel.y;
+        e.wheel = y * 120;  // one notch, as the engine's wheel delta counts it
+        if (e.wheel == 0) continue;
+        break;
+      }
+      case SDL_DROPFILE:
+        e.type = EventType::drop_file;
+        e.window = s.drop.windowID;
+        if (s.drop.file) {
+          e.text = s.drop.file;
+          SDL_free(s.drop.file);
+        }
+        break;
+      default: continue;
+    }
+    events.push_back(std::move(e));
+  }
+  return events;
+}
+
+std::array<std::uint8_t, 256> SdlWindowSystem::keyboard_state() {
+  std::array<std::uint8_t, 256> keys{};
+  int count = 0;
+  const Uint8* state = SDL_GetKeyboardState(&count);
+  for (int i = 0; i < count; ++i) {
+    if (!state[i]) continue;
+    int k = virtual_key_from_usb(i);
+    if (k <= 0 || k > 255) continue;
+    keys[static_cast<std::size_t>(k)] = 0x80;
+    keys[static_cast<std::size_t>(message_virtual_key(k))] = 0x80;  // Shift as well as left Shift
+  }
+  return keys;
+}
+
+MouseState SdlWindowSystem::mouse_state() {
+  MouseState m;
+  Uint32 buttons = SDL_GetMouseState(&m.x, &m.y);
+  if (SDL_Window* focus = SDL_GetMouseFocus()) m.window = SDL_GetWindowID(focus);
+  m.left = (buttons & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
+  m.right = (buttons & SDL_BUTTON(SDL_BUTTON_RIGHT)) != 0;
+  m.middle = (buttons & SDL_BUTTON(SDL_BUTTON_MIDDLE)) != 0;
+  return m;
+}
+
+void SdlWindowSystem::set_cursor_visible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
+DesktopMetrics SdlWindowSystem::desktop() {
+  DesktopMetrics d;
+  SDL_DisplayMode mode{};
+  if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+    d.width = mode.w;
+    d.height = mode.h;
+    d.refresh_rate = mode.refresh_rate;
+    int bpp = static_cast<int>(SDL_BITSPERPIXEL(mode.format));
+    d.bits_per_pixel = bpp == 24 ? 32 : bpp;  // X11 reports 24 for a 32-bit desktop
+  }
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    d.work_x = usable.x;
+    d.work_y = usable.y;
+    d.work_width = usable.w;
+    d.work_height = usable.h;
+  } else {
+    d.work_width = d.width;
+    d.work_height = d.height;
+  }
+  return d;
+}
+
+}  // namespace kivra::platform

@@ -1,0 +1,60 @@
+#pragma once
+// The SDL2 window system. All calls belong on the main thread (SDL's rule).
+// Frames are shown through a streaming ARGB8888 texture (BGRA bytes on a
+// little-endian machine) copied 1:1 to the top-left of the client area.
+#include <memory>
+
+#include "platform/window.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace kivra::platform {
+
+class SdlWindow final : public Window {
+public:
+  explicit SdlWindow(SDL_Window* window);
+  ~SdlWindow() override;
+
+  std::uint32_t id() const override;
+  void show() override;
+  void hide() override;
+  bool visible() const override;
+  void set_title(std::string_view cp932_title) override;
+  void set_size(int width, int height) override;
+  Size size() const override;
+  void set_position(int x, int y) override;
+  void minimise() override;
+  void maximise() override;
+  void restore() override;
+  void raise() override;
+  bool minimised() const override;
+  bool focused() const override;
+  void present_bgra(const std::uint8_t* pixels, int width, int height, int stride) override;
+
+private:
+  SDL_Window* window_;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int texture_width_ = 0, texture_height_ = 0;
+};
+
+class SdlWindowSystem final : public WindowSystem {
+public:
+  // Sets the engine's hints and starts SDL video; nullptr when it cannot.
+  static std::unique_ptr<SdlWindowSystem> open();
+  ~SdlWindowSystem() override;
+
+  std::unique_ptr<Window> create_window(const WindowOptions& options) override;
+  std::vector<Event> poll_events() override;
+  std::array<std::uint8_t, 256> keyboard_state() override;
+  MouseState mouse_state() override;
+  void set_cursor_visible(bool visible) override;
+  DesktopMetrics desktop() override;
+
+private:
+  SdlWindowSystem() = default;
+};
+
+}  // namespace kivra::platform

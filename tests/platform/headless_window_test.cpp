@@ -1,0 +1,94 @@
+#include "platform/headless/headless_window.h"
+
+#include <gtest/gtest.h>
+
+namespace kivra::platform {
+namespace {
+
+Event event(EventType type, std::uint32_t window = 0) {
+  Event e;
+  e.type = type;
+  e.window = window;
+  return e;
+}
+
+Event key(EventType type, int vk) {
+  Event e = event(type);
+  e.key = vk;
+  return e;
+}
+
+TEST(HeadlessWindow, RecordsWhatWasAskedOfIt) {
+  HeadlessWindowSystem system;
+  auto window = system.create_window({"title", 800, 600, false, false, false});
+  ASSERT_TRUE(window);
+  auto* w = system.window(window->id());
+  ASSERT_EQ(w, window.get());
+  EXPECT_FALSE(w->visible());
+  window->show();
+  window->set_title("\x83\x51\x81\x5b\x83\x80");  // ゲーム, kept in CP932
+  window->set_size(320, 240);
+  window->minimise();
+  window->raise();
+  EXPECT_EQ(w->calls(), (std::vector<std::string>{"show", "title", "size 320x240", "minimise", "raise"}));
+  EXPECT_EQ(w->title(), "\x83\x51\x81\x5b\x83\x80");
+  EXPECT_EQ(window->size(), (Size{320, 240}));
+  EXPECT_TRUE(window->visible());
+  EXPECT_FALSE(window->minimised());
+  EXPECT_TRUE(window->focused());
+
+  auto second = system.create_window({});
+  EXPECT_NE(second->id(), window->id());
+  EXPECT_EQ(system.open_windows(), 2u);
+  second.reset();
+  EXPECT_EQ(system.open_windows(), 1u);
+  system.fail_window_creation(true);
+  EXPECT_FALSE(system.create_window({}));
+}
+
+TEST(HeadlessWindow, KeepsTheLastFrameAsPackedRows) {
+  HeadlessWindowSystem system;
+  auto window = system.create_window({});
+  auto* w = system.window(window->id());
+  // Two rows of two pixels with four bytes of padding after each row.
+  const std::uint8_t pixels[] = {1, 2, 3, 4, 5, 6, 7, 8, 0xEE, 0xEE, 0xEE, 0xEE,
+                                 9, 10, 11, 12, 13, 14, 15, 16, 0xEE, 0xEE, 0xEE, 0xEE};
+  window->present_bgra(pixels, 2, 2, 12);
+  EXPECT_EQ(w->last_frame_size(), (Size{2, 2}));
+  EXPECT_EQ(w->last_frame(), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+  window->present_bgra(pixels, 2, 2, 4);  // stride too small: ignored, but counted
+  EXPECT_EQ(w->last_frame().size(), 16u);
+  EXPECT_EQ(w->frames_presented(), 2u);
+}
+
+TEST(HeadlessWindowSystem, ScriptedBatchesArriveOnePerPoll) {
+  HeadlessWindowSystem system;
+  auto window = system.create_window({});
+  Event move = event(EventType::mouse_move);
+  move.x = 10;
+  move.y = 20;
+  system.queue_events({key(EventType::key_down, 13), move});
+  system.queue_events({key(EventType::key_up, 13), event(EventType::minimised)});
+  system.post_event(event(EventType::activate_request));
+
+  auto first = system.poll_events();
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(first[0].type, EventType::key_down);
+  EXPECT_EQ(first[0].window, window->id());  // window 0 goes to the first window
+  EXPECT_EQ(first[2].type, EventType::activate_request);
+  EXPECT_EQ(system.keyboard_state()[13], 0x80);
+  EXPECT_EQ(system.mouse_state().x, 10);
+  EXPECT_EQ(system.mouse_state().y, 20);
+  EXPECT_FALSE(window->minimised());
+
+  auto second = system.poll_events();
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_EQ(system.keyboard_state()[13], 0);
+  EXPECT_TRUE(window->minimised());  // the window follows its events
+
+  EXPECT_TRUE(system.poll_events().empty());
+  EXPECT_EQ(system.pending_batches(), 0u);
+}
+
+}  // namespace
+}  // namespace kivra::platform

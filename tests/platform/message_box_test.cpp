@@ -1,0 +1,61 @@
+#include "platform/message_box.h"
+
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/headless/headless_message_box.h"
+
+namespace kivra::platform {
+namespace {
+
+TEST(MessageBox, DefaultAnswerFollowsTheButtonsAndThePosition) {
+  struct Case {
+    MessageButtons buttons;
+    int default_button;
+    int expected;
+  } cases[] = {
+      {MessageButtons::ok, 0, answer::ok},
+      {MessageButtons::ok, 5, answer::ok},  // out of range: the first
+      {MessageButtons::ok_cancel, 1, answer::cancel},
+      {MessageButtons::yes_no, 1, answer::no},
+      {MessageButtons::yes_no_cancel, 2, answer::cancel},
+      {MessageButtons::yes_no_cancel, -1, answer::yes},
+  };
+  for (const auto& c : cases) {
+    MessageBoxRequest r;
+    r.buttons = c.buttons;
+    r.default_button = c.default_button;
+    EXPECT_EQ(default_answer(r), c.expected) << static_cast<int>(c.buttons) << " " << c.default_button;
+  }
+  MessageBoxRequest custom;
+  custom.buttons = MessageButtons::custom;
+  custom.custom = {{1034, "\x8f\x49\x97\xb9(&X)"}, {1033, "\x95\xd2\x8f\x57(&E)"}};
+  custom.default_button = 1;
+  EXPECT_EQ(button_ids(custom), (std::vector<int>{1034, 1033}));
+  EXPECT_EQ(default_answer(custom), 1033);
+}
+
+TEST(HeadlessMessageBoxes, PrintsInUtf8AndAnswersWithoutWaiting) {
+  std::ostringstream out;
+  HeadlessMessageBoxes boxes(&out);
+  MessageBoxRequest r;
+  r.caption = "\x83\x47\x83\x89\x81\x5b";  // エラー
+  r.text = "\x83\x45\x83\x42\x83\x93\x83\x68\x83\x45\x82\xaa\x90\xb6\x90\xac\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81\x42";
+  r.buttons = MessageButtons::yes_no;
+  r.default_button = 1;
+
+  EXPECT_EQ(boxes.show(r), answer::no);
+  boxes.script_answer(answer::yes);
+  EXPECT_EQ(boxes.show(r), answer::yes);
+  EXPECT_EQ(boxes.show(r), answer::no);  // scripted answers are used once
+
+  const std::string printed = out.str();
+  EXPECT_NE(printed.find("エラー"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("ウィンドウが生成できませんでした。"), std::string::npos) << printed;
+  ASSERT_EQ(boxes.shown().size(), 3u);
+  EXPECT_EQ(boxes.shown()[0].caption, r.caption);  // kept as given, in CP932
+}
+
+}  // namespace
+}  // namespace kivra::platform
