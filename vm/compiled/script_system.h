@@ -14,6 +14,7 @@
 
 #include "base/report.h"
 #include "vm/compiled/command_catalog.h"
+#include "vm/compiled/compiled_messages.h"
 #include "vm/compiled/file_source.h"
 #include "vm/compiled/label_table.h"
 #include "vm/compiled/message_file.h"
