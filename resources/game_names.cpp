@@ -2,6 +2,7 @@
 
 #include "base/cp932.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -10,26 +11,32 @@ namespace {
 
 constexpr char fold_ascii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
-// Calls f(byte, folded) for every byte; trail bytes pass unfolded.
-template <class F>
-void each_folded(std::string_view s, F&& f) {
-  for (std::size_t i = 0; i < s.size();) {
-    std::size_t n = cp932::char_bytes(s, i);
-    if (n == 2) {
-      f(s[i]);
-      f(s[i + 1]);
-    } else {
-      f(fold_ascii(s[i]));
-    }
-    i += n;
+// The byte at i of s as the comparison sees it: ASCII folded, except for the
+// trail byte of a double-byte character. in_trail says whether s[i] ends a
+// double-byte character; the caller carries it from byte to byte.
+char folded_at(std::string_view s, std::size_t i, bool& in_trail) {
+  char c = s[i];
+  if (in_trail) {
+    in_trail = false;
+    return c;
   }
+  if (cp932::is_lead_byte(static_cast<std::uint8_t>(c)) && i + 1 < s.size()) {
+    in_trail = true;
+    return c;
+  }
+  return fold_ascii(c);
 }
 
-std::string folded(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  each_folded(s, [&](char c) { out.push_back(c); });
-  return out;
+// Compares the folded forms of a and b: <0, 0, >0, unsigned bytewise.
+int compare_folded(std::string_view a, std::string_view b) {
+  bool ta = false, tb = false;
+  std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    auto ca = static_cast<std::uint8_t>(folded_at(a, i, ta));
+    auto cb = static_cast<std::uint8_t>(folded_at(b, i, tb));
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 }  // namespace
@@ -51,15 +58,10 @@ std::string normalise_name(std::string_view name) {
 }
 
 bool names_equal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  // Folding keeps the byte count, so equal texts fold byte for byte.
-  return folded(a) == folded(b);
+  return a.size() == b.size() && compare_folded(a, b) == 0;
 }
 
-bool name_less(std::string_view a, std::string_view b) {
-  std::string fa = folded(a), fb = folded(b);
-  return std::string_view(fa) < std::string_view(fb);
-}
+bool name_less(std::string_view a, std::string_view b) { return compare_folded(a, b) < 0; }
 
 bool name_starts_with(std::string_view name, std::string_view prefix, std::size_t max_chars) {
   std::size_t bytes = 0;
@@ -72,7 +74,7 @@ bool name_starts_with(std::string_view name, std::string_view prefix, std::size_
   std::size_t cut = 0;
   while (cut < bytes) cut += cp932::char_bytes(name, cut);
   if (cut != bytes) return false;
-  return folded(name.substr(0, bytes)) == folded(prefix.substr(0, bytes));
+  return compare_folded(name.substr(0, bytes), prefix.substr(0, bytes)) == 0;
 }
 
 FileKind kind_from_name(std::string_view name) {
