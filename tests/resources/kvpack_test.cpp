@@ -1,0 +1,125 @@
+#include "tools/kvpack/kvpack_cli.h"
+
+#include "pack_test_support.h"
+#include "resources/pack_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace kivra::kvpack {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Run {
+  int code;
+  std::string out, err;
+};
+
+Run kvpack(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  int code = kvpack_main(args, out, err);
+  return {code, out.str(), err.str()};
+}
+
+class KvpackTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("kivra_kvpack_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "game" / "KVBIN");
+    fs::create_directories(dir / "game" / "bg");
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  void write(const fs::path& p, const std::vector<std::uint8_t>& data) {
+    std::ofstream f(p, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  }
+  std::vector<std::uint8_t> read(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(f)), {});
+  }
+  std::string s(const fs::path& p) { return p.string(); }
+  fs::path dir;
+};
+
+TEST_F(KvpackTest, CreateListExtractRoundTrip) {
+  auto noise = test::noise(4000);
+  std::vector<std::uint8_t> text(9000, 'a');
+  write(dir / "game" / "KVBIN" / "KvCfg.kbn", test::bytes_of("cfg"));
+  write(dir / "game" / "bg" / "sky.png", noise);
+  write(dir / "game" / "story.txt", text);
+  auto made = kvpack({"create", s(dir / "out.kpf"), s(dir / "game")});
+  ASSERT_EQ(made.code, 0) << made.err;
+
+  auto listed = kvpack({"list", s(dir / "out.kpf")});
+  ASSERT_EQ(listed.code, 0) << listed.err;
+  EXPECT_NE(listed.out.find("      4000       4000 stored bg\\sky.png"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("kvbin\\kvcfg.kbn"), std::string::npos);
+  EXPECT_NE(listed.out.find(" zlib   story.txt"), std::string::npos);
+
+  auto got = kvpack({"extract", s(dir / "out.kpf"), s(dir / "x")});
+  ASSERT_EQ(got.code, 0) << got.err;
+  EXPECT_EQ(read(dir / "x" / "bg" / "sky.png"), noise);
+  EXPECT_EQ(read(dir / "x" / "story.txt"), text);
+  EXPECT_EQ(read(dir / "x" / "kvbin" / "kvcfg.kbn"), test::bytes_of("cfg"));
+}
+
+TEST_F(KvpackTest, ExtractStaysInsideTheOutputFolder) {
+  PackWriteOptions o;
+  auto image = write_pack({{"..\\evil.txt", test::bytes_of("x")},
+                           {"ok\\..\\..\\evil2.txt", test::bytes_of("y")},
+                           {"fine.txt", test::bytes_of("z")}},
+                          o);
+  ASSERT_TRUE(image.ok);
+  write(dir / "bad.kpf", image.image.bytes);
+  auto got = kvpack({"extract", s(dir / "bad.kpf"), s(dir / "out" / "x")});
+  EXPECT_EQ(got.code, 1);
+  EXPECT_NE(got.err.find("refused"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / "out" / "evil.txt"));
+  EXPECT_FALSE(fs::exists(dir / "evil2.txt"));
+  EXPECT_EQ(read(dir / "out" / "x" / "fine.txt"), test::bytes_of("z"));
+}
+
+TEST_F(KvpackTest, SettingsOptionsMustMatchBetweenCreateAndRead) {
+  write(dir / "game" / "story.txt", test::bytes_of("tale"));
+  ASSERT_EQ(kvpack({"create", "--mask=0x33", "--swaps=09:0A", "--store", "--no-repair",
+                    s(dir / "p.kpf"), s(dir / "game")})
+                .code,
+            0);
+  auto right = kvpack({"list", "--mask=0x33", "--swaps=09:0a", s(dir / "p.kpf")});
+  EXPECT_NE(right.out.find("stored story.txt"), std::string::npos) << right.out;
+  auto wrong = kvpack({"list", s(dir / "p.kpf")});
+  EXPECT_EQ(wrong.out.find("story.txt"), std::string::npos);
+  EXPECT_EQ(kvpack({"extract", "--mask=0x33", "--swaps=09:0A", s(dir / "p.kpf"), s(dir / "x")}).code, 0);
+  EXPECT_EQ(read(dir / "x" / "story.txt"), test::bytes_of("tale"));
+}
+
+TEST_F(KvpackTest, UsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+  } cases[] = {
+      {{}, 2},
+      {{"--help"}, 0},
+      {{"frobnicate"}, 2},
+      {{"create", "only-out.kpf"}, 2},
+      {{"list", "--mask=300", "x.kpf"}, 2},
+      {{"list", "--swaps=zz", "x.kpf"}, 2},
+      {{"list", "--what", "x.kpf"}, 2},
+      {{"list", "no-such.kpf"}, 1},
+  };
+  for (const auto& c : cases) {
+    auto r = kvpack(c.args);
+    EXPECT_EQ(r.code, c.code) << (c.args.empty() ? "" : c.args[0]) << r.err;
+  }
+  write(dir / "junk.kpf", test::bytes_of("not a pack"));
+  EXPECT_EQ(kvpack({"list", s(dir / "junk.kpf")}).code, 1);
+}
+
+}  // namespace
+}  // namespace kivra::kvpack

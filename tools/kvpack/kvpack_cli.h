@@ -1,0 +1,13 @@
+#pragma once
+// The kvpack command: create, list and extract pack files. kvpack_main takes
+// the arguments after the program name and writes to the given streams, so
+// tests can run it without a process.
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace kivra::kvpack {
+
+int kvpack_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace kivra::kvpack
