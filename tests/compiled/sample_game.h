@@ -2,6 +2,9 @@
 // A small consistent set of compiled tables for the tests: two script
 // files, a few labels (one per file plus "SYSTEM_START"), declarations of
 // every value type, and bodies built with BodyBuilder.
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
