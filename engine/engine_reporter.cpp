@@ -48,7 +48,10 @@ void EngineReporter::report(const ReportRequest& request) {
   ErrorReport r = build(request, where);
   last_ = r.where;
   reports_.fetch_add(1);
-  if (request.fatal) quit_.store(true);
+  if (request.fatal) {
+    quit_.store(true);
+    fatal_seen_.store(true);
+  }
   if (log_) log_->write(r);
   // Only a fatal report uses up the one dialog of the run.
   bool show = !dialog_shown_.load();

@@ -64,6 +64,7 @@ public:
 
   std::optional<ScriptPosition> last_position() const;
   bool dialog_shown() const { return dialog_shown_.load(); }
+  bool fatal_seen() const { return fatal_seen_.load(); }
   std::uint64_t report_count() const { return reports_.load(); }
 
 private:
@@ -76,6 +77,7 @@ private:
   ReportLog* log_ = nullptr;
   std::optional<ScriptPosition> last_;
   std::atomic<bool> dialog_shown_{false};
+  std::atomic<bool> fatal_seen_{false};
   std::atomic<std::uint64_t> reports_{0};
 };
 

@@ -1,0 +1,12 @@
+#pragma once
+// Writes a BGRA pixel buffer (rows top to bottom, no padding) as a PNG file:
+// the --screenshot output of a run.
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+namespace kivra::engine {
+
+bool write_png_bgra(const std::filesystem::path& file, std::span<const std::uint8_t> pixels, int width, int height);
+
+}  // namespace kivra::engine

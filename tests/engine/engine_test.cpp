@@ -1,0 +1,392 @@
+#include "engine/engine.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "base/cp932.h"
+#include "engine/error_dialog.h"
+#include "engine_fixture.h"
+
+namespace kivra::engine {
+namespace {
+
+using test::EngineRun;
+using test::GameFolder;
+
+std::string u8(const std::string& s) { return cp932::to_utf8_lossy(s); }
+
+platform::Event event(platform::EventType type, std::uint32_t window = 0) {
+  platform::Event e;
+  e.type = type;
+  e.window = window;
+  return e;
+}
+
+struct EngineTest : ::testing::Test {
+  GameFolder folder;
+  EngineRun run{folder.path(), folder.lock_folder()};
+  Engine& engine() { return *run.engine; }
+};
+
+TEST_F(EngineTest, StartUpHasItsThirtyNineStepsInOrder) {
+  const auto& steps = engine().startup_steps();
+  ASSERT_EQ(steps.size(), 39u);
+  std::set<std::string> names;
+  for (const auto& s : steps) names.insert(s.name);
+  EXPECT_EQ(names.size(), 39u);
+  EXPECT_STREQ(steps[0].name, "copy command line");
+  EXPECT_STREQ(steps[11].name, "take folder lock");
+  EXPECT_STREQ(steps[12].name, "link compiler");
+  EXPECT_STREQ(steps[32].name, "start script system");
+  EXPECT_STREQ(steps[38].name, "start gpu renderer");
+  EXPECT_TRUE(steps[32].stand_in);
+  EXPECT_TRUE(engine().replace_startup_step("start script system", [](Engine&) { return true; }));
+  EXPECT_FALSE(engine().startup_steps()[32].stand_in);
+  EXPECT_FALSE(engine().replace_startup_step("no such step", [](Engine&) { return true; }));
+}
+
+TEST_F(EngineTest, FrameStepCallsItsStagesInOrder) {
+  std::vector<std::string> calls;
+  auto& st = engine().frame_stages();
+  st.movie = [&](Engine&) { calls.push_back("movie"); };
+  st.input = [&](Engine&) { calls.push_back("input"); };
+  st.walk_tasks = [&](Engine&) { calls.push_back("walk"); return 0; };
+  st.update_layers = [&](Engine&) { calls.push_back("layers"); };
+  st.compose = [&](Engine&) { calls.push_back("compose"); return 0; };
+  st.emote = [&](Engine& e) { calls.push_back("emote@" + std::to_string(e.pacer().stats().frames_this_second)); };
+  st.menu_strip = [&](Engine&) { calls.push_back("menu strip"); };
+  st.present = [&](Engine&) { calls.push_back("present"); return 0; };
+  st.popup_menu = [&](Engine&) { calls.push_back("popup"); };
+  ASSERT_TRUE(engine().enter());
+  ASSERT_TRUE(engine().start_up());
+  EXPECT_EQ(engine().frame_step(), 0);
+  // emote@1: the pacing ran (and counted the frame) before E-mote.
+  EXPECT_EQ(calls, (std::vector<std::string>{"movie", "input", "walk", "layers", "compose", "emote@1", "menu strip",
+                                             "present", "popup"}));
+  EXPECT_EQ(engine().frame_counter, 1u);
+  EXPECT_EQ(engine().walk_counter, 1u);
+  EXPECT_TRUE(run.window()->visible());  // shown on the first frame
+  EXPECT_EQ(engine().shut_down(), kExitOk);
+}
+
+TEST_F(EngineTest, WalkRepeatsOnRestartAndAWalkResultEndsTheFrame) {
+  int walks = 0, composes = 0;
+  engine().frame_stages().walk_tasks = [&](Engine& e) {
+    ++walks;
+    e.walk_restart = walks == 1;  // the first walk asks for another
+    return walks == 3 ? 1 : 0;
+  };
+  engine().frame_stages().compose = [&](Engine&) { return ++composes, 0; };
+  ASSERT_TRUE(engine().enter());
+  ASSERT_TRUE(engine().start_up());
+  EXPECT_EQ(engine().frame_step(), 0);
+  EXPECT_EQ(walks, 2);
+  EXPECT_EQ(engine().walk_counter, 2u);
+  EXPECT_EQ(engine().frame_step(), 1);  // the third walk asked to stop
+  EXPECT_TRUE(engine().quit_requested);
+  EXPECT_EQ(composes, 1);
+  engine().shut_down();
+}
+
+TEST_F(EngineTest, LateFrameSkipsNextComposeAndPresentButScriptsRun) {
+  struct Case {
+    std::uint32_t work_ms;
+    bool skipped;
+  };
+  for (const Case c : {Case{60, false}, Case{17 + 60, true}, Case{17 + 300, false}}) {
+    GameFolder f;
+    EngineRun r(f.path(), f.lock_folder());
+    Engine& e = *r.engine;
+    int frame = 0, walks = 0, composes = 0, presents = 0;
+    e.frame_stages().walk_tasks = [&](Engine&) {
+      ++walks;
+      if (frame == 2) r.clock().advance(c.work_ms);  // the second frame's scripts are slow
+      return 0;
+    };
+    e.frame_stages().compose = [&](Engine&) { return ++composes, 0; };
+    e.frame_stages().present = [&](Engine&) { return ++presents, 0; };
+    ASSERT_TRUE(e.enter());
+    ASSERT_TRUE(e.start_up());
+    for (frame = 1; frame <= 3; ++frame) e.frame_step();
+    EXPECT_EQ(walks, 3) << c.work_ms;
+    EXPECT_EQ(composes, c.skipped ? 2 : 3) << c.work_ms;
+    EXPECT_EQ(presents, c.skipped ? 2 : 3) << c.work_ms;
+    e.shut_down();
+  }
+}
+
+TEST_F(EngineTest, RunStopsAfterTheFrameLimitAndReleasesItsLocks) {
+  GameFolder f;
+  EngineRun r(f.path(), f.lock_folder());
+  // The options are fixed at construction; build one with a frame limit.
+  EngineOptions o;
+  o.game_folder = f.path();
+  o.max_frames = 120;
+  o.diagnostics = &r.out;
+  Engine e(*r.platform, std::move(o));
+  std::uint32_t start = r.clock().now_ms();
+  EXPECT_EQ(e.run(), kExitOk);
+  EXPECT_EQ(e.frame_counter, 120u);
+  // 120 frames of the fake clock: two seconds less the truncated fraction.
+  EXPECT_EQ(r.clock().now_ms() - start, 1999u);
+  EXPECT_EQ(r.window(), nullptr);  // the window is gone
+  // A second run in the same folder can start now.
+  EngineRun again(f.path(), f.lock_folder());
+  EXPECT_TRUE(again.engine->enter());
+  EXPECT_TRUE(again.engine->start_up());
+  again.engine->shut_down();
+}
+
+TEST_F(EngineTest, CloseRequestEndsTheMainLoop) {
+  ASSERT_TRUE(engine().enter());
+  ASSERT_TRUE(engine().start_up());
+  run.windows().queue_events({});
+  run.windows().queue_events({});
+  run.windows().queue_events({event(platform::EventType::close_request, run.window()->id())});
+  engine().main_loop();
+  EXPECT_EQ(engine().frame_counter, 2u);
+  EXPECT_EQ(engine().shut_down(), kExitOk);
+}
+
+TEST_F(EngineTest, MinimisedMainLoopSleepsInsteadOfSpinning) {
+  int walks = 0;
+  engine().frame_stages().walk_tasks = [&](Engine&) { return ++walks, 0; };
+  ASSERT_TRUE(engine().enter());
+  ASSERT_TRUE(engine().start_up());
+  run.windows().queue_events({event(platform::EventType::minimised)});
+  for (int i = 0; i < 5; ++i) run.windows().queue_events({});
+  run.windows().queue_events({event(platform::EventType::close_request)});
+  std::uint32_t t = run.clock().now_ms();
+  engine().main_loop();
+  EXPECT_EQ(walks, 0);
+  EXPECT_EQ(engine().frame_counter, 6u);
+  EXPECT_EQ(run.clock().now_ms() - t, 6u * 16u);  // one whole period per minimised frame
+  engine().shut_down();
+}
+
+TEST_F(EngineTest, FailedStartUpShutsDownWithoutHangingOnAThreadThatEndsOnQuit) {
+  std::thread worker;
+  engine().replace_startup_step("start file threads", [&](Engine& e) {
+    e.cache_worker_state = 0;
+    // Like the cache worker: runs until `quit requested`, then says it finished.
+    worker = std::thread([&e] {
+      while (!e.quit_requested) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      e.cache_worker_state = 9;
+    });
+    return true;
+  });
+  engine().replace_startup_step("start worker pool", [](Engine&) { return false; });
+  EXPECT_EQ(engine().run(), kExitFatal);
+  worker.join();
+  EXPECT_EQ(engine().failed_step(), "start worker pool");
+  EXPECT_EQ(engine().frame_counter, 0u);
+}
+
+TEST_F(EngineTest, FatalReportEndsTheRunWithNonZeroExitAndIsPrinted) {
+  engine().reporter().set_position_source([] { return std::optional<ScriptPosition>({"main.txt", 7}); });
+  engine().frame_stages().walk_tasks = [](Engine& e) {
+    if (e.frame_counter == 3) e.reporter().error(104060, true, {std::string("bg.png")});
+    return 0;
+  };
+  EXPECT_EQ(engine().run(), kExitFatal);
+  EXPECT_EQ(engine().frame_counter, 3u);
+  EXPECT_NE(run.output().find("kivra: error 104060 in main.txt line 7:"), std::string::npos) << run.output();
+  EXPECT_NE(run.output().find("[bg.png]ファイルが"), std::string::npos);
+}
+
+TEST_F(EngineTest, SecondStartOfTheSameGameIsRefusedOrActivatesTheFirst) {
+  ASSERT_TRUE(engine().enter());
+  ASSERT_TRUE(engine().start_up());
+  {
+    EngineRun second(folder.path(), folder.lock_folder());
+    EXPECT_EQ(second.engine->run(), kExitOk);
+    EXPECT_EQ(second.engine->frame_counter, 0u);
+    ASSERT_EQ(second.boxes().shown().size(), 1u);
+    EXPECT_EQ(u8(second.boxes().shown()[0].text), "ソフトウェアが起動中です。");
+    EXPECT_EQ(second.windows().open_windows(), 0u);
+  }
+  {
+    EngineSettings s;
+    s.activate_running_instance = true;
+    EngineRun second(folder.path(), folder.lock_folder(), "kivra", s);
+    EXPECT_EQ(second.engine->run(), kExitOk);
+    EXPECT_TRUE(second.boxes().shown().empty());
+  }
+  // The running one gets the activation on its next main-loop turn.
+  run.windows().queue_events({});
+  run.windows().queue_events({event(platform::EventType::close_request)});
+  engine().main_loop();
+  const auto& calls = run.window()->calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "raise"), calls.end());
+  engine().shut_down();
+}
+
+TEST_F(EngineTest, TwoProgramsInOneFolderAreRefusedUnlessTheSecondCarriesItsGame) {
+  ASSERT_TRUE(engine().enter());
+  ASSERT_TRUE(engine().start_up());
+  EngineRun other(folder.path(), folder.lock_folder(), "other-program");
+  EXPECT_EQ(other.engine->run(), kExitOk);
+  EXPECT_EQ(other.engine->failed_step(), "take folder lock");
+  EXPECT_EQ(u8(other.boxes().shown().at(0).text), "ソフトウェアが起動中です。");
+
+  // A one-file game skips the folder check.
+  auto base = folder.path() / "plain", pack = folder.path() / "p.kpf";
+  std::ofstream(base, std::ios::binary) << "ELF";
+  std::ofstream(pack, std::ios::binary) << "PACK";
+  std::string error;
+  ASSERT_TRUE(bundle_game(base, pack, folder.path() / "bundled", false, error)) << error;
+  EngineRun bundled(folder.path(), folder.lock_folder(), "bundled");
+  ASSERT_TRUE(bundled.engine->enter());
+  EXPECT_TRUE(bundled.engine->embedded_data_mode);
+  EXPECT_TRUE(bundled.engine->packaged_mode);
+  EXPECT_TRUE(bundled.engine->start_up()) << bundled.engine->failed_step();
+  bundled.engine->shut_down();
+  engine().shut_down();
+}
+
+TEST_F(EngineTest, DamagedAppendedDataIsAClearMessage) {
+  std::ofstream(folder.path() / "broken", std::ios::binary)
+      << std::string(20, 'x') << std::string("KVRS\x40\0\0\0\0\0\0\0KVRS", 16);
+  EngineRun r(folder.path(), folder.lock_folder(), "broken");
+  EXPECT_EQ(r.engine->run(), kExitFatal);
+  EXPECT_NE(u8(r.boxes().shown().at(0).text).find("damaged"), std::string::npos);
+}
+
+TEST_F(EngineTest, StartGuardIsWaitedForWithATimeOut) {
+  platform::NamedLock held;
+  ASSERT_EQ(held.try_acquire(folder.lock_folder(), platform::start_guard_name), platform::LockResult::acquired);
+  std::uint32_t t = run.clock().now_ms();
+  EXPECT_EQ(engine().run(), kExitFatal);
+  EXPECT_GE(run.clock().now_ms() - t, 5000u);
+  EXPECT_NE(run.output().find("start guard"), std::string::npos);
+}
+
+TEST_F(EngineTest, KvcfgAndInfoEndTheRunInAnyLetterCase) {
+  struct Case {
+    const char* arg;
+    bool tool_present;
+    int exit;
+  };
+  for (const Case c : {Case{"/KVCFG", true, kExitOk}, Case{"/kvcfg", false, kExitFatal}, Case{"/Info", false, kExitOk}}) {
+    GameFolder f;
+    if (c.tool_present) std::ofstream(f.path() / "tool") << "#!/bin/sh\n";
+    EngineSettings s;
+    s.settings_tool = "tool";
+    EngineRun r(f.path(), f.lock_folder(), "kivra", s, {c.arg});
+    EXPECT_EQ(r.engine->run(), c.exit) << c.arg;
+    EXPECT_EQ(r.engine->failed_step(), "handle kvcfg and info");
+    EXPECT_EQ(r.windows().open_windows(), 0u);
+    if (c.tool_present) {
+      ASSERT_EQ(r.process->started.size(), 1u);
+      EXPECT_EQ(r.process->started[0].program, (f.path() / "tool").string());
+      EXPECT_EQ(r.process->started[0].args, std::vector<std::string>{"/kvcfg"});
+    } else if (c.arg[1] == 'I') {
+      EXPECT_EQ(u8(r.boxes().shown().at(0).caption), "License Information");
+    } else {
+      EXPECT_NE(u8(r.boxes().shown().at(0).text).find("settings tool"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(EngineTest, CompilerLinkNeedsLooseDataOrTheCompileCommand) {
+  // No kvbin, no command: the licence notices and the end of start-up.
+  test::TempFolder bare, locks;
+  EngineRun r(bare.path(), locks.path().string());
+  EXPECT_EQ(r.engine->run(), kExitFatal);
+  EXPECT_EQ(r.engine->failed_step(), "link compiler");
+  EXPECT_EQ(u8(r.boxes().shown().at(0).caption), "License Information");
+
+  // The compile command runs first (as an argument vector) and may make kvbin.
+  EngineSettings s;
+  s.compile_command = "kvasm {folder}/src -o {folder}";
+  EngineRun c(bare.path(), locks.path().string(), "kivra", s);
+  std::vector<std::string> ran;
+  c.engine->set_command_runner([&](const std::vector<std::string>& argv, const std::string&) {
+    ran = argv;
+    std::filesystem::create_directories(bare.path() / "kvbin");
+    return 0;
+  });
+  ASSERT_TRUE(c.engine->enter());
+  EXPECT_TRUE(c.engine->start_up()) << c.engine->failed_step();
+  EXPECT_EQ(ran, (std::vector<std::string>{"kvasm", bare.path().string() + "/src", "-o", bare.path().string()}));
+  EXPECT_EQ(c.engine->data_folder, bare.path());
+  c.engine->shut_down();
+
+  EngineRun failing(bare.path(), locks.path().string(), "kivra", s);
+  failing.engine->set_command_runner([](const std::vector<std::string>&, const std::string&) { return 3; });
+  EXPECT_EQ(failing.engine->run(), kExitFatal);
+  EXPECT_NE(u8(failing.boxes().shown().at(0).text).find("exit status 3"), std::string::npos);
+}
+
+TEST_F(EngineTest, RestartStartsTheProgramAgainWithTheSameArguments) {
+  engine().frame_stages().walk_tasks = [](Engine& e) {
+    e.restart_requested = true;
+    return 1;
+  };
+  EXPECT_EQ(engine().run(), kExitOk);
+  ASSERT_EQ(run.process->restarts.size(), 1u);
+  EXPECT_EQ(run.process->restarts[0], std::vector<std::string>{"--headless"});
+}
+
+TEST_F(EngineTest, ScriptsSeeTheProgramAndGameArguments) {
+  EngineRun r(folder.path(), folder.lock_folder(), "kivra", {}, {"one", "two"});
+  ASSERT_TRUE(r.engine->enter());
+  ASSERT_TRUE(r.engine->start_up());
+  EXPECT_EQ(r.engine->command_line_table[0], (folder.path() / "kivra").string());
+  EXPECT_EQ(r.engine->command_line_table[2], "two");
+  EXPECT_EQ(r.engine->command_line_table[3], "");
+  EXPECT_EQ(r.engine->pack_name_table, pack_name_permutation(EngineSettings{}));
+  EXPECT_EQ(r.engine->screen_buffer.size(), 4u * 640 * 481 + 4);
+  r.engine->shut_down();
+}
+
+TEST(ErrorDialogTest, ExitOnlyOutsideDebugModeAndEditOpensTheEditorAtTheLine) {
+  test::TempFolder game;
+  platform::RecordingProcess process;
+  bool debug = false;
+  ErrorReport report{101300, true, "text", ScriptPosition{"scr\\main.txt", 42}};
+
+  std::ostringstream sink;
+  platform::HeadlessMessageBoxes quiet(&sink);
+  MessageBoxErrorDialog plain(quiet, process, game.path(), "", [&] { return debug; });
+  plain.show(report);
+  ASSERT_EQ(quiet.shown().size(), 1u);
+  ASSERT_EQ(quiet.shown()[0].custom.size(), 1u);
+  EXPECT_EQ(u8(quiet.shown()[0].custom[0].label), "終了(&X)");
+  EXPECT_EQ(u8(quiet.shown()[0].caption), "KIVRA Debug Info.");
+
+  debug = true;
+  platform::HeadlessMessageBoxes answering(&sink);
+  MessageBoxErrorDialog editing(answering, process, game.path(), "emeditor \"{path}\" /l {line}", [&] { return debug; });
+  answering.script_answer(kEditButton);
+  answering.script_answer(kExitButton);
+  editing.show(report);
+  ASSERT_EQ(answering.shown().size(), 2u);  // the dialog stays open after "編集"
+  EXPECT_EQ(answering.shown()[0].custom.size(), 2u);
+  EXPECT_EQ(answering.shown()[0].default_button, 1);
+  ASSERT_EQ(process.started.size(), 1u);
+  EXPECT_EQ(process.started[0].program, "emeditor");
+  EXPECT_EQ(process.started[0].args,
+            (std::vector<std::string>{(game.path() / "scr" / "main.txt").string(), "/l", "42"}));
+
+  // No report file: no edit button even in debug mode.
+  platform::HeadlessMessageBoxes nofile(&sink);
+  MessageBoxErrorDialog d3(nofile, process, game.path(), "", [&] { return debug; });
+  d3.show(ErrorReport{104110, true, "t", std::nullopt});
+  EXPECT_EQ(nofile.shown()[0].custom.size(), 1u);
+}
+
+TEST(ErrorDialogTest, EditorCommandRefusesFilesOutsideTheGameFolderAndDefaultsToXdgOpen) {
+  test::TempFolder game;
+  EXPECT_TRUE(editor_command("vi {path}", game.path(), "..\\..\\etc\\passwd", 1).empty());
+  EXPECT_TRUE(editor_command("vi {path}", game.path(), "/etc/passwd", 1).empty());
+  EXPECT_EQ(editor_command("", game.path(), "a.txt", 3),
+            (std::vector<std::string>{"xdg-open", (game.path() / "a.txt").string()}));
+  EXPECT_EQ(editor_command("code -g {path}:{line}", game.path(), "a b.txt", 9),
+            (std::vector<std::string>{"code", "-g", (game.path() / "a b.txt").string() + ":9"}));
+}
+
+}  // namespace
+}  // namespace kivra::engine
