@@ -1,0 +1,80 @@
+#pragma once
+// The assembler: text sources (the form of FORMAT.md) -> every compiled
+// file of a game's kvbin folder. assemble() builds the files' structures,
+// game_files() their bytes, write_game_folder() a game folder on disk.
+// Every fault in a source is an AssembleError naming its file and line.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tools/catalog/catalog.h"
+#include "tools/kbn/config_writers.h"
+#include "tools/kvasm/expression.h"
+#include "vm/compiled/command_catalog.h"
+#include "vm/compiled/label_table.h"
+#include "vm/compiled/message_file.h"
+#include "vm/compiled/script_body.h"
+#include "vm/compiled/script_file_list.h"
+#include "vm/compiled/script_info.h"
+#include "vm/compiled/variable_decls.h"
+
+namespace kivra::kvasm {
+
+struct SourceFile {
+  std::string name;  // shown in errors; the default script file name
+  std::string text;  // UTF-8
+};
+
+struct AssembleError : std::runtime_error {
+  AssembleError(std::string file_, int line_, const std::string& what)
+      : std::runtime_error(file_ + ":" + std::to_string(line_) + ": " + what), file(std::move(file_)), line(line_) {}
+  std::string file;
+  int line;
+};
+
+struct AssembleOptions {
+  std::optional<std::string> key_text;  // wins over a .key directive
+  const catalog::Catalog* catalog = nullptr;  // the built-in one when null
+};
+
+struct Game {
+  compiled::MessageFile messages;
+  compiled::CommandCatalog commands;
+  compiled::ScriptInfo info;
+  compiled::ScriptFileList files;
+  compiled::VariableDecls variables;
+  compiled::LabelTable labels;
+  std::map<std::uint16_t, compiled::ScriptBody> bodies;
+  kbn::EngineConfig config;
+  std::string key_text;
+};
+
+Game assemble(const std::vector<SourceFile>& sources, const AssembleOptions& options = {});
+
+// The compiled files by game file name ("kvbin/kvc.kbn", ...).
+std::map<std::string, std::vector<std::uint8_t>> game_files(const Game& game);
+// Writes GAME_DIR/kvbin/*.kbn (creating the folders).
+void write_game_folder(const Game& game, const std::filesystem::path& game_dir);
+
+// A folder's *.kvs files in name order, or one file.
+std::vector<SourceFile> read_sources(const std::filesystem::path& path);
+
+// How an argument's value is typed: from the command's catalogue entry,
+// with the assignment and declaration commands taking the target's type.
+Expect argument_expect(const catalog::Catalog& cat, int command, int number, std::optional<int> target_type);
+// The instruction word the assembler gives: the parameter signature of calls
+// and returns (highest parameter number of each type), 0 for the rest.
+std::uint16_t instruction_word(std::uint8_t command, std::span<const compiled::ArgumentRecord> args);
+
+// Defaults the assembler gives every game unless its sources say otherwise.
+compiled::CommandCatalog catalog_commands(const catalog::Catalog& cat);
+compiled::MessageFile catalog_messages(const catalog::Catalog& cat);
+std::vector<compiled::VariableDecl> catalog_variables(const catalog::Catalog& cat);
+kbn::EngineConfig default_config();
+
+}  // namespace kivra::kvasm
