@@ -184,12 +184,15 @@ bool PackTable::settle_duplicates(const std::vector<bool>& supersedes) {
   slots_.resize(w);
   std::stable_sort(slots_.begin(), slots_.end(),
                    [](const Slot& a, const Slot& b) { return a.hash < b.hash; });
+  hashes_.resize(slots_.size());
+  for (std::size_t i = 0; i < slots_.size(); ++i) hashes_[i] = slots_[i].hash;
   return true;
 }
 
 int PackTable::open(const std::vector<PackSource>& sources) {
   packs_.clear();
   slots_.clear();
+  hashes_.clear();
   names_.clear();
   std::uint64_t total = 0;
   for (const auto& source : sources) {
@@ -210,19 +213,15 @@ int PackTable::open(const std::vector<PackSource>& sources) {
 
 int PackTable::lookup(std::string_view normalised_name, PackHit& hit) const {
   std::uint32_t h = murmur2(normalised_name);
-  auto range = std::equal_range(slots_.begin(), slots_.end(), h, [](const auto& a, const auto& b) {
-    if constexpr (std::is_same_v<std::decay_t<decltype(a)>, Slot>)
-      return a.hash < b;
-    else
-      return a < b.hash;
-  });
-  for (auto it = range.first; it != range.second; ++it) {
-    std::size_t index = static_cast<std::size_t>(it - slots_.begin());
+  auto first = std::lower_bound(hashes_.begin(), hashes_.end(), h);
+  for (auto it = first; it != hashes_.end() && *it == h; ++it) {
+    std::size_t index = static_cast<std::size_t>(it - hashes_.begin());
     if (!names_equal(entry_name(index), normalised_name)) continue;
+    const Slot& s = slots_[index];
     hit.table_index = static_cast<std::uint32_t>(index);
-    hit.pack_index = it->pack;
-    hit.kind = it->kind;
-    hit.entry_position = it->position;
+    hit.pack_index = s.pack;
+    hit.kind = s.kind;
+    hit.entry_position = s.position;
     return 2;
   }
   return 0;
@@ -237,6 +236,7 @@ int PackTable::read_stored(const Slot& s, RandomAccessFile& file, std::uint64_t 
                            std::string_view requested_name, std::vector<std::uint8_t>& out) const {
   // The repair record lies after the stored size, so the two must agree.
   if (s.size != s.stored_size) return damaged(s.pack, requested_name);
+  if (!within(file, base, s.offset, s.stored_size)) return damaged(s.pack, requested_name);
   try {
     out.resize(s.size);
   } catch (const std::bad_alloc&) {
@@ -255,7 +255,8 @@ int PackTable::read_stored(const Slot& s, RandomAccessFile& file, std::uint64_t 
 
 int PackTable::read_zlib(const Slot& s, RandomAccessFile& file, std::uint64_t base,
                          std::string_view requested_name, std::vector<std::uint8_t>& out) const {
-  if (s.size > std::uint64_t(s.stored_size) * kMaxInflateRatio + kRepairBlockSize)
+  if (s.size > std::uint64_t(s.stored_size) * kMaxInflateRatio + kRepairBlockSize ||
+      !within(file, base, s.offset, s.stored_size))
     return damaged(s.pack, requested_name);
   std::vector<std::uint8_t> stored;
   try {

@@ -110,6 +110,7 @@ private:
   Notices& notices_;
   std::vector<Pack> packs_;
   std::vector<Slot> slots_;
+  std::vector<std::uint32_t> hashes_;  // slots_' hashes, kept apart so the search stays in cache
   std::string names_;
   bool packaged_ = false;
 };

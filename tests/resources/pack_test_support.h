@@ -3,6 +3,7 @@
 // packs into it with our writer.
 #include "resources/file_access.h"
 #include "resources/game_names.h"
+#include "resources/memory_file.h"
 #include "resources/pack_writer.h"
 
 #include <gtest/gtest.h>
@@ -30,20 +31,6 @@ inline std::vector<std::uint8_t> noise(std::size_t n, std::uint32_t seed = 1) {
   }
   return v;
 }
-
-class MemoryFile : public RandomAccessFile {
-public:
-  explicit MemoryFile(std::shared_ptr<const std::vector<std::uint8_t>> data) : data_(std::move(data)) {}
-  std::uint64_t size() const override { return data_->size(); }
-  bool read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
-    if (offset > data_->size() || out.size() > data_->size() - offset) return false;
-    std::copy_n(data_->begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
-    return true;
-  }
-
-private:
-  std::shared_ptr<const std::vector<std::uint8_t>> data_;
-};
 
 // Paths are game paths as written ("pac\\Data.kpf"); look-ups fold case.
 class MemoryFiles : public FileAccess {

@@ -1,0 +1,1 @@
+kivra_fuzzer(pack_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/pack_fuzz.cpp DEPS kivra_resources)
