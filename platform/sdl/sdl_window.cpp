@@ -74,7 +74,11 @@ std::unique_ptr<SdlWindowSystem> SdlWindowSystem::open() {
   return std::unique_ptr<SdlWindowSystem>(new SdlWindowSystem());
 }
 
-SdlWindowSystem::~SdlWindowSystem() { SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS); }
+SdlWindowSystem::~SdlWindowSystem() {
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  // The last user also ends SDL's own services (its D-Bus connection).
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
 
 std::unique_ptr<Window> SdlWindowSystem::create_window(const WindowOptions& options) {
   Uint32 flags = options.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;

@@ -1,0 +1,110 @@
+// Opens real windows on a private Xvfb server; skipped where none can start.
+#include <SDL.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/platform.h"
+#include "platform/sdl/sdl_window.h"
+#include "tests/platform/xvfb.h"
+
+namespace kivra::platform {
+namespace {
+
+using testing::Xvfb;
+
+class SdlOnXvfb : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    ::alarm(120);  // a display that hangs must not hang the suite
+    server = new Xvfb();
+    if (server->running()) server->use();
+  }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  void SetUp() override {
+    if (!server->running()) GTEST_SKIP() << "Xvfb could not start";
+  }
+  static Xvfb* server;
+};
+Xvfb* SdlOnXvfb::server = nullptr;
+
+TEST_F(SdlOnXvfb, WindowOpensShowsATitleAndPresentsBgraFrames) {
+  auto system = SdlWindowSystem::open();
+  ASSERT_TRUE(system) << SDL_GetError();
+  DesktopMetrics desktop = system->desktop();
+  EXPECT_EQ(desktop.width, 1024);
+  EXPECT_EQ(desktop.height, 768);
+  EXPECT_EQ(desktop.bits_per_pixel, 32);
+
+  WindowOptions options;
+  options.title = "\x83\x51\x81\x5b\x83\x80";  // ゲーム in CP932
+  options.width = 320;
+  options.height = 240;
+  auto window = system->create_window(options);
+  ASSERT_TRUE(window) << SDL_GetError();
+  SDL_Window* raw = SDL_GetWindowFromID(window->id());
+  ASSERT_TRUE(raw);
+  EXPECT_STREQ(SDL_GetWindowTitle(raw), "ゲーム");
+  EXPECT_EQ(window->size(), (Size{320, 240}));
+  EXPECT_FALSE(window->visible());
+  window->show();
+  EXPECT_TRUE(window->visible());
+
+  // One colour, given as B, G, R, A bytes, with a padded stride.
+  const int w = 320, h = 240, stride = w * 4 + 16;
+  std::vector<std::uint8_t> frame(static_cast<std::size_t>(stride * h), 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* p = &frame[static_cast<std::size_t>(y * stride + x * 4)];
+      p[0] = 0x10, p[1] = 0x20, p[2] = 0x30, p[3] = 0xFF;
+    }
+  for (int i = 0; i < 3; ++i) {
+    system->poll_events();
+    window->present_bgra(frame.data(), w, h, stride);
+    SDL_Delay(10);
+  }
+  SDL_Renderer* renderer = SDL_GetRenderer(raw);
+  ASSERT_TRUE(renderer);
+  window->present_bgra(frame.data(), w, h, stride);
+  Uint32 pixel = 0;
+  SDL_Rect one{5, 5, 1, 1};
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(renderer, &info);
+  EXPECT_TRUE(info.flags & SDL_RENDERER_SOFTWARE);
+  ASSERT_EQ(SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4), 0) << SDL_GetError();
+  EXPECT_EQ(pixel & 0xFFFFFFu, 0x302010u) << std::hex << pixel;  // red 0x30, green 0x20, blue 0x10
+
+  auto keys = system->keyboard_state();
+  for (auto k : keys) EXPECT_EQ(k, 0);
+  window->set_size(400, 300);
+  system->poll_events();
+  EXPECT_EQ(window->size(), (Size{400, 300}));
+  window.reset();
+}
+
+TEST_F(SdlOnXvfb, FactoryPicksSdlWithADisplayAndHeadlessWithout) {
+  ::unsetenv("KIVRA_PLATFORM");
+  PlatformOptions options;
+  {
+    auto p = make_platform(options);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->backend_name, "sdl");
+  }
+  options.backend = Backend::headless;
+  EXPECT_EQ(make_platform(options)->backend_name, "headless");
+  options.backend = Backend::automatic;
+  std::string display = std::getenv("DISPLAY");
+  ::unsetenv("DISPLAY");
+  EXPECT_EQ(make_platform(options)->backend_name, "headless");
+  ::setenv("DISPLAY", display.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace kivra::platform
