@@ -62,7 +62,7 @@ TEST(LabelTable, UnsortedTableIsScannedToTheEnd) {
   // Move the last record to the front: the bucket starts no longer fit, but
   // a scan from its bucket's start to the end still finds every later one.
   std::rotate(table.labels.rbegin(), table.labels.rbegin() + 1, table.labels.rend());
-  table.note_order();
+  table.reindex();
   EXPECT_FALSE(table.sorted_by_bucket);
   for (std::size_t i = 1; i < table.labels.size(); ++i)
     ASSERT_EQ(table.find_label(table.labels[i].name), static_cast<std::int64_t>(i));

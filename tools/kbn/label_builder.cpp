@@ -16,7 +16,7 @@ compiled::LabelTable make_label_table(std::vector<compiled::LabelRecord> labels)
     t.bucket_start[b] = static_cast<std::uint32_t>(i);
   }
   t.labels = std::move(labels);
-  t.note_order();
+  t.reindex();
   return t;
 }
 

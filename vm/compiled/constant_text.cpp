@@ -46,6 +46,10 @@ std::optional<std::string> literal(std::span<const std::uint8_t> p) {
 }  // namespace
 
 std::optional<std::string> constant_text_value(std::span<const std::uint8_t> expression) {
+  // The usual label argument: one literal and nothing else.
+  if (expression.size() >= 3 && expression[0] == 'M' &&
+      3u + (expression[1] | expression[2] << 8) == expression.size())
+    return literal(expression.subspan(3));
   ByteCursor c(expression);
   std::vector<std::string> stack;
   while (!c.at_end()) {

@@ -12,24 +12,30 @@ std::uint32_t label_hash(std::string_view name, LabelHashSeeding seeding) {
   return murmur2(name, seed);
 }
 
-void LabelTable::note_order() {
+void LabelTable::reindex() {
+  hashes.resize(labels.size());
   sorted_by_bucket = true;
-  for (std::size_t i = 1; i < labels.size(); ++i)
-    if ((labels[i].hash >> 24) < (labels[i - 1].hash >> 24)) {
-      sorted_by_bucket = false;
-      return;
-    }
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    hashes[i] = labels[i].hash;
+    if (i > 0 && (labels[i].hash >> 24) < (labels[i - 1].hash >> 24)) sorted_by_bucket = false;
+  }
 }
 
 std::int64_t LabelTable::find_label(std::string_view name) const {
   const std::uint32_t h = label_hash(name, seeding);
   const std::uint32_t bucket = h >> 24;
   const std::size_t n = labels.size();
-  for (std::size_t i = bucket == 0 ? 0 : bucket_start[bucket]; i < n; ++i) {
-    const LabelRecord& r = labels[i];
-    if (r.hash == h) {
-      if (r.name == name) return static_cast<std::int64_t>(i);
-    } else if (sorted_by_bucket && (r.hash >> 24) > bucket) {
+  const std::size_t start = bucket == 0 ? 0 : bucket_start[bucket];
+  if (hashes.size() != n) {  // not reindexed: scan the records themselves
+    for (std::size_t i = start; i < n; ++i)
+      if (labels[i].hash == h && labels[i].name == name) return static_cast<std::int64_t>(i);
+    return -1;
+  }
+  const std::uint32_t* hs = hashes.data();
+  for (std::size_t i = start; i < n; ++i) {
+    if (hs[i] == h) {
+      if (labels[i].name == name) return static_cast<std::int64_t>(i);
+    } else if (sorted_by_bucket && (hs[i] >> 24) > bucket) {
       break;
     }
   }
@@ -101,7 +107,7 @@ std::optional<LabelTable> read_label_table(std::span<const std::uint8_t> bytes, 
     t.labels.push_back(std::move(r));
   }
   t.seeding = detect_seeding(t.labels);
-  t.note_order();
+  t.reindex();
   return t;
 }
 

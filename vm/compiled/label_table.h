@@ -41,15 +41,19 @@ struct LabelTable {
   std::array<std::uint32_t, kBucketCount> bucket_start{};
   std::vector<LabelRecord> labels;
   LabelHashSeeding seeding = LabelHashSeeding::kLengthIsInitialValue;
-  // Set when the records' buckets never decrease: a search may then stop at
-  // the end of its bucket, which finds exactly what a scan to the end finds.
+  // Derived by reindex(): set when the records' buckets never decrease, so
+  // a search may stop at the end of its bucket (it finds exactly what a scan
+  // to the end finds); and the stored hashes side by side, which a search
+  // scans instead of the records.
   bool sorted_by_bucket = false;
+  std::vector<std::uint32_t> hashes;
 
   // The label index or -1: scans from the bucket's start for the first
   // record with the same hash and name.
   std::int64_t find_label(std::string_view name) const;
-  // Recomputes sorted_by_bucket from the records' stored hashes.
-  void note_order();
+  // Recomputes the derived fields; call it after changing the records (the
+  // readers and the table builder do).
+  void reindex();
   bool operator==(const LabelTable& o) const {
     return stamp == o.stamp && bucket_start == o.bucket_start && labels == o.labels;
   }

@@ -53,20 +53,25 @@ std::optional<ScriptBody> read_script_body(std::span<const std::uint8_t> bytes, 
     return damaged("instruction area does not match the instruction count");
   if (line_bytes < count * kInstructionRecordSize) return damaged("line area shorter than the instructions");
 
-  auto instruction_area = unscrambled(c.take(instruction_bytes), key);
-  auto argument_area = unscrambled(c.take(argument_bytes), key);
+  // Records and lines are whole 4-byte words at offsets that are multiples
+  // of 4 within their areas, so each word is unscrambled by one XOR with the
+  // key read as a little-endian word.
+  const std::uint32_t word_key = std::uint32_t(key.bytes[0]) | std::uint32_t(key.bytes[1]) << 8 |
+                                 std::uint32_t(key.bytes[2]) << 16 | std::uint32_t(key.bytes[3]) << 24;
+  ByteCursor ic(c.take(instruction_bytes));
+  ByteCursor ac(c.take(argument_bytes));
   body.expressions = unscrambled(c.take(expression_bytes), key);
-  auto line_area = unscrambled(c.take(line_bytes), key);
+  ByteCursor lc(c.take(line_bytes));
 
-  ByteCursor ic(instruction_area);
   body.instructions.resize(count);
   body.first_argument.resize(count + 1);
   std::uint64_t records = 0;
   for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t w = ic.u32() ^ word_key;
     Instruction& in = body.instructions[i];
-    in.command = ic.u8();
-    in.argc = ic.u8();
-    in.word = ic.u16();
+    in.command = static_cast<std::uint8_t>(w);
+    in.argc = static_cast<std::uint8_t>(w >> 8);
+    in.word = static_cast<std::uint16_t>(w >> 16);
     body.first_argument[i] = static_cast<std::uint32_t>(records);
     records += in.argc;
   }
@@ -74,24 +79,23 @@ std::optional<ScriptBody> read_script_body(std::span<const std::uint8_t> bytes, 
   if (records * kArgumentRecordSize > argument_bytes)
     return damaged("argument counts need more records than the argument area holds");
 
-  ByteCursor ac(argument_area);
   body.arguments.resize(records);
   for (auto& a : body.arguments) {
-    a.number = ac.u8();
-    a.reserved = ac.u8();
-    a.type = ac.u8();
-    a.op = ac.u8();
-    a.length = ac.u32();
-    a.offset = ac.u32();
+    const std::uint32_t head = ac.u32() ^ word_key;
+    a.number = static_cast<std::uint8_t>(head);
+    a.reserved = static_cast<std::uint8_t>(head >> 8);
+    a.type = static_cast<std::uint8_t>(head >> 16);
+    a.op = static_cast<std::uint8_t>(head >> 24);
+    a.length = ac.u32() ^ word_key;
+    a.offset = ac.u32() ^ word_key;
   }
-  auto arg_tail = ac.take(ac.remaining());
-  body.argument_tail.assign(arg_tail.begin(), arg_tail.end());
+  // The tails start at multiples of 4 too, so the key pattern continues.
+  body.argument_tail = unscrambled(ac.take(ac.remaining()), key);
 
-  ByteCursor lc(line_area);
   body.lines.resize(count);
-  for (auto& line : body.lines) line = lc.u32();
-  auto line_tail = lc.take(lc.remaining());
-  body.line_tail.assign(line_tail.begin(), line_tail.end());
+  for (auto& line : body.lines) line = lc.u32() ^ word_key;
+  body.line_tail = unscrambled(lc.take(lc.remaining()), key);
+  if (!ic.ok() || !ac.ok() || !lc.ok() || !c.ok()) return damaged("truncated areas");
   return body;
 }
 
