@@ -12,7 +12,8 @@
 
 namespace {
 const std::string& root() {
-  static const std::string path = [] {
+  // Never destroyed, so the clean-up at exit can still read it.
+  static const std::string& path = *new std::string([] {
     std::string pattern = "/tmp/kvp-fuzz-XXXXXX";
     if (!::mkdtemp(pattern.data())) std::abort();
     std::string sub = pattern + "/Sub";
@@ -22,7 +23,7 @@ const std::string& root() {
       (void)::rmdir(root().c_str());
     });
     return pattern;
-  }();
+  }());
   return path;
 }
 }  // namespace
