@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <fstream>
+#include <iterator>
 #include <numeric>
 
 #include "base/default_keys.h"
@@ -101,17 +102,18 @@ bool apply_setting(EngineSettings& s, std::string_view key, std::string_view val
   return true;
 }
 
-void load_settings_file(EngineSettings& s, const std::filesystem::path& file, std::vector<std::string>& problems) {
-  std::ifstream in(file);
-  if (!in) return;
-  std::string line;
+void load_settings_text(EngineSettings& s, std::string_view text, const std::string& source,
+                        std::vector<std::string>& problems) {
   int number = 0;
-  while (std::getline(in, line)) {
+  while (!text.empty()) {
+    std::size_t nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
     ++number;
     std::string_view l = trim(line);
     if (l.empty() || l.front() == '#') continue;
     std::size_t eq = l.find('=');
-    std::string where = file.filename().string() + ":" + std::to_string(number) + ": ";
+    std::string where = source + ":" + std::to_string(number) + ": ";
     if (eq == std::string_view::npos) {
       problems.push_back(where + "expected KEY=VALUE");
       continue;
@@ -119,6 +121,13 @@ void load_settings_file(EngineSettings& s, const std::filesystem::path& file, st
     std::string error;
     if (!apply_setting(s, l.substr(0, eq), l.substr(eq + 1), error)) problems.push_back(where + error);
   }
+}
+
+void load_settings_file(EngineSettings& s, const std::filesystem::path& file, std::vector<std::string>& problems) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  load_settings_text(s, text, file.filename().string(), problems);
 }
 
 std::array<std::uint8_t, 256> pack_name_permutation(const EngineSettings& s) {

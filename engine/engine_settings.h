@@ -41,6 +41,10 @@ struct EngineSettings {
 // which leaves the setting as it was.
 bool apply_setting(EngineSettings& settings, std::string_view key, std::string_view value,
                    std::string& error);
+// Reads settings text (named `source` in messages); bad lines are skipped
+// with a message each in `problems`.
+void load_settings_text(EngineSettings& settings, std::string_view text, const std::string& source,
+                        std::vector<std::string>& problems);
 // Reads a settings file; a missing file is no error. Bad lines are skipped
 // with a message each in `problems`.
 void load_settings_file(EngineSettings& settings, const std::filesystem::path& file,

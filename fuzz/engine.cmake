@@ -1,0 +1,1 @@
+kivra_fuzzer(engine_inputs_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine_inputs_fuzz.cpp DEPS kivra_engine)
