@@ -227,46 +227,48 @@ int PackTable::lookup(std::string_view normalised_name, PackHit& hit) const {
   return 0;
 }
 
-int PackTable::damaged(std::uint32_t pack, std::string_view requested_name) const {
-  reporter_.error(104100, true, {packs_[pack].path, std::string(requested_name)});
+int PackTable::damaged(std::uint32_t pack, std::string_view requested_name, Outlets sinks) const {
+  sinks.reporter.error(104100, true, {packs_[pack].path, std::string(requested_name)});
   return -2;
 }
 
 int PackTable::read_stored(const Slot& s, RandomAccessFile& file, std::uint64_t base,
-                           std::string_view requested_name, std::vector<std::uint8_t>& out) const {
+                           std::string_view requested_name, std::vector<std::uint8_t>& out,
+                           Outlets sinks) const {
   // The repair record lies after the stored size, so the two must agree.
-  if (s.size != s.stored_size) return damaged(s.pack, requested_name);
-  if (!within(file, base, s.offset, s.stored_size)) return damaged(s.pack, requested_name);
+  if (s.size != s.stored_size) return damaged(s.pack, requested_name, sinks);
+  if (!within(file, base, s.offset, s.stored_size)) return damaged(s.pack, requested_name, sinks);
   try {
     out.resize(s.size);
   } catch (const std::bad_alloc&) {
-    reporter_.error(104030, true, {std::string(requested_name)});
+    sinks.reporter.error(104030, true, {std::string(requested_name)});
     return -3;
   }
-  if (!read_bytes(file, base, s.offset, out)) return damaged(s.pack, requested_name);
+  if (!read_bytes(file, base, s.offset, out)) return damaged(s.pack, requested_name, sinks);
   if (murmur2(out.data(), out.size()) == s.checksum) return 0;
   auto record = read_repair_record(file, base, s.offset + s.stored_size, out.size());
-  if (record) notices_.trace(notice_text(kRepairTried, requested_name));
+  if (record) sinks.notices.trace(notice_text(kRepairTried, requested_name));
   if (check_and_repair(out, s.checksum, record ? &*record : nullptr) == Integrity::damaged)
-    return damaged(s.pack, requested_name);
-  notices_.trace(notice_text(kRepairDone, requested_name));
+    return damaged(s.pack, requested_name, sinks);
+  sinks.notices.trace(notice_text(kRepairDone, requested_name));
   return 0;
 }
 
 int PackTable::read_zlib(const Slot& s, RandomAccessFile& file, std::uint64_t base,
-                         std::string_view requested_name, std::vector<std::uint8_t>& out) const {
+                         std::string_view requested_name, std::vector<std::uint8_t>& out,
+                           Outlets sinks) const {
   if (s.size > std::uint64_t(s.stored_size) * kMaxInflateRatio + kRepairBlockSize ||
       !within(file, base, s.offset, s.stored_size))
-    return damaged(s.pack, requested_name);
+    return damaged(s.pack, requested_name, sinks);
   std::vector<std::uint8_t> stored;
   try {
     out.resize(s.size);
     stored.resize(s.stored_size);
   } catch (const std::bad_alloc&) {
-    reporter_.error(104030, true, {std::string(requested_name)});
+    sinks.reporter.error(104030, true, {std::string(requested_name)});
     return -3;
   }
-  if (!read_bytes(file, base, s.offset, stored)) return damaged(s.pack, requested_name);
+  if (!read_bytes(file, base, s.offset, stored)) return damaged(s.pack, requested_name, sinks);
   auto inflate = [&] {
     std::size_t len = out.size();
     int r = compression::zlib_uncompress(out.data(), len, stored.data(), stored.size());
@@ -279,37 +281,40 @@ int PackTable::read_zlib(const Slot& s, RandomAccessFile& file, std::uint64_t ba
   if (r == compression::kDamaged) {
     auto record = read_repair_record(file, base, s.offset + s.stored_size, stored.size());
     if (murmur2(stored.data(), stored.size()) != s.checksum && record)
-      notices_.trace(notice_text(kRepairTried, requested_name));
+      sinks.notices.trace(notice_text(kRepairTried, requested_name));
     auto state = check_and_repair(stored, s.checksum, record ? &*record : nullptr);
-    if (state == Integrity::damaged) return damaged(s.pack, requested_name);
-    if (state == Integrity::repaired) notices_.trace(notice_text(kRepairDone, requested_name));
+    if (state == Integrity::damaged) return damaged(s.pack, requested_name, sinks);
+    if (state == Integrity::repaired) sinks.notices.trace(notice_text(kRepairDone, requested_name));
     r = inflate();
-    if (r == compression::kDamaged) return damaged(s.pack, requested_name);
+    if (r == compression::kDamaged) return damaged(s.pack, requested_name, sinks);
   }
   if (r != compression::kOk) {
-    reporter_.error(106010, true, {std::string(requested_name)});
+    sinks.reporter.error(106010, true, {std::string(requested_name)});
     return -2;
   }
   return 0;
 }
 
 int PackTable::read_entry(const PackHit& hit, std::string_view requested_name,
-                          std::vector<std::uint8_t>& out) const {
+                          std::vector<std::uint8_t>& out, Reporter& reporter,
+                          Notices& notices) const {
+  Outlets sinks{reporter, notices};
   out.clear();
   if (hit.table_index >= slots_.size()) return -3;
   const Slot& s = slots_[hit.table_index];
   const Pack& pack = packs_[s.pack];
   auto file = pack.source.open();
   if (!file || (s.compression != kStored && s.compression != kZlib)) {
-    reporter_.error(901040, true, {pack.path});
+    sinks.reporter.error(901040, true, {pack.path});
     return -3;
   }
   if (s.size >= kMaxFileBytes + 1) {
-    reporter_.error(104030, true, {std::string(requested_name)});
+    sinks.reporter.error(104030, true, {std::string(requested_name)});
     return -3;
   }
-  int r = s.compression == kStored ? read_stored(s, *file, pack.source.base, requested_name, out)
-                                   : read_zlib(s, *file, pack.source.base, requested_name, out);
+  std::uint64_t base = pack.source.base;
+  int r = s.compression == kStored ? read_stored(s, *file, base, requested_name, out, sinks)
+                                   : read_zlib(s, *file, base, requested_name, out, sinks);
   if (r != 0) {
     out.clear();
     out.shrink_to_fit();

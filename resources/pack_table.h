@@ -60,7 +60,13 @@ public:
   // pack not openable, out of memory or unknown compression. Reports name
   // the pack and requested_name.
   int read_entry(const PackHit& hit, std::string_view requested_name,
-                 std::vector<std::uint8_t>& out) const;
+                 std::vector<std::uint8_t>& out) const {
+    return read_entry(hit, requested_name, out, reporter_, notices_);
+  }
+  // The same with other outlets, for a reader thread that hands its reports
+  // to the thread that asked.
+  int read_entry(const PackHit& hit, std::string_view requested_name,
+                 std::vector<std::uint8_t>& out, Reporter& reporter, Notices& notices) const;
 
   // Appends to names every entry name whose first min(9, prefix length)
   // characters equal the prefix's (case folded), skipping names already
@@ -93,11 +99,17 @@ private:
   AddResult add_pack(const PackSource& source, std::uint64_t& total);
   bool read_table(std::uint32_t pack_index, std::vector<bool>& supersedes);
   bool settle_duplicates(const std::vector<bool>& supersedes);
+  struct Outlets {
+    Reporter& reporter;
+    Notices& notices;
+  };
   int read_stored(const Slot& slot, RandomAccessFile& file, std::uint64_t base,
-                  std::string_view requested_name, std::vector<std::uint8_t>& out) const;
+                  std::string_view requested_name, std::vector<std::uint8_t>& out,
+                  Outlets sinks) const;
   int read_zlib(const Slot& slot, RandomAccessFile& file, std::uint64_t base,
-                std::string_view requested_name, std::vector<std::uint8_t>& out) const;
-  int damaged(std::uint32_t pack, std::string_view requested_name) const;
+                std::string_view requested_name, std::vector<std::uint8_t>& out,
+                Outlets sinks) const;
+  int damaged(std::uint32_t pack, std::string_view requested_name, Outlets sinks) const;
 
   struct Pack {
     PackSource source;
