@@ -1,0 +1,110 @@
+// Row routine throughput per tier, family, mode and opacity (one thread),
+// and the normal alpha blend against a plain memcpy of the same buffers.
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "graphics/compositor/blend_tables.h"
+#include "graphics/compositor/mask_weights.h"
+#include "graphics/compositor/row_routines.h"
+
+using namespace kivra::graphics;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Buffers {
+  int width, height;
+  std::vector<std::uint8_t> target, source, mask;
+  Buffers(int w, int h) : width(w), height(h), target(w * 4 * h + 4), source(target.size()), mask(target.size()) {
+    for (std::size_t i = 0; i < target.size(); ++i) {
+      target[i] = static_cast<std::uint8_t>(i * 7);
+      source[i] = static_cast<std::uint8_t>(i * 13 + (i >> 9));
+      mask[i] = static_cast<std::uint8_t>(i >> 4);
+    }
+  }
+};
+
+enum Family { opaque, alpha, masked, masked_alpha };
+const char* family_name[] = {"opaque", "alpha", "masked", "masked_alpha"};
+
+void pass(const RowRoutines& r, Family f, int mode, int o, const MaskWeights& w, Buffers& b) {
+  const std::size_t stride = static_cast<std::size_t>(b.width) * 4;
+  for (int y = 0; y < b.height; ++y) {
+    std::uint8_t* t = b.target.data() + stride * y;
+    const std::uint8_t* s = b.source.data() + stride * y;
+    const std::uint8_t* m = b.mask.data() + stride * y;
+    switch (f) {
+      case opaque: r.opaque[routine_index(mode, o)](t, s, o, b.width); break;
+      case alpha: r.alpha[routine_index(mode, o)](t, s, o, b.width); break;
+      case masked: r.masked[routine_index(mode, o)](t, s, m, w.weight, b.width); break;
+      case masked_alpha: r.masked_alpha[mode](t, s, m, w.weight, b.width); break;
+    }
+  }
+}
+
+// Seconds per pass, taking the best of a few timed runs of ~min_seconds.
+template <class F>
+double per_pass(F&& f, double min_seconds) {
+  f();
+  double best = 1e30;
+  for (int round = 0; round < 3; ++round) {
+    int n = 0;
+    const auto t0 = Clock::now();
+    double elapsed = 0;
+    do {
+      f();
+      ++n;
+      elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
+    } while (elapsed < min_seconds);
+    best = std::min(best, elapsed / n);
+  }
+  return best;
+}
+
+}  // namespace
+
+int main() {
+  blend_tables();
+  const MaskWeights weights = build_mask_weights(256, 128, 64);
+  const int modes[] = {blend_normal, blend_add, blend_multiply, blend_screen, blend_soft_light};
+  const char* mode_name[] = {"normal", "add", "multiply", "screen", "soft_light"};
+  Buffers in_cache(1280, 4), odd(1279, 4);
+  for (RowTier tier : {RowTier::scalar, RowTier::sse2, RowTier::avx2}) {
+    if (!row_tier_supported(tier)) continue;
+    const RowRoutines& r = row_routines(tier);
+    for (int f = 0; f < 4; ++f)
+      for (int mi = 0; mi < 5; ++mi)
+        for (int o : {256, 128}) {
+          if (f == masked_alpha && o != 256) continue;
+          for (Buffers* b : {&in_cache, &odd}) {
+            const double t = per_pass([&] { pass(r, Family(f), modes[mi], o, weights, *b); }, 0.004);
+            std::printf("BENCH blend_%s_%s_%s_o%d_w%d %.0f Mpx/s\n", row_tier_name(tier),
+                        family_name[f], mode_name[mi], o, b->width,
+                        b->width * b->height / t / 1e6);
+          }
+        }
+  }
+
+  // Frame-sized buffers: out of the first cache levels (3840 x 2160 in DRAM).
+  const RowTier best = best_row_tier(true, true);
+  const RowRoutines& r = row_routines(best);
+  Buffers uhd(3840, 2160);
+  const double t_uhd = per_pass([&] { pass(r, alpha, blend_normal, 256, weights, uhd); }, 0.05);
+  std::printf("BENCH blend_%s_alpha_normal_3840x2160 %.0f Mpx/s\n", row_tier_name(best),
+              3840.0 * 2160 / t_uhd / 1e6);
+
+  Buffers hd(1280, 720);
+  const double t_blend = per_pass([&] { pass(r, alpha, blend_normal, 256, weights, hd); }, 0.05);
+  const double t_copy = per_pass([&] {
+    std::memcpy(hd.target.data(), hd.source.data(), hd.target.size());
+    asm volatile("" ::: "memory");
+  }, 0.05);
+  std::printf("BENCH blend_%s_alpha_normal_1280x720 %.3f ms\n", row_tier_name(best), t_blend * 1e3);
+  std::printf("BENCH memcpy_1280x720 %.3f ms\n", t_copy * 1e3);
+  std::printf("RATIO blend_normal_alpha_vs_memcpy %.2f\n", t_copy / t_blend);
+  return 0;
+}

@@ -1,0 +1,140 @@
+// Whole-frame composition: 16 full-screen alpha layers at 1280 x 720, the
+// scaling from one to four workers, moving sprites and many small layers.
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/worker_pool.h"
+#include "graphics/compositor/compositor.h"
+#include "graphics/layers/layer_tree.h"
+
+using namespace kivra;
+using namespace kivra::graphics;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Frame {
+  trees::Forest forest = trees::make_forest();
+  RecordingReporter reporter;
+  LayerTree tree{*forest.layers, 1280, 720, reporter};
+  WorkerPool pool;
+  Compositor compositor;
+  std::vector<trees::Node*> layers;
+
+  explicit Frame(unsigned workers)
+      : pool(workers), compositor(tree, pool, row_routines(best_row_tier(true, true)), reporter) {}
+
+  trees::Node* add(int i, int w, int h, std::int64_t x, std::int64_t y, bool alpha) {
+    trees::Node* n = tree.create_layer("W0/l" + std::to_string(i), i);
+    LayerRecord& r = *layer_of(*n);
+    auto b = PixelBuffer::allocate(w, h, reporter);
+    for (int yy = 0; yy < h; ++yy)
+      for (int xx = 0; xx < w; ++xx) {
+        std::uint8_t* p = b->pixel(xx, yy);
+        p[0] = static_cast<std::uint8_t>(xx + i);
+        p[1] = static_cast<std::uint8_t>(yy * 3);
+        p[2] = static_cast<std::uint8_t>(i * 40);
+        p[3] = static_cast<std::uint8_t>((xx ^ yy) * 5 + i);
+      }
+    install_image(r, std::move(*b));
+    r.x = x;
+    r.y = y;
+    r.has_alpha = alpha;
+    tree.mark_layer_changed(*n);
+    layers.push_back(n);
+    return n;
+  }
+  void whole() {
+    LayerRecord& w = *layer_of(*tree.window_set());
+    w.whole_dirty = w.has_dirty = w.modified = true;
+    w.dirty_rect = Rect::of_size(0, 0, 1280, 720);
+  }
+  void compose() {
+    compositor.compose_window(0);
+    tree.reset_after_present();
+  }
+};
+
+template <class F>
+double per_frame(F&& f, double min_seconds) {
+  f();
+  double best = 1e30;
+  for (int round = 0; round < 3; ++round) {
+    int n = 0;
+    const auto t0 = Clock::now();
+    double elapsed = 0;
+    do {
+      f();
+      ++n;
+      elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
+    } while (elapsed < min_seconds);
+    best = std::min(best, elapsed / n);
+  }
+  return best;
+}
+
+double sixteen_layers(unsigned workers) {
+  Frame f(workers);
+  for (int i = 0; i < 16; ++i) f.add(i, 1280, 720, 0, 0, true);
+  return per_frame([&] { f.whole(); f.compose(); }, 0.3);
+}
+
+}  // namespace
+
+int main() {
+  const double t1 = sixteen_layers(1);
+  const double t4 = sixteen_layers(4);
+  std::printf("BENCH frame720_16_alpha_layers_1_worker %.2f ms\n", t1 * 1e3);
+  std::printf("BENCH frame720_16_alpha_layers_4_workers %.2f ms\n", t4 * 1e3);
+  std::printf("RATIO frame720_budget %.2f\n", (1000.0 / 60.0) / (t4 * 1e3));
+  std::printf("RATIO worker_scaling_1_to_4 %.2f\n", t1 / t4);
+
+  {
+    // Opaque full-screen layers: occlusion keeps the cost of one layer.
+    Frame f(4);
+    for (int i = 0; i < 16; ++i) f.add(i, 1280, 720, 0, 0, false);
+    const double t = per_frame([&] { f.whole(); f.compose(); }, 0.2);
+    std::printf("BENCH frame720_16_opaque_layers_4_workers %.2f ms\n", t * 1e3);
+  }
+  {
+    // 256 moving 64 x 64 sprites over an opaque background.
+    Frame f(4);
+    f.add(0, 1280, 720, 0, 0, false);
+    for (int i = 1; i <= 256; ++i) f.add(i, 64, 64, (i * 97) % 1216, (i * 53) % 656, true);
+    int step = 0;
+    const double t = per_frame([&] {
+      ++step;
+      for (std::size_t i = 1; i < f.layers.size(); ++i) {
+        f.tree.mark_layer_changed(*f.layers[i]);
+        LayerRecord& r = *layer_of(*f.layers[i]);
+        r.x = (r.x + 3) % 1216;
+        r.y = (r.y + (step & 1)) % 656;
+        f.tree.mark_layer_changed(*f.layers[i]);
+      }
+      f.compose();
+    }, 0.3);
+    std::printf("BENCH frame720_256_moving_sprites_4_workers %.2f ms\n", t * 1e3);
+  }
+  {
+    // 1000 glyph-sized layers, all redrawn.
+    Frame f(4);
+    f.add(0, 1280, 720, 0, 0, false);
+    for (int i = 1; i <= 1000; ++i) f.add(i, 16, 20, (i % 70) * 18, (i / 70) * 24, true);
+    const double t = per_frame([&] { f.whole(); f.compose(); }, 0.3);
+    std::printf("BENCH frame720_1000_glyph_layers_4_workers %.2f ms\n", t * 1e3);
+  }
+  {
+    // Fork-join latency of an empty job.
+    for (unsigned workers : {1u, 2u, 4u}) {
+      WorkerPool pool(workers);
+      const double t = per_frame([&] { pool.run(job_band, [](unsigned, unsigned) {}); }, 0.1);
+      std::printf("BENCH pool_empty_job_%u_workers %.1f us\n", workers, t * 1e6);
+    }
+  }
+  return 0;
+}
