@@ -101,7 +101,9 @@ void parse_commands(std::string_view text, Catalog& cat) {
       if (first < 0 || last < first || last > 254) fail(file, line.number, "bad argument number " + parts[0]);
       for (long n = first; n <= last; ++n) {
         ArgSpec a = spec;
-        a.name = range.size() > 1 ? parts[1] + std::to_string(n - first + 1) : parts[1];
+        a.name = parts[1];
+        if (auto hash = a.name.find('#'); hash != std::string::npos) a.name.replace(hash, 1, std::to_string(n));
+        else if (range.size() > 1) a.name += std::to_string(n - first + 1);
         if (!args.emplace(n, a).second) fail(file, line.number, "argument number given twice");
       }
     }

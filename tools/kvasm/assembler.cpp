@@ -106,6 +106,8 @@ struct FileState {
   std::uint32_t value = 0;
   compiled::ScriptBody body;
   std::vector<Block> blocks;
+  std::string source;  // where the file began, for errors found at the end
+  int line = 0;
 };
 
 struct Arg {
@@ -186,6 +188,8 @@ private:
     f.number = n;
     f.name = std::move(name);
     f.value = value;
+    f.source = src_name_;
+    f.line = std::max(line_no_, 1);
     cur_ = &f;
     line_delta_ = 0;
   }
@@ -746,6 +750,7 @@ private:
       command = static_cast<int>(n.integer);
     } else if (t.kind == TokenKind::kIdent) {
       command = cat_.command_number(t.text);
+      if (command < 0 && names_.count(t.text)) fail("assignment operator expected after variable '" + t.text + "'");
       if (command < 0) fail("unknown command '" + t.text + "'");
     } else {
       fail("command expected");
@@ -860,7 +865,7 @@ private:
     std::uint32_t count = static_cast<std::uint32_t>(files_.size());
     for (auto& [n, f] : files_) {
       if (n >= count)
-        throw AssembleError(src_name_, 1, "file numbers must run from 0 without gaps (file " + std::to_string(n) + ")");
+        throw AssembleError(f.source, f.line, "file numbers must run from 0 without gaps (file " + std::to_string(n) + ")");
       compiled::ScriptFileRecord rec;
       rec.number = n;
       rec.name = f.name;
