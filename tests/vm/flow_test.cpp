@@ -1,0 +1,425 @@
+#include <gtest/gtest.h>
+
+#include "vm/core/messages.h"
+#include "vm_harness.h"
+
+namespace kivra::vm::testing {
+namespace {
+
+using kbn::BodyArgument;
+constexpr std::uint16_t X = 1000, Y = 1001, N = 1002;
+
+Tokens eq(Tokens a, std::int64_t b) { return join({std::move(a), num(b)}, {'='}); }
+Tokens lt(Tokens a, std::int64_t b) { return join({std::move(a), num(b)}, {'<'}); }
+BodyArgument target(std::uint32_t ip) { return BodyArgument::jump_target(1, ip); }
+
+// if (n = 1) x = 10 elif (n = 2) x = 20 else x = 30
+TEST(Flow, IfElifElseTakesOneBranch) {
+  for (auto [n, expected] : {std::pair{1, 10}, {2, 20}, {3, 30}}) {
+    Harness h;
+    h.declare_int(X);
+    h.declare_int(N, n);
+    Script s;
+    s.cmd(44, {arg(0, eq(var(N), 1)), target(4), target(9)});  // 0
+    s.let(var(X), num(10));                                    // 1
+    s.cmd(45);                                                 // 2
+    s.cmd(0);                                                  // 3
+    s.cmd(11, {arg(0, eq(var(N), 2)), target(7)});             // 4
+    s.let(var(X), num(20));                                    // 5
+    s.cmd(45);                                                 // 6
+    s.cmd(11);                                                 // 7
+    s.let(var(X), num(30));                                    // 8
+    s.cmd(48);                                                 // 9
+    s.stop();                                                  // 10
+    ASSERT_TRUE(h.start(s));
+    h.frames(1);
+    EXPECT_EQ(h.i(X), expected) << n;
+    EXPECT_EQ(h.task("SYSTEM").block_depth, 0);
+    EXPECT_TRUE(h.reporter.requests.empty());
+  }
+}
+
+TEST(Flow, WhileRepeatsAndBreaksOutOfNestedBlocks) {
+  Harness h;
+  h.declare_int(X);
+  h.declare_int(Y);
+  Script s;
+  s.cmd(44, {arg(0, lt(var(X), 5)), target(0), target(4)});  // 0 while x < 5
+  s.let(var(X), num(1), 1);                                   // 1   x += 1
+  s.cmd(47);                                                  // 2   repeat
+  s.cmd(48);                                                  // 3 ... never reached
+  s.cmd(48);                                                  // 4 end
+  s.cmd(44, {arg(0, num(1)), target(0), target(11)});         // 5 while 1
+  s.let(var(Y), num(1), 1);                                   // 6   y += 1
+  s.cmd(44, {arg(0, eq(var(Y), 3)), target(0), target(9)});   // 7   if y = 3
+  s.cmd(46, {arg(0, num(2))});                                // 8     break 2
+  s.cmd(48);                                                  // 9   end if
+  s.cmd(47);                                                  // 10  repeat
+  s.cmd(48);                                                  // 11 end while
+  s.stop();                                                   // 12
+  ASSERT_TRUE(h.start(s));
+  h.frames(1);
+  EXPECT_EQ(h.i(X), 5);
+  EXPECT_EQ(h.i(Y), 3);
+  EXPECT_EQ(h.task("SYSTEM").block_depth, 0);
+  EXPECT_TRUE(h.reporter.requests.empty());
+}
+
+// loop count { x += 1; if x = 7 break }  -> count 0, 3 and endless
+TEST(Flow, CountedLoops) {
+  for (auto [count, expected] : {std::pair{0, 0}, {3, 3}, {-1, 7}, {-5, 1}}) {
+    Harness h;
+    h.declare_int(X);
+    Script s;
+    s.cmd(55, {arg(0, num(count)), target(6)});                // 0
+    s.let(var(X), num(1), 1);                                   // 1
+    s.cmd(44, {arg(0, eq(var(X), 7)), target(0), target(4)});   // 2
+    s.cmd(56);                                                  // 3
+    s.cmd(48);                                                  // 4
+    s.cmd(0);                                                   // 5
+    s.cmd(58);                                                  // 6
+    s.stop();                                                   // 7
+    ASSERT_TRUE(h.start(s));
+    h.frames(1);
+    EXPECT_EQ(h.i(X), expected) << count;
+    EXPECT_EQ(h.task("SYSTEM").loop_depth, 0) << count;
+    EXPECT_EQ(h.task("SYSTEM").block_depth, 0) << count;
+    EXPECT_TRUE(h.reporter.requests.empty()) << count;
+  }
+}
+
+TEST(Flow, BreakTwoLevelsLeavesBothLoopsAndContinueSkipsTheRest) {
+  Harness h;
+  h.declare_int(X);
+  h.declare_int(Y);
+  Script s;
+  s.cmd(55, {arg(0, num(3)), target(9)});                      // 0 outer
+  s.cmd(55, {arg(0, num(3)), target(8)});                      // 1   inner
+  s.let(var(X), num(1), 1);                                    // 2     x += 1
+  s.cmd(44, {arg(0, eq(var(X), 5)), target(0), target(5)});    // 3     if x = 5
+  s.cmd(56, {arg(0, num(2))});                                 // 4       break 2
+  s.cmd(48);                                                   // 5     end
+  s.cmd(57);                                                   // 6     continue
+  s.let(var(Y), num(100), 1);                                  // 7     (skipped)
+  s.cmd(58);                                                   // 8   end inner
+  s.cmd(58);                                                   // 9 end outer
+  s.let(var(Y), num(1), 1);                                    // 10
+  s.stop();                                                    // 11
+  ASSERT_TRUE(h.start(s));
+  h.frames(1);
+  EXPECT_EQ(h.i(X), 5);
+  EXPECT_EQ(h.i(Y), 1);
+  EXPECT_EQ(h.task("SYSTEM").loop_depth, 0);
+  EXPECT_TRUE(h.reporter.requests.empty());
+}
+
+TEST(Flow, ConstructCommandsOutsideTheirConstructReport) {
+  struct Case {
+    std::uint8_t command;
+    std::vector<BodyArgument> args;
+    int message;
+  };
+  const Case cases[] = {
+      {11, {}, msg::outside_construct},
+      {45, {}, msg::outside_construct},
+      {46, {}, msg::outside_construct},
+      {47, {arg(0, num(2))}, msg::outside_construct},
+      {48, {}, msg::outside_construct},
+      {56, {}, msg::outside_construct},
+      {57, {}, msg::outside_construct},
+      {58, {}, msg::loop_end_outside},
+      {79, {}, msg::outside_construct},  // a top-level return of the system task
+      {42, {arg(0, text("nowhere"))}, msg::label_not_found},
+      {16, {}, msg::no_handler},
+      {120, {}, msg::no_handler},
+      {200, {}, msg::no_handler},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    Script s;
+    s.cmd(c.command, c.args);
+    s.stop();
+    ASSERT_TRUE(h.start(s)) << int(c.command);  // unbound numbers load fine
+    EXPECT_TRUE(h.reporter.requests.empty()) << int(c.command);
+    h.frames(1);
+    EXPECT_EQ(h.numbers(), std::vector<int>{c.message}) << int(c.command);
+    EXPECT_TRUE(h.vm.quit_requested);
+  }
+}
+
+TEST(Flow, NestingDeeperThan63Reports) {
+  Harness h;
+  Script s;
+  for (int k = 0; k < 64; ++k) s.cmd(44, {arg(0, num(1)), target(0), target(100)});
+  s.stop();
+  ASSERT_TRUE(h.start(s));
+  h.frames(1);
+  EXPECT_EQ(h.numbers(), std::vector<int>{msg::nesting_too_deep});
+  EXPECT_EQ(h.task("SYSTEM").block_depth, 63);
+}
+
+// Signature word of a call or return.
+std::uint16_t sig(int ints, int reals, int texts) {
+  return static_cast<std::uint16_t>(((reals >> 2) & 7) | ints << 3 | texts << 9 | (reals & 3) << 14);
+}
+
+TEST(Flow, CallPassesParametersAndReturnGivesValues) {
+  Harness h;
+  h.declare_int(X);
+  Script s;
+  s.cmd(43, {arg(0, text("F")), arg(1, num(7)), arg(3, num(9)), arg(17, real(2.5)), arg(33, text("hi"))},
+        sig(3, 1, 2));                                                       // 0
+  s.let(var(X), num(1));                                                     // 1
+  s.wait_frames(1000);                                                       // 2
+  s.yield();                                                                 // 3: F
+  s.cmd(79, {arg(0, num(99)), arg(16, real(1.5), 2), arg(32, text("ret"))}, sig(1, 1, 1));  // 4
+  h.program.add_label("F", 0, 3);
+  ASSERT_TRUE(h.start(s));
+  h.frames(1);
+  TaskRecord& t = h.task("SYSTEM");
+  ASSERT_EQ(t.call_depth, 1);
+  const CallFrame& callee = t.frame(1);
+  EXPECT_EQ(callee.int_param_counts.count, 3);
+  EXPECT_EQ(callee.int_params[0], 7);
+  EXPECT_EQ(callee.int_param_counts.given[0], 1);
+  EXPECT_EQ(callee.int_param_counts.given[1], 0);
+  EXPECT_EQ(callee.int_params[2], 9);
+  EXPECT_EQ(callee.real_param_counts.count, 1);
+  EXPECT_DOUBLE_EQ(callee.real_params[0], 2.5);
+  EXPECT_EQ(callee.text_param_counts.count, 2);
+  EXPECT_EQ(callee.text_params[0], "hi");
+  EXPECT_EQ(callee.text_param_counts.given[1], 0);
+  EXPECT_EQ(t.frame(0).return_ip, 1u);
+  EXPECT_EQ(h.i(X), 0);
+
+  h.frames(1);
+  EXPECT_EQ(t.call_depth, 0);
+  EXPECT_EQ(h.i(X), 1);
+  const CallFrame& caller = t.frame(0);
+  EXPECT_EQ(caller.int_returns[0], 99);
+  EXPECT_EQ(caller.int_return_counts.given[0], 1);
+  EXPECT_DOUBLE_EQ(caller.real_returns[0], 1.5);
+  EXPECT_EQ(caller.text_returns[0], "ret");
+  EXPECT_TRUE(h.reporter.requests.empty());
+}
+
+TEST(Flow, SignatureCountsAbove16AreClamped) {
+  Harness h;
+  Script s;
+  s.cmd(43, {arg(0, text("F"))}, sig(31, 31, 31));
+  s.yield();  // F
+  h.program.add_label("F", 0, 1);
+  ASSERT_TRUE(h.start(s));
+  h.frames(1);
+  EXPECT_EQ(h.task("SYSTEM").frame(1).int_param_counts.count, 16);
+  EXPECT_EQ(h.task("SYSTEM").frame(1).real_param_counts.count, 16);
+  EXPECT_EQ(h.task("SYSTEM").frame(1).text_param_counts.count, 16);
+}
+
+// A callee that returns from inside its own block must not leave the
+// caller's depth raised: 70 calls would pass the 63 limit otherwise.
+TEST(Flow, ReturnRestoresTheCallersDepths) {
+  Harness h;
+  h.declare_int(X);
+  Script s;
+  s.cmd(55, {arg(0, num(70)), target(4)});                      // 0
+  s.cmd(44, {arg(0, num(1)), target(0), target(3)});            // 1
+  s.cmd(43, {arg(0, text("G"))});                               // 2
+  s.cmd(48);                                                    // 3 (reached via the 48 after return)
+  s.cmd(58);                                                    // 4
+  s.stop();                                                     // 5
+  s.cmd(44, {arg(0, num(1)), target(0), target(9)});            // 6: G
+  s.cmd(55, {arg(0, num(-1)), target(8)});                      // 7
+  s.cmd(79);                                                    // 8
+  s.cmd(48);                                                    // 9
+  h.program.add_label("G", 0, 6);
+  ASSERT_TRUE(h.start(s));
+  // The 48 at 3 is the block end of the if at 1 and the loop end at 4.
+  h.frames(1);
+  EXPECT_TRUE(h.reporter.requests.empty());
+  EXPECT_EQ(h.task("SYSTEM").block_depth, 0);
+  EXPECT_EQ(h.task("SYSTEM").loop_depth, 0);
+}
+
+TEST(Flow, JumpInsideACallAddsTheCallersDepths) {
+  Harness h;
+  Script s;
+  s.cmd(44, {arg(0, num(1)), target(0), target(3)});  // 0
+  s.cmd(43, {arg(0, text("H"))});                     // 1
+  s.cmd(0);                                           // 2
+  s.cmd(48);                                          // 3
+  s.cmd(42, {arg(0, text("J"))});                     // 4: H
+  s.wait_frames(1000);                                // 5: J
+  h.program.add_label("H", 0, 4);
+  h.program.add_label("J", 0, 5, 2, 1);
+  ASSERT_TRUE(h.start(s));
+  h.frames(1);
+  EXPECT_EQ(h.task("SYSTEM").block_depth, 3);
+  EXPECT_EQ(h.task("SYSTEM").loop_depth, 1);
+  EXPECT_TRUE(h.reporter.requests.empty());
+}
+
+TEST(Flow, BreakMayNotLeaveTheCalledCode) {
+  Harness h;
+  Script s;
+  s.cmd(44, {arg(0, num(1)), target(0), target(2)});  // 0
+  s.cmd(43, {arg(0, text("K"))});                     // 1
+  s.cmd(48);                                          // 2
+  s.cmd(46);                                          // 3: K
+  h.program.add_label("K", 0, 3);
+  ASSERT_TRUE(h.start(s));
+  h.frames(1);
+  EXPECT_EQ(h.numbers(), std::vector<int>{msg::outside_construct});
+}
+
+TEST(Flow, JumpResolvesConstantAndComputedLabels) {
+  Harness h;
+  h.declare_int(X);
+  h.declare(Y, type_text);
+  Script s;
+  s.cmd(42, {arg(0, text("A"))});                             // 0 resolved at load
+  s.stop();                                                   // 1
+  s.let_text(var(Y), text("B"));                              // 2: A
+  s.cmd(42, {arg(0, var(Y), 3)});                             // 3 computed
+  s.stop();                                                   // 4
+  s.let(var(X), num(5));                                      // 5: B
+  s.stop();                                                   // 6
+  h.program.add_label("A", 0, 2);
+  h.program.add_label("B", 0, 5);
+  ASSERT_TRUE(h.start(s));
+  h.frames(1);
+  EXPECT_EQ(h.i(X), 5);
+  EXPECT_TRUE(h.reporter.requests.empty());
+}
+
+TEST(Flow, LabelExistsStoresOneOrZero) {
+  Harness h;
+  h.declare_int(X, 5);
+  h.declare_int(Y, 5);
+  Script s;
+  s.cmd(52, {arg(0, text("SYSTEM_START")), arg(1, var(X)), arg(2, num(1))});
+  s.cmd(52, {arg(0, text("missing")), arg(1, var(Y)), arg(2, num(1))});
+  s.stop();
+  ASSERT_TRUE(h.start(s));
+  h.frames(1);
+  EXPECT_EQ(h.i(X), 1);
+  EXPECT_EQ(h.i(Y), 0);
+}
+
+TEST(Flow, PositionPastTheFileIsAFatalReport) {
+  Harness h;
+  Script s;
+  s.cmd(0);  // no end: the task runs off the end of the file
+  ASSERT_TRUE(h.start(s));
+  h.frames(1);
+  EXPECT_EQ(h.numbers(), std::vector<int>{compiled::kMsgCompiledFileDamaged});
+  EXPECT_TRUE(h.vm.quit_requested);
+}
+
+TEST(Flow, EngineSwitches) {
+  Harness h;
+  Script s;
+  s.cmd(28, {arg(0, num(0)), arg(1, num(1))});
+  s.cmd(14, {arg(2, num(0)), arg(122, num(0x105))});
+  s.cmd(13, {arg(0, num(1))});
+  s.cmd(0);
+  ASSERT_TRUE(h.start(s));
+  h.frames(1);
+  EXPECT_EQ(h.vm.frames_per_second, 1);
+  EXPECT_TRUE(h.vm.frame_skip_allowed);
+  EXPECT_EQ(h.vm.option_flags[1], 0);
+  EXPECT_EQ(h.vm.option_flags[121], 5);
+  EXPECT_EQ(h.vm.option_flags[2], 1);
+  EXPECT_TRUE(h.vm.quit_requested);
+  EXPECT_TRUE(h.vm.restart_engine);
+  EXPECT_TRUE(h.reporter.requests.empty());
+
+  Harness fast;
+  Script f;
+  f.cmd(28, {arg(0, num(100000))});
+  f.stop();
+  ASSERT_TRUE(fast.start(f));
+  fast.frames(1);
+  EXPECT_EQ(fast.vm.frames_per_second, 1000);
+}
+
+TEST(Commands, ChecksRejectFullValuesAndNoOpsEvaluateNothing) {
+  struct Case {
+    std::uint8_t check;
+    std::int64_t value;
+    int message;  // 0: accepted
+  };
+  const Case cases[] = {
+      {0, -5, 0},
+      {1, 0, 0},
+      {1, -1, msg::check_minimum},
+      {2, 0, msg::check_minimum},
+      {3, 1, 0},
+      {3, 2, msg::check_range},
+      {8, (std::int64_t{1} << 32) + 5, msg::check_range},
+      {8, -1, msg::check_range},
+      {17, 127, msg::check_range},
+      {17, 128, 0},
+      {23, 8192, 0},
+      {24, -1, 0},
+      {24, 16777215, 0},
+      {24, 16777216, msg::check_colour},
+      {24, -2, msg::check_colour},
+      {25, -1, msg::check_colour_only},
+      {26, 799, 0},
+      {26, 800, msg::check_range},
+      {27, 600, msg::check_range},
+      {28, -1, msg::check_negative},
+      {28, 4, msg::check_above},
+      {28, 3, 0},
+      {29, -99, 0},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    h.program.mutable_commands().commands[66].arguments = {{"x", compiled::kKindInteger, c.check}};
+    Script s;
+    s.cmd(66, {arg(0, num(c.value))});
+    s.stop();
+    ASSERT_TRUE(h.start(s));
+    h.frames(1);
+    if (c.message == 0) {
+      EXPECT_TRUE(h.reporter.requests.empty()) << int(c.check) << " " << c.value;
+    } else {
+      ASSERT_EQ(h.numbers(), std::vector<int>{c.message}) << int(c.check) << " " << c.value;
+      const auto& args = h.reporter.requests[0].args;
+      EXPECT_EQ(std::get<std::string>(args.at(0)), "cmd66");
+      EXPECT_EQ(std::get<std::string>(args.at(1)), "x");
+      EXPECT_EQ(std::get<std::int64_t>(args.at(2)), c.value);
+    }
+  }
+
+  Harness noop;
+  Script s;
+  s.cmd(0, {arg(0, Tokens{'Q', 0, 0})});  // a broken expression nobody reads
+  s.cmd(9, {arg(0, Tokens{'Q', 0, 0})});
+  s.stop();
+  ASSERT_TRUE(noop.start(s));
+  noop.frames(1);
+  EXPECT_TRUE(noop.reporter.requests.empty());
+}
+
+int counting_handler(Vm& vm) {
+  vm.variables()[1000].integers[0] += 1;
+  return 0;
+}
+
+TEST(Commands, BindReplacesASlotAlsoInLoadedFiles) {
+  Harness h;
+  h.declare_int(X);
+  Script s;
+  s.cmd(66);
+  s.cmd(66);
+  s.stop();
+  ASSERT_TRUE(h.start(s));
+  h.vm.bind(66, &counting_handler);
+  h.frames(1);
+  EXPECT_EQ(h.i(X), 2);
+}
+
+}  // namespace
+}  // namespace kivra::vm::testing

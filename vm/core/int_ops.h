@@ -1,0 +1,42 @@
+#pragma once
+// Integer and real arithmetic of the script machine. Integers are 64-bit
+// and wrap on overflow; nothing here traps: division and remainder by 0 are
+// the callers' business (they leave values unchanged or give 0), and
+// INT64_MIN / -1 gives INT64_MIN with remainder 0. A real converted to an
+// integer truncates toward zero; NaN and values outside the 64-bit range
+// give INT64_MIN, as the x86 conversion instruction does.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace kivra::vm {
+
+inline constexpr std::int64_t int64_min = std::numeric_limits<std::int64_t>::min();
+
+constexpr std::int64_t wrap_add(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+}
+constexpr std::int64_t wrap_sub(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b));
+}
+constexpr std::int64_t wrap_mul(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
+}
+constexpr std::int64_t wrap_neg(std::int64_t a) {
+  return static_cast<std::int64_t>(0u - static_cast<std::uint64_t>(a));
+}
+// b must not be 0.
+constexpr std::int64_t wrap_div(std::int64_t a, std::int64_t b) {
+  return (b == -1) ? wrap_neg(a) : a / b;
+}
+// b must not be 0.
+constexpr std::int64_t wrap_rem(std::int64_t a, std::int64_t b) { return (b == -1) ? 0 : a % b; }
+constexpr std::int64_t wrap_abs(std::int64_t a) { return a < 0 ? wrap_neg(a) : a; }
+
+inline std::int64_t real_to_int(double d) {
+  // -2^63 and 2^63 are exact doubles; the range is [-2^63, 2^63).
+  if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return int64_min;
+  return static_cast<std::int64_t>(d);
+}
+
+}  // namespace kivra::vm

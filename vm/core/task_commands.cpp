@@ -1,0 +1,355 @@
+// Commands that create, restart, end and describe tasks.
+#include "base/cp932.h"
+#include "vm/core/command_table.h"
+#include "vm/core/int_ops.h"
+#include "vm/core/messages.h"
+#include "vm/core/task_state_text.h"
+#include "vm/core/text_value.h"
+
+namespace kivra::vm::commands {
+
+namespace {
+
+constexpr int cmd_create = 95;
+constexpr int cmd_end = 96;
+
+struct FoundTask {
+  bool ok = true;          // false after a report
+  std::string path;        // resolved
+  trees::Node* node = nullptr;
+};
+
+// Resolves a task path against the task root ("" base) and finds it.
+FoundTask find_task(Vm& vm, std::string_view text, bool refuse_groups, int command) {
+  FoundTask f;
+  const trees::ResolvedPath r = trees::resolve_path(text, "", false, vm.reporter());
+  if (r.result == trees::PathResult::error) {
+    f.ok = false;
+    return f;
+  }
+  f.path = r.path;
+  if (r.result == trees::PathResult::group) {
+    if (refuse_groups) {
+      vm.error(msg::task_group_named, {vm.command_name(command), f.path});
+      f.ok = false;
+      return f;
+    }
+    f.node = trees::find(vm.task_root(), f.path, trees::Kind::group);
+    return f;
+  }
+  f.node = trees::find(vm.task_root(), f.path, trees::Kind::leaf);
+  return f;
+}
+
+bool attached(const trees::Node* node, const trees::Node& root) {
+  while (node && node != &root) node = node->parent();
+  return node == &root;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Applies a task state text: the stacks, mark and position, entering the
+// named file. Everything is checked before the task changes.
+bool apply_state_text(Vm& vm, TaskRecord& t, std::string_view text) {
+  const std::optional<TaskState> s = decode_task_state(text);
+  if (!s) {
+    vm.error(msg::bad_state_text, {});
+    return false;
+  }
+  const auto& files = vm.program()->files();
+  std::optional<std::uint16_t> file;
+  for (const auto& rec : files.records)
+    if (equal_ignoring_case(rec.name, s->file_name)) file = static_cast<std::uint16_t>(rec.number);
+  if (!file) {
+    vm.error(msg::unknown_file, {vm.command_name(cmd_create), std::string(text)});
+    return false;
+  }
+  const LoadedFile* code = vm.load_file(*file);
+  if (!code) return false;
+  if (s->ip >= code->count()) {
+    vm.error(msg::bad_state_text, {});
+    return false;
+  }
+  for (const TaskStateFrame& f : s->frames) {
+    const LoadedFile* back = f.return_file < files.file_count() ? vm.load_file(f.return_file) : nullptr;
+    if (!back || f.return_ip >= back->count()) {
+      if (!vm.quit_requested) vm.error(msg::bad_state_text, {});
+      return false;
+    }
+  }
+  if (!vm.enter_file(t, *file)) return false;
+  t.block_depth = static_cast<std::int8_t>(s->blocks.size());
+  for (std::size_t k = 0; k < s->blocks.size(); ++k) t.blocks[k] = s->blocks[k];
+  t.call_depth = static_cast<std::int8_t>(s->frames.size());
+  for (std::size_t k = 0; k < s->frames.size(); ++k) {
+    CallFrame& f = t.frame(static_cast<int>(k));
+    f.caller_block_depth = s->frames[k].block_depth;
+    f.caller_loop_depth = s->frames[k].loop_depth;
+    f.return_ip = s->frames[k].return_ip;
+    f.return_file = s->frames[k].return_file;
+  }
+  t.loop_depth = static_cast<std::int8_t>(s->loops.size());
+  for (std::size_t k = 0; k < s->loops.size(); ++k) t.loops[k] = s->loops[k];
+  t.message_mark_a = s->message_mark;
+  t.ip = s->ip;
+  return true;
+}
+
+std::int64_t apply_key_operator(std::int64_t base, std::uint8_t op, std::int64_t v) {
+  switch (op) {
+    case 0: return v;
+    case 1: return wrap_add(base, v);
+    case 2: {
+      const std::int64_t r = wrap_sub(base, v);
+      return r < 1 ? 1 : r;
+    }
+    case 3: {
+      const std::int64_t r = wrap_mul(base, v);
+      return r <= 0 ? 1 : r;
+    }
+    case 4: {
+      if (v == 0) return base;
+      const std::int64_t r = wrap_div(base, v);
+      return r <= 0 ? 1 : r;
+    }
+    default: return base;
+  }
+}
+
+}  // namespace
+
+int create_task(Vm& vm) {
+  if (!vm.decode_arguments(cmd_create)) return -1;
+  const DecodedArguments& a = vm.args();
+  trees::Node* node = vm.current_task_node();
+  std::string path;
+  if (a.given(0)) {
+    FoundTask f = find_task(vm, a.text(0), true, cmd_create);
+    if (!f.ok) return -1;
+    node = f.node;
+    path = f.path;
+  }
+  std::optional<std::int64_t> key;
+  if (a.given(3) && !a.given(37)) {
+    const std::int64_t base = node ? static_cast<std::int64_t>(static_cast<std::uint32_t>(node->key())) : 1;
+    key = apply_key_operator(base, a.record(3)->op, a.integer(3));
+    if (node) trees::set_key(*node, *key);
+  }
+  if (!node && !a.given(34)) {
+    vm.error(msg::no_such_task, {vm.command_name(cmd_create), path});
+    return -1;
+  }
+  if (a.given(34)) {
+    const std::string name(a.text(34));
+    const compiled::LabelRecord* label = vm.label(vm.program()->labels().find_label(name));
+    if (!label) {
+      vm.error(msg::label_not_found, {name});
+      return -1;
+    }
+    if (!node) {
+      node = vm.create_task(path, key.value_or(1));
+      if (!node) return -1;
+    }
+    auto& t = *static_cast<TaskRecord*>(node->record());
+    t.code = nullptr;  // always entered anew
+    if (!vm.enter_label(t, *label)) return -1;
+    // A restarted task starts clean at the label's nesting.
+    t.block_depth = static_cast<std::int8_t>(label->block_depth);
+    t.loop_depth = static_cast<std::int8_t>(label->loop_depth);
+    t.call_depth = 0;
+    t.int_params.fill(0);
+    t.real_params.fill(0.0);
+    for (auto& s : t.text_params) s.clear();
+    for (int k = 0; k < 10; ++k) {
+      t.int_params[static_cast<std::size_t>(k)] = a.integer(static_cast<std::uint8_t>(4 + k), 0);
+      t.real_params[static_cast<std::size_t>(k)] =
+          static_cast<double>(a.integer(static_cast<std::uint8_t>(14 + k), 0));
+    }
+  }
+  auto& t = *static_cast<TaskRecord*>(node->record());
+  if (a.given(1)) t.enabled = static_cast<std::uint8_t>(a.integer(1));
+  if (a.given(2)) t.enabled2 = static_cast<std::uint8_t>(a.integer(2));
+  if (a.given(35) && !apply_state_text(vm, t, a.text(35))) return -1;
+  if (a.given(37)) vm.request_restart(a.given(3) ? std::optional<std::int64_t>(a.integer(3)) : std::nullopt);
+  return 0;
+}
+
+int end_task(Vm& vm) {
+  if (!vm.decode_arguments(cmd_end)) return -1;
+  const DecodedArguments& a = vm.args();
+  trees::Node* current = vm.current_task_node();
+  trees::Node* node = current;
+  if (a.given(0)) {
+    FoundTask f = find_task(vm, a.text(0), false, cmd_end);
+    if (!f.ok) return -1;
+    if (!f.node) {
+      vm.error(msg::no_such_task, {vm.command_name(cmd_end), f.path});
+      return -1;
+    }
+    node = f.node;
+  }
+  // The system task is known by its flag, whatever path named it.
+  const auto* record = static_cast<const TaskRecord*>(node->record());
+  if (record && record->is_system) {
+    vm.error(msg::system_task, {vm.command_name(cmd_end)});
+    return -1;
+  }
+  if (node->is_group()) {
+    for (trees::Node* n = node->first_child(); n; n = n->next()) {
+      const auto* r = static_cast<const TaskRecord*>(n->record());
+      if (r && r->is_system) {
+        vm.error(msg::system_task, {vm.command_name(cmd_end)});
+        return -1;
+      }
+    }
+  }
+  vm.end_task(*node);
+  return attached(current, vm.task_root()) ? 0 : -1;
+}
+
+int task_info(Vm& vm) {
+  if (!vm.decode_arguments(97)) return -1;
+  const DecodedArguments& a = vm.args();
+  const DecodedArgument* target_arg = a.get(1);
+  if (!target_arg) return 0;
+  if (!vm.evaluate_tokens(target_arg->raw, false)) return -1;
+  const LastAccess target = vm.expressions().last();
+  if (!target.valid) return 0;
+  const std::uint32_t var = target.variable;
+  const std::int64_t el = target.element;
+
+  trees::Node* node = vm.current_task_node();
+  if (a.given(0)) {
+    FoundTask f = find_task(vm, a.text(0), false, 97);
+    if (!f.ok) return -1;
+    node = f.node;
+    if (!node) return vm.store_zero(var, el) ? 0 : -1;
+  }
+  TaskRecord& t = *static_cast<TaskRecord*>(node->record());
+  const bool is_current = &t == vm.current_task();
+  const Variable* v = vm.variable(var);
+  const bool text_target = v && v->type == type_text;
+  auto number = [&](std::int64_t value) { return vm.store_integer(var, el, value) ? 0 : -1; };
+  auto text = [&](std::string_view value) {
+    if (!text_target) return 0;
+    return vm.store_text(var, el, value) ? 0 : -1;
+  };
+  auto file_name = [&](std::uint16_t file) {
+    const std::string* n = vm.program()->files().name_of(file);
+    return n ? *n : std::string();
+  };
+  auto line_at = [&](const TaskRecord& task, std::uint32_t ip) -> std::int64_t {
+    if (!task.code || ip >= task.code->body->lines.size()) return 0;
+    return task.code->body->lines[ip];
+  };
+  const bool in_call = t.call_depth > 0;
+  if (a.given(2)) return number(1);
+  if (a.given(3)) return number(t.enabled);
+  if (a.given(4)) return number(t.enabled2);
+  if (a.given(5)) return number(node->key());
+  if (a.given(6)) return text(file_name(t.file));
+  if (a.given(9)) return text(file_name(in_call ? t.frame(0).return_file : t.file));
+  if (a.given(8)) return number(line_at(t, is_current ? vm.current_ip() : (t.ip == 0 ? 0 : t.ip - 1)));
+  if (a.given(11)) {
+    if (in_call) return number(t.frame(0).call_line);
+    return number(line_at(t, is_current ? vm.current_ip() : (t.ip == 0 ? 0 : t.ip - 1)));
+  }
+  if (a.given(12)) return number(t.message_mark_a);
+  if (a.given(13)) return number(t.message_mark_b);
+  if (a.given(16)) return number(t.block_depth);
+  if (a.given(17)) return number(t.call_depth);
+  if (a.given(18)) return number(t.loop_depth);
+  if (a.given(7)) return number(t.file);
+  if (a.given(10)) return number(in_call ? t.frame(0).return_file : t.file);
+  if (a.given(19)) return text(encode_task_state(t, file_name(t.file)));
+  return 0;
+}
+
+// ---- the shared message buffer ---------------------------------------------
+
+int message_literal(Vm& vm) {
+  const auto recs = vm.current_arguments();
+  if (recs.empty()) return 0;
+  const auto bytes = vm.current_code()->body->expression_of(recs[0]);
+  if (!bytes) {
+    vm.error(msg::bad_expression, {});
+    return -1;
+  }
+  const std::string_view piece(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  MessageBuffer& m = vm.message;
+  if (m.text.size() + piece.size() >= message_buffer_bytes - 1) {
+    vm.error(msg::message_full, {});
+    return -1;
+  }
+  m.text += piece;
+  for (std::size_t i = 0; i < piece.size();) {
+    const std::size_t n = cp932::char_bytes(piece, i);
+    m.attributes.push_back(n == 2 ? '2' : '1');
+    i += n;
+  }
+  return 0;
+}
+
+int message_value(Vm& vm) {
+  const auto recs = vm.current_arguments();
+  if (recs.empty()) return 0;
+  std::string piece;
+  const compiled::ArgumentRecord& rec = recs[0];
+  if (rec.type == 3) {
+    if (!vm.eval_text(rec, piece)) return -1;
+  } else if (rec.type == 2 || rec.type == 4) {
+    double d = 0.0;
+    if (!vm.eval_real(rec, d)) return -1;
+    append_real(piece, d);
+  } else {
+    std::int64_t i = 0;
+    if (!vm.eval_integer(rec, i)) return -1;
+    append_integer(piece, i);
+  }
+  MessageBuffer& m = vm.message;
+  if (m.text.size() + piece.size() > message_buffer_bytes - 3) {
+    vm.error(msg::message_full, {});
+    return -1;
+  }
+  if (piece.size() > 1024) {
+    vm.error(msg::message_piece_long, {});
+    return -1;
+  }
+  for (std::size_t i = 0; i < piece.size();) {
+    const std::size_t n = cp932::char_bytes(piece, i);
+    if (n == 2) {
+      m.text.append(piece, i, 2);
+      m.attributes.push_back('2');
+    } else {
+      const auto c = static_cast<unsigned char>(piece[i]);
+      m.text.push_back((c >= 32 && c <= 126) ? static_cast<char>(c) : ' ');
+      m.attributes.push_back('1');
+    }
+    i += n;
+  }
+  return 0;
+}
+
+int message_end(Vm& vm) {
+  TaskRecord& t = *vm.current_task();
+  const auto recs = vm.current_arguments();
+  if (!recs.empty()) {
+    const auto& r = recs[0];
+    t.message_mark_a = static_cast<std::uint32_t>(r.number | r.reserved << 8 | r.type << 16) |
+                       static_cast<std::uint32_t>(r.op) << 24;
+    t.message_mark_b = r.length;
+  }
+  vm.message.flush = true;
+  if (vm.message.attributes.size() < message_buffer_bytes - 1) vm.message.attributes.push_back('E');
+  t.clear_message_pending = true;
+  return -1;
+}
+
+}  // namespace kivra::vm::commands

@@ -1,0 +1,281 @@
+#pragma once
+// The script machine: one object holding the variable table, the task
+// tree, the command table, the loaded script files, the expression machine
+// and the scheduler state. Nothing lives in globals, so a test builds one
+// Vm per case.
+//
+// Driving it:
+//   Vm vm(reporter, clock);
+//   vm.bind(slot, handler) ...           // subsystems install their commands
+//   vm.start_script_system(program)      // variables, then "SYSTEM" at SYSTEM_START
+//   each frame: vm.run_frame();          // walks the task tree; true once quit
+//   at the end: vm.dump_variables(out);
+//
+// Handlers are int(Vm&): 0 goes on with the task's next instruction, any
+// other value ends the task's turn, -1 after a report. A handler reads its
+// instruction through the execution context (current_task, current_ip,
+// current_arguments), evaluates its arguments with decode_arguments() and
+// stores results with the store operations.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/report.h"
+#include "vm/compiled/file_source.h"
+#include "vm/compiled/script_key.h"
+#include "vm/core/arguments.h"
+#include "vm/core/expression.h"
+#include "vm/core/program.h"
+#include "vm/core/system_variables.h"
+#include "vm/core/task.h"
+#include "vm/core/variables.h"
+#include "vm/trees/tree_ops.h"
+
+namespace kivra::vm {
+
+class Vm;
+using Handler = int (*)(Vm&);
+inline constexpr int command_slot_count = 121;
+
+// A script file as the machine runs it: the body and each instruction's
+// handler, bound from the command table when the file is first entered.
+struct LoadedFile {
+  std::uint16_t number = 0;
+  const compiled::ScriptBody* body = nullptr;
+  std::vector<Handler> handlers;
+  std::string name;
+  std::uint32_t count() const { return static_cast<std::uint32_t>(handlers.size()); }
+};
+
+// The shared message buffer the message commands fill (scripts read it as
+// system variables): text and one attribute byte per character.
+inline constexpr std::size_t message_buffer_bytes = 8192;
+struct MessageBuffer {
+  std::string text;
+  std::string attributes;
+  bool flush = false;
+  void clear() {
+    text.clear();
+    attributes.clear();
+    flush = false;
+  }
+};
+
+// Services the machine is given; every member may stay empty.
+struct VmServices {
+  std::function<std::uint32_t()> now_ms;            // wrapping millisecond clock
+  std::function<void(std::uint32_t)> sleep_ms;      // used while paused
+  std::function<bool()> window_active;              // window 0 is the active one
+  std::function<bool()> pump_events;                // false when the quit message came
+  // Debug escape: desktop mouse position and size, and the Yes/No question.
+  std::function<std::optional<std::pair<int, int>>()> desktop_mouse;
+  std::function<std::pair<int, int>()> desktop_size;
+  std::function<bool()> confirm_debug_quit;
+};
+
+struct ScriptPosition {
+  bool valid = false;
+  std::string file;
+  std::uint32_t line = 0;
+};
+
+class Vm {
+public:
+  explicit Vm(Reporter& reporter, VmServices services = {});
+  ~Vm();
+  Vm(const Vm&) = delete;
+  Vm& operator=(const Vm&) = delete;
+
+  // ---- setting up ---------------------------------------------------------
+  // Reads the compiled files through `source` and starts: the Vm keeps the
+  // tables. False after a report.
+  bool start_script_system(compiled::FileSource source, const compiled::ScriptKey& key);
+  // Starts on a program the caller keeps alive: sizes the variable table,
+  // initialises the global variables, and places task "SYSTEM" at the label
+  // "SYSTEM_START". False after a report.
+  bool start_script_system(ScriptProgram& program);
+  // Installs a command handler (also into files already loaded).
+  void bind(int slot, Handler handler);
+  Handler handler_of(int command) const;
+  void set_system_variables(SystemVariables& hook) { system_variables_ = &hook; }
+  void set_screen_size(int width, int height) {
+    screen_width = width;
+    screen_height = height;
+  }
+
+  // ---- running ------------------------------------------------------------
+  // One frame step of the scheduler: walks the task tree (again while a
+  // task asked for a restart), then frees the tasks ended meanwhile.
+  // Returns true once the engine is to stop.
+  bool run_frame();
+  void walk_tasks(trees::Node& group);
+  // The pause state follows window 0 unless scripts run while inactive.
+  void check_activation();
+  bool paused() const { return paused_.load(std::memory_order_relaxed); }
+
+  // ---- execution context (valid inside a handler) ---------------------
+  TaskRecord* current_task() const { return current_task_; }
+  trees::Node* current_task_node() const { return current_node_; }
+  std::uint32_t current_ip() const { return current_ip_; }
+  const LoadedFile* current_code() const { return current_task_ ? current_task_->code : nullptr; }
+  const compiled::Instruction& current_instruction() const;
+  std::span<const compiled::ArgumentRecord> current_arguments() const;
+  ScriptPosition current_position() const;
+
+  // ---- arguments ----------------------------------------------------------
+  // Evaluates and checks the current instruction's arguments for command
+  // `command` (its kinds and checks); false after a report. The call
+  // variant evaluates text arguments with the text evaluator whatever the
+  // type byte says (calls reuse it for the label index).
+  bool decode_arguments(int command, bool call_variant = false);
+  bool decode_arguments() { return decode_arguments(current_instruction().command); }
+  const DecodedArguments& args() const { return args_; }
+
+  // The evaluators, chosen by the record's type byte (2 and 4 real
+  // arithmetic); each false after a report. The expression is the record's
+  // bytes in the current file.
+  bool eval_integer(const compiled::ArgumentRecord& record, std::int64_t& out);
+  bool eval_real(const compiled::ArgumentRecord& record, double& out);
+  bool eval_real_always(const compiled::ArgumentRecord& record, double& out);
+  bool eval_text(const compiled::ArgumentRecord& record, std::string& out);
+  // Runs the record's tokens; the result and the last access stay in
+  // expressions(). Null expression bytes (out of the area) report 900030.
+  bool evaluate(const compiled::ArgumentRecord& record, bool real_arithmetic,
+                EvalMode mode = EvalMode::normal);
+  bool evaluate_tokens(std::span<const std::uint8_t> tokens, bool real_arithmetic,
+                       EvalMode mode = EvalMode::normal);
+  ExpressionMachine& expressions() { return expr_; }
+
+  // ---- variables ----------------------------------------------------------
+  std::vector<Variable>& variables() { return variables_; }
+  const std::vector<Variable>& variables() const { return variables_; }
+  SystemVariables& system_variables() { return *system_variables_; }
+  Variable* variable(std::uint32_t number) {
+    return number < variables_.size() ? &variables_[number] : nullptr;
+  }
+  // Store operations (results of commands). Integer and real variables
+  // take numbers converted to their type; a text variable taking a number
+  // or a numeric one taking a text reports 101140. An element outside the
+  // variable does nothing. Numbers below 1000 go to the system variables.
+  bool store_integer(std::uint32_t var, std::int64_t element, std::int64_t value);
+  bool store_real(std::uint32_t var, std::int64_t element, double value);
+  bool store_text(std::uint32_t var, std::int64_t element, std::string_view text);
+  // 0, 0.0 or "" by the variable's type.
+  bool store_zero(std::uint32_t var, std::int64_t element);
+  // Re-initialises a variable to a new type and shape with every element
+  // set to the value; the count is checked before anything changes.
+  bool declare_variable(std::uint32_t var, std::uint8_t type, std::span<const std::int64_t> dims,
+                        std::int64_t int_value, double real_value, std::string_view text_value);
+  // Initialises the declarations of a scope: file -1 the globals (scopes 1
+  // and 3), otherwise the file-scope variables of that file.
+  bool initialise_declarations(int file);
+  // Every script variable as JSON (number, type, dimensions, values).
+  void dump_variables(std::ostream& out) const;
+
+  // ---- tasks --------------------------------------------------------------
+  trees::Node& task_root() { return *tasks_; }
+  trees::Node* system_task() const { return system_node_; }
+  // Enters a file: loads it on first use (binding handlers, initialising its
+  // file-scope variables). On failure the task keeps its old file.
+  bool enter_file(TaskRecord& task, std::uint16_t file);
+  const LoadedFile* load_file(std::uint16_t file);
+  // Jumps a task to a label (entering its file); false after a report.
+  bool enter_label(TaskRecord& task, const compiled::LabelRecord& label);
+  const compiled::LabelRecord* label(std::int64_t index) const;
+  // Creates a task node (and record) under the task root by a resolved path.
+  trees::Node* create_task(std::string_view path, std::int64_t key);
+  // Unlinks a task; its node stays alive until the frame's walks are done.
+  void end_task(trees::Node& node);
+  // Restart request: walk again after this walk, passing over the tasks
+  // above the resume key.
+  void request_restart(std::optional<std::int64_t> resume_key);
+
+  // ---- reports ------------------------------------------------------------
+  // Every report goes through here (or reporter()): a fatal one stops the
+  // machine (quit_requested).
+  Reporter& reporter() { return tap_; }
+  void error(int number, std::initializer_list<ReportArg> args) { tap_.error(number, true, args); }
+  std::string command_name(int command) const;
+  std::string argument_name(int command, int argument) const;
+
+  ScriptProgram* program() const { return program_; }
+
+  // ---- engine state the commands change ---------------------------------
+  bool quit_requested = false;
+  bool restart_engine = false;     // the end command asked for a restart
+  int frames_per_second = 60;      // 1..1000
+  bool frame_skip_allowed = false;
+  bool frame_rate_changed = false;  // the frame step restarts its statistics
+  std::array<std::uint8_t, 128> option_flags;
+  MessageBuffer message;
+  int screen_width = 800;
+  int screen_height = 600;
+  std::uint64_t frame_counter = 0;
+  std::uint64_t walk_counter = 0;
+  // Pause and the time bases of the script timers.
+  bool run_while_inactive = true;
+  std::uint32_t pause_start = 0;
+  std::array<std::uint32_t, 4> time_bases{};
+  std::array<std::uint8_t, 4> time_base_runs{1, 1, 1, 1};
+  // Debug escape (moving the mouse to the four desktop corners).
+  bool debug_mode = false;
+  std::uint64_t executed_instructions = 0;
+  std::uint8_t corner_mask = 0;
+
+  std::uint32_t now_ms() const { return services_.now_ms ? services_.now_ms() : 0; }
+
+private:
+  class Tap final : public Reporter {
+  public:
+    Tap(Vm& vm, Reporter& inner) : vm_(vm), inner_(inner) {}
+    void report(const ReportRequest& request) override;
+
+  private:
+    Vm& vm_;
+    Reporter& inner_;
+  };
+
+  void visit(trees::Node& node);
+  int run_turn(TaskRecord& task);
+  int pause_stub();
+  void debug_escape_poll();
+  void reset_tables();
+
+  Tap tap_;
+  VmServices services_;
+  ScriptProgram* program_ = nullptr;
+  std::unique_ptr<compiled::ScriptSystemData> owned_data_;
+  std::unique_ptr<ScriptProgram> owned_program_;
+  StoredSystemVariables stored_system_variables_;
+  SystemVariables* system_variables_ = &stored_system_variables_;
+  std::array<Handler, command_slot_count> table_{};
+  std::vector<std::unique_ptr<LoadedFile>> files_;  // by file number
+  std::vector<Variable> variables_;
+  ExpressionMachine expr_;
+  DecodedArguments args_;
+  std::unique_ptr<trees::Node> tasks_;
+  trees::Node* system_node_ = nullptr;
+  std::vector<std::unique_ptr<trees::Node>> ended_;
+
+  TaskRecord* current_task_ = nullptr;
+  trees::Node* current_node_ = nullptr;
+  std::uint32_t current_ip_ = 0;
+  bool restart_flag_ = false;
+  std::optional<std::int64_t> resume_key_;
+  std::atomic<bool> paused_{false};
+};
+
+// The argument names, kinds and checks of the commands this machine
+// carries out, for programs built without a kvc.kbn (tests, tools).
+compiled::CommandCatalog builtin_command_catalog();
+
+}  // namespace kivra::vm
