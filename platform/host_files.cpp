@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
+#include <map>
+#include <mutex>
 
 #include "base/cp932.h"
 
@@ -25,6 +28,8 @@ bool apply_name(std::string_view name, std::vector<std::string>& parts) {
     } else if (piece == "..") {
       if (parts.empty()) return false;  // above the root
       parts.pop_back();
+    } else if (std::all_of(piece.begin(), piece.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
+      parts.push_back(std::move(piece));  // ASCII reads the same in both encodings
     } else {
       auto utf8 = cp932::to_utf8(piece);
       if (!utf8 || utf8->empty() || utf8->find('/') != std::string::npos) return false;
@@ -62,20 +67,80 @@ bool path_exists(const std::string& path, struct stat* st = nullptr) {
   return ::stat(path.c_str(), st ? st : &local) == 0;
 }
 
-// The name of the entry of `folder` that is `wanted`, exactly or ignoring
-// ASCII case (the first in byte order when several match).
-std::optional<std::string> match_component(const std::string& folder, const std::string& wanted) {
-  if (path_exists(folder + "/" + wanted)) return wanted;
+std::string folded(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = fold(c);
+  return out;
+}
+
+}  // namespace
+
+// Folded name -> the first matching entry in byte order, per folder. A
+// listing is reused only while the folder is unchanged since well before it
+// was taken: a folder modified within the last seconds may still change
+// inside one timestamp tick, so it is read again each time.
+struct FolderCache {
+  struct Listing {
+    timespec mtime{};
+    std::map<std::string, std::string> by_folded;
+  };
+  std::mutex mutex;
+  std::map<std::string, Listing> listings;
+};
+
+namespace {
+
+constexpr time_t settled_seconds = 2;
+
+std::optional<std::string> scan_folder(const std::string& folder, const std::string& wanted_folded,
+                                       std::map<std::string, std::string>* keep) {
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return std::nullopt;
   std::optional<std::string> best;
   while (dirent* e = ::readdir(dir)) {
     std::string_view n = e->d_name;
     if (n == "." || n == "..") continue;
-    if (same_folded(n, wanted) && (!best || n < *best)) best = std::string(n);
+    if (keep) {
+      auto [it, fresh] = keep->try_emplace(folded(n), n);
+      if (!fresh && n < it->second) it->second = std::string(n);
+    } else if (same_folded(n, wanted_folded) && (!best || n < *best)) {
+      best = std::string(n);
+    }
   }
   ::closedir(dir);
+  if (keep) {
+    auto it = keep->find(wanted_folded);
+    if (it != keep->end()) best = it->second;
+  }
   return best;
+}
+
+// The name of the entry of `folder` that is `wanted`, exactly or ignoring
+// ASCII case (the first in byte order when several match).
+std::optional<std::string> match_component(const std::string& folder, const std::string& wanted,
+                                           FolderCache* cache) {
+  if (path_exists(folder + "/" + wanted)) return wanted;
+  const std::string key = folded(wanted);
+  struct stat st{};
+  if (!cache || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return scan_folder(folder, key, nullptr);
+  const bool settled = std::time(nullptr) - st.st_mtim.tv_sec > settled_seconds;
+  std::lock_guard lock(cache->mutex);
+  auto it = cache->listings.find(folder);
+  if (settled && it != cache->listings.end() && it->second.mtime.tv_sec == st.st_mtim.tv_sec &&
+      it->second.mtime.tv_nsec == st.st_mtim.tv_nsec) {
+    auto hit = it->second.by_folded.find(key);
+    if (hit == it->second.by_folded.end()) return std::nullopt;
+    return hit->second;
+  }
+  if (!settled) {
+    if (it != cache->listings.end()) cache->listings.erase(it);
+    return scan_folder(folder, key, nullptr);
+  }
+  FolderCache::Listing listing;
+  listing.mtime = st.st_mtim;
+  auto found = scan_folder(folder, key, &listing.by_folded);
+  cache->listings[folder] = std::move(listing);
+  return found;
 }
 
 bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
@@ -99,7 +164,8 @@ std::optional<std::vector<std::string>> map_game_path(std::string_view cp932_nam
   return parts;
 }
 
-HostFiles::HostFiles(std::string root_host_path) : root_(std::move(root_host_path)) {
+HostFiles::HostFiles(std::string root_host_path)
+    : root_(std::move(root_host_path)), cache_(std::make_shared<FolderCache>()) {
   while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
 }
 
@@ -115,7 +181,7 @@ bool HostFiles::set_current_folder(std::string_view cp932_name) {
   std::string path = root_;
   std::vector<std::string> matched;
   for (const auto& p : parts) {
-    auto m = match_component(path, p);
+    auto m = match_component(path, p, cache_.get());
     if (!m) return false;
     path += "/" + *m;
     matched.push_back(*m);
@@ -129,13 +195,16 @@ bool HostFiles::set_current_folder(std::string_view cp932_name) {
 std::optional<std::string> HostFiles::resolve(std::string_view cp932_name) const {
   auto parts = components(cp932_name);
   if (!parts) return std::nullopt;
+  std::string exact = root_;
+  for (const auto& p : *parts) exact += "/" + p;
+  if (path_exists(exact)) return exact;  // the common case costs one stat
+  if (parts->empty()) return std::nullopt;
   std::string path = root_;
   for (const auto& p : *parts) {
-    auto m = match_component(path, p);
+    auto m = match_component(path, p, cache_.get());
     if (!m) return std::nullopt;
     path += "/" + *m;
   }
-  if (!path_exists(path)) return std::nullopt;
   return path;
 }
 
@@ -144,13 +213,13 @@ std::optional<std::string> HostFiles::resolve_for_write(std::string_view cp932_n
   if (!parts || parts->empty()) return std::nullopt;
   std::string path = root_;
   for (std::size_t i = 0; i + 1 < parts->size(); ++i) {
-    auto m = match_component(path, (*parts)[i]);
+    auto m = match_component(path, (*parts)[i], cache_.get());
     if (!m) return std::nullopt;
     path += "/" + *m;
   }
   struct stat st{};
   if (!path_exists(path, &st) || !S_ISDIR(st.st_mode)) return std::nullopt;
-  auto last = match_component(path, parts->back());
+  auto last = match_component(path, parts->back(), cache_.get());
   return path + "/" + (last ? *last : parts->back());
 }
 

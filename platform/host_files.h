@@ -10,6 +10,7 @@
 // mid-write leaves the previous file in place.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,6 +31,9 @@ struct HostEntry {
   std::uint64_t size = 0;
 };
 
+struct FolderCache;
+
+// Copies share one cache of folder listings (safe across threads).
 class HostFiles {
 public:
   explicit HostFiles(std::string root_host_path);
@@ -66,6 +70,7 @@ private:
   std::optional<std::vector<std::string>> components(std::string_view cp932_name) const;
   std::string root_;
   std::vector<std::string> current_;  // components of the current folder
+  std::shared_ptr<FolderCache> cache_;  // case-folded listings of settled folders
   std::function<void()> before_rename_;
 };
 

@@ -43,6 +43,10 @@ Backend backend_from_environment(Backend requested);
 // True when DISPLAY or WAYLAND_DISPLAY is set (non-empty).
 bool display_available();
 
+// One main-loop turn of events: the window system's, then an
+// activate_request when another start of this game asked for us.
+std::vector<Event> poll_platform_events(Platform& platform);
+
 std::unique_ptr<Platform> make_headless_platform(const PlatformOptions& options);
 // Headless when chosen, when there is no display, or when SDL video fails
 // to start; never nullptr.

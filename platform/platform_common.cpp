@@ -23,6 +23,17 @@ Backend backend_from_environment(Backend requested) {
 
 bool display_available() { return set("DISPLAY") || set("WAYLAND_DISPLAY"); }
 
+std::vector<Event> poll_platform_events(Platform& platform) {
+  std::vector<Event> events;
+  if (platform.windows) events = platform.windows->poll_events();
+  if (platform.instance && platform.instance->poll_activation()) {
+    Event e;
+    e.type = EventType::activate_request;
+    events.push_back(e);
+  }
+  return events;
+}
+
 std::unique_ptr<Platform> make_headless_platform(const PlatformOptions& options) {
   auto p = std::make_unique<Platform>();
   p->backend_name = "headless";

@@ -147,6 +147,19 @@ MemoryFigures PosixProcess::memory() {
   const std::uint64_t unit = info.mem_unit ? info.mem_unit : 1;
   m.total_physical = info.totalram * unit;
   m.available_physical = (info.freeram + info.bufferram) * unit;
+  // The kernel's own estimate counts reclaimable caches as well.
+  if (auto text = read_host_file("/proc/meminfo")) {
+    std::istringstream in(std::string(text->begin(), text->end()));
+    std::string key;
+    std::uint64_t kb = 0;
+    std::string unit_text;
+    while (in >> key >> kb >> unit_text) {
+      if (key == "MemAvailable:") {
+        m.available_physical = std::min<std::uint64_t>(kb * 1024u, m.total_physical);
+        break;
+      }
+    }
+  }
   m.total_swap = info.totalswap * unit;
   m.free_swap = info.freeswap * unit;
   return m;

@@ -1,7 +1,11 @@
 #include "platform/host_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +96,23 @@ TEST_F(HostFilesTest, ResolvesEachComponentIgnoringCase) {
   EXPECT_FALSE(files.resolve("missing.png"));
   EXPECT_FALSE(files.resolve("data\\missing\\file.txt"));
   EXPECT_FALSE(files.resolve("..\\" + dir.path().substr(dir.path().rfind('/') + 1) + "\\BG01.PNG"));
+}
+
+TEST_F(HostFilesTest, CachedListingsFollowChangesOfTheFolder) {
+  // An old folder's listing is kept; any change of its time reads it again.
+  auto set_folder_time = [&](time_t seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.path().c_str(), times, 0), 0);
+  };
+  set_folder_time(1000000000);
+  EXPECT_EQ(files.resolve("bg01.png"), dir / "BG01.PNG");
+  EXPECT_FALSE(files.resolve("bg02.png"));
+  std::filesystem::rename(dir / "BG01.PNG", dir / "Bg02.Png");
+  set_folder_time(1000000500);
+  EXPECT_FALSE(files.resolve("bg01.png"));
+  EXPECT_EQ(files.resolve("BG02.PNG"), dir / "Bg02.Png");
+  HostFiles copy = files;  // copies share the cache and see the same disk
+  EXPECT_EQ(copy.resolve("bg02.png"), dir / "Bg02.Png");
 }
 
 TEST_F(HostFilesTest, QueriesAndListing) {

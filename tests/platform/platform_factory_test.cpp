@@ -81,5 +81,20 @@ TEST(HeadlessPlatform, IsWiredFromTheOptions) {
   EXPECT_TRUE(p->audio->open({}, nullptr));
 }
 
+TEST(HeadlessPlatform, ActivationFromAnotherStartBecomesAnEvent) {
+  testing::TempFolder locks;
+  PlatformOptions options;
+  options.lock_folder = locks.path();
+  auto p = make_headless_platform(options);
+  ASSERT_TRUE(p->instance->listen_for_activation("game"));
+  EXPECT_TRUE(poll_platform_events(*p).empty());
+  InstanceGuard second(locks.path());
+  ASSERT_TRUE(second.activate_running("game"));
+  auto events = poll_platform_events(*p);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].type, EventType::activate_request);
+  EXPECT_TRUE(poll_platform_events(*p).empty());
+}
+
 }  // namespace
 }  // namespace kivra::platform
