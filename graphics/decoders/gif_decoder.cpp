@@ -130,13 +130,17 @@ DecodedImage decode_gif(std::span<const std::uint8_t> bytes, std::string_view na
   Transparency last;        // from the latest graphic control extension
   Transparency first_image; // the one in force for the first image
   bool have_image = false;
+  bool cut_short = true;    // cleared when the trailer is reached
   for (;;) {
     std::uint8_t introducer = c.u8();
     if (!c.ok()) {
       if (have_image) break;
       return fail(out, DecodeStatus::quiet("GIF ends before its first image"));
     }
-    if (introducer == kTrailer) break;
+    if (introducer == kTrailer) {
+      cut_short = false;
+      break;
+    }
     if (introducer == kExtensionIntroducer) {
       std::uint8_t label = c.u8();
       if (label == kGraphicControlLabel) {
@@ -186,6 +190,7 @@ DecodedImage decode_gif(std::span<const std::uint8_t> bytes, std::string_view na
     }
   }
   out.has_alpha = first_image.on || last.on;
+  if (cut_short) out.warning = "GIF ends without its trailer";
   return out;
 }
 

@@ -148,8 +148,11 @@ TEST(GifDecoder, EndOfDataAfterTheFirstImageIsTheTrailer) {
   GifSpec s{.width = w, .height = h, .global_table = ramp_table(256)};
   s.frames.push_back({.width = w, .height = h, .indices = noise_indices(w * h, 256, 9)});
   Bytes file = test::encode_gif(s);
+  EXPECT_TRUE(decode_gif(file, "a.gif").warning.empty());
   file.pop_back();  // no trailer
-  ASSERT_TRUE(decode_gif(file, "a.gif").ok());
+  auto no_trailer = decode_gif(file, "a.gif");
+  ASSERT_TRUE(no_trailer.ok());
+  EXPECT_FALSE(no_trailer.warning.empty());
 
   file.resize(file.size() / 2);
   auto r = decode_gif(file, "half.gif");
