@@ -228,7 +228,11 @@ void Compositor::run(Plan& plan, PixelBuffer& target) {
     top = std::min(top, op.blit.ty);
     bottom = std::max(bottom, op.blit.ty + op.blit.h);
   }
-  auto band = [&](int y0, int y1) {
+  // Rows are independent, so any split gives the same bytes. Within a band
+  // the rows go in short chunks through every operation, so the target
+  // rows stay in cache while all layers are drawn over them.
+  constexpr int chunk_rows = 16;
+  auto chunk = [&](int y0, int y1) {
     for (const Op& op : plan.ops) {
       const BlitRect& b = op.blit;
       const int from = std::max(y0, b.ty), to = std::min(y1, b.ty + b.h);
@@ -246,6 +250,9 @@ void Compositor::run(Plan& plan, PixelBuffer& target) {
           op.masked_row(t, s, op.mask->pixel(b.sx, sy), plan.weights[op.weights].weight, b.w);
       }
     }
+  };
+  auto band = [&](int y0, int y1) {
+    for (int y = y0; y < y1; y += chunk_rows) chunk(y, std::min(y1, y + chunk_rows));
   };
   if (pool_.size() == 1 || plan.pixels < inline_blend_pixels) {
     band(top, bottom);

@@ -34,11 +34,26 @@ struct Avx2 {
   static R colour_lanes() {
     return _mm256_set_epi16(0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1);
   }
-  static R weights(const int* w, bool high) {
-    const int o = high ? 2 : 0;
-    const short a = static_cast<short>(w[o]), b = static_cast<short>(w[o + 1]);
-    const short c = static_cast<short>(w[o + 4]), d = static_cast<short>(w[o + 5]);
-    return _mm256_set_epi16(0, d, d, d, 0, c, c, c, 0, b, b, b, 0, a, a, a);
+  static R mask_weights(const std::int32_t* weights, const std::uint8_t* mask) {
+    const R index = _mm256_and_si256(load(mask), _mm256_set1_epi32(0xFF));
+    const R w = _mm256_i32gather_epi32(reinterpret_cast<const int*>(weights), index, 4);
+    return _mm256_and_si256(w, _mm256_cmpgt_epi32(w, _mm256_set1_epi32(1)));
+  }
+  // Within each 128-bit lane: lo takes pixels 0, 1 (4, 5), hi 2, 3 (6, 7),
+  // matching lo() and hi().
+  static R spread_lo(R w) { return spread(_mm256_unpacklo_epi32(w, w)); }
+  static R spread_hi(R w) { return spread(_mm256_unpackhi_epi32(w, w)); }
+  static R spread(R pairs) {
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(pairs, 0x40), 0x40);
+  }
+  static bool alpha_all(R x, int a) {
+    const R alpha = _mm256_and_si256(x, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+    const R want = _mm256_set1_epi32(static_cast<int>(static_cast<unsigned>(a) << 24));
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, want)) == -1;
+  }
+  static R keep_alpha(R s, R d) {
+    const R alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    return _mm256_or_si256(_mm256_andnot_si256(alpha, s), _mm256_and_si256(alpha, d));
   }
 };
 

@@ -114,7 +114,16 @@ struct Kernels {
     const R ov = V::set1(o);
     for (; p + V::pixels <= pixels; p += V::pixels) {
       const R s8 = V::load(source + 4 * p);
+      // Runs of wholly transparent pixels (sprite borders) leave the target.
+      if (V::alpha_all(s8, 0)) continue;
       const R d8 = V::load(target + 4 * p);
+      if constexpr (M == blend_normal && Full) {
+        // Wholly opaque runs take the source colour and keep the target alpha.
+        if (V::alpha_all(s8, 255)) {
+          V::store(target + 4 * p, V::keep_alpha(s8, d8));
+          continue;
+        }
+      }
       V::store(target + 4 * p, V::pack(alpha<M, Full>(V::lo(d8), V::lo(s8), ov),
                                        alpha<M, Full>(V::hi(d8), V::hi(s8), ov)));
     }
@@ -127,16 +136,13 @@ struct Kernels {
                          const std::uint8_t* mask, const std::int32_t* weights, int pixels) {
     int p = 0;
     for (; p + V::pixels <= pixels; p += V::pixels) {
-      int w[V::pixels];
-      for (int i = 0; i < V::pixels; ++i) {
-        const int v = weights[mask[4 * (p + i)]];
-        w[i] = v > 1 ? v : 0;  // a weight of 1 or less leaves the pixel
-      }
+      // One 32-bit weight per pixel; a weight of 1 or less leaves the pixel.
+      const R w = V::mask_weights(weights, mask + 4 * p);
       const R s8 = V::load(source + 4 * p);
       const R d8 = V::load(target + 4 * p);
       const R dl = V::lo(d8), dh = V::hi(d8), sl = V::lo(s8), sh = V::hi(s8);
-      V::store(target + 4 * p, V::pack(mix(dl, f<M>(dl, sl), V::weights(w, false)),
-                                       mix(dh, f<M>(dh, sh), V::weights(w, true))));
+      V::store(target + 4 * p, V::pack(mix(dl, f<M>(dl, sl), V::spread_lo(w)),
+                                       mix(dh, f<M>(dh, sh), V::spread_hi(w))));
     }
     if (p < pixels)
       scalar_row_routines().masked[M * 2](target + 4 * p, source + 4 * p, mask + 4 * p, weights,

@@ -30,12 +30,27 @@ struct Sse2 {
   // Each pixel's alpha lane copied to its four lanes.
   static R alpha(R x) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xFF), 0xFF); }
   static R colour_lanes() { return _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1); }
-  // Per-pixel weights of the low (pixels 0, 1) or high (2, 3) half on the
-  // colour lanes; the alpha lane weighs 0 and so keeps the target alpha.
-  static R weights(const int* w, bool high) {
-    const int a = high ? w[2] : w[0], b = high ? w[3] : w[1];
-    return _mm_set_epi16(0, static_cast<short>(b), static_cast<short>(b), static_cast<short>(b),
-                         0, static_cast<short>(a), static_cast<short>(a), static_cast<short>(a));
+  // The weight of each pixel's mask value, 0 where it is 1 or less.
+  static R mask_weights(const std::int32_t* weights, const std::uint8_t* mask) {
+    const R w = _mm_set_epi32(weights[mask[12]], weights[mask[8]], weights[mask[4]], weights[mask[0]]);
+    return _mm_and_si128(w, _mm_cmpgt_epi32(w, _mm_set1_epi32(1)));
+  }
+  // Per-pixel 32-bit weights onto the colour lanes of the low (pixels 0, 1)
+  // or high (2, 3) half; the alpha lane weighs 0 and keeps the target alpha.
+  static R spread_lo(R w) { return spread(_mm_unpacklo_epi32(w, w)); }
+  static R spread_hi(R w) { return spread(_mm_unpackhi_epi32(w, w)); }
+  static R spread(R pairs) {
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(pairs, 0x40), 0x40);
+  }
+  // Whether every pixel's alpha byte equals a.
+  static bool alpha_all(R x, int a) {
+    const R alpha = _mm_and_si128(x, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(static_cast<int>(static_cast<unsigned>(a) << 24)))) == 0xFFFF;
+  }
+  // The colour bytes of s with the alpha bytes of d.
+  static R keep_alpha(R s, R d) {
+    const R alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    return _mm_or_si128(_mm_andnot_si128(alpha, s), _mm_and_si128(alpha, d));
   }
 };
 
