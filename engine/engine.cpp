@@ -475,8 +475,11 @@ void Engine::main_loop() {
       running.store(false);
       break;
     }
+    if (options_.max_frames && frame_counter >= *options_.max_frames) {
+      request_close();  // --frames: a clean end, like the player closing the window
+      continue;
+    }
     if (frame_step() != 0) request_close();
-    if (options_.max_frames && frame_counter >= *options_.max_frames) request_close();
     pump_events();
   }
 }
@@ -527,6 +530,7 @@ void Engine::finish_run_outputs() {
     }
   }
   if (options_.dump_variables) {
+    if (!variable_dumper) *diag_ << "kivra: --dump-variables: no script variables to write yet\n";
     if (options_.dump_variables_file.empty()) {
       if (variable_dumper) variable_dumper(*this, std::cout);
       std::cout.flush();

@@ -132,6 +132,14 @@ TEST_F(EngineTest, RunStopsAfterTheFrameLimitAndReleasesItsLocks) {
   // 120 frames of the fake clock: two seconds less the truncated fraction.
   EXPECT_EQ(r.clock().now_ms() - start, 1999u);
   EXPECT_EQ(r.window(), nullptr);  // the window is gone
+  // --frames 0 runs no frame at all.
+  EngineOptions zero;
+  zero.game_folder = f.path();
+  zero.max_frames = 0;
+  zero.diagnostics = &r.out;
+  Engine z(*r.platform, std::move(zero));
+  EXPECT_EQ(z.run(), kExitOk);
+  EXPECT_EQ(z.frame_counter, 0u);
   // A second run in the same folder can start now.
   EngineRun again(f.path(), f.lock_folder());
   EXPECT_TRUE(again.engine->enter());
