@@ -3,8 +3,8 @@
 // and our writer. All fields are little-endian int32. The picture (BGRA, top
 // row first) is cut at a row boundary into two parts stored back to back
 // after the 56-byte header; each is stored raw, as a zlib stream, as raw
-// (unframed) Snappy, or as a complete WebP picture of its rows. Part 2
-// decodes to the bytes that follow part 1's decoded bytes.
+// (unframed) Snappy, or as a complete WebP picture of its rows. The second
+// part decodes to the bytes that follow the first part's decoded bytes.
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -126,7 +126,7 @@ TEST(BmpDecoder, FileCutShortKeepsItsBottomRowsAndTheRestIsTransparent) {
 }
 
 TEST(BmpDecoder, Refusals) {
-  const test::BmpSpec good{.width = 2, .height = 2, .bits = 24, .pixel_rows = Bytes(16)};
+  const test::BmpRecipe good{.width = 2, .height = 2, .bits = 24, .pixel_rows = Bytes(16)};
   struct Case {
     const char* what;
     Bytes file;
@@ -134,7 +134,7 @@ TEST(BmpDecoder, Refusals) {
     bool with_position;
   };
   auto with = [&](auto change) {
-    test::BmpSpec s = good;
+    test::BmpRecipe s = good;
     change(s);
     return test::encode_bmp(s);
   };

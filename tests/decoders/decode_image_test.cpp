@@ -110,7 +110,7 @@ TEST(DecodeImage, ClearPixelsBecomeTheFillerInEveryFormat) {
   for (int y = 0; y < pic.height; ++y)
     for (int x = 0; x < pic.width; ++x) values.push_back(pic.at(x, y));
 
-  test::PngSpec png{.width = 13, .height = 7, .colour_type = 6};
+  test::PngRecipe png{.width = 13, .height = 7, .colour_type = 6};
   for (int y = 0; y < 7; ++y)
     for (int x = 0; x < 13; ++x) {
       std::uint32_t v = pic.at(x, y);
@@ -139,7 +139,7 @@ TEST(DecodeImage, ClearPixelsBecomeTheFillerInEveryFormat) {
   }
 
   // GIF: the transparent index.
-  test::GifSpec gif{.width = 3, .height = 1, .global_table = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}};
+  test::GifRecipe gif{.width = 3, .height = 1, .global_table = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}};
   gif.frames.push_back({.width = 3, .height = 1, .indices = {0, 1, 2}, .transparent_index = 1});
   auto r = decode_image(ImageFormat::gif, test::encode_gif(gif), "clear.gif");
   ASSERT_TRUE(r.ok());

@@ -11,7 +11,7 @@ namespace {
 
 using test::Bytes;
 using test::GifFrame;
-using test::GifSpec;
+using test::GifRecipe;
 
 // A table of n colours: entry i is (i, 255 - i, i * 3) as RGB.
 std::vector<std::uint8_t> ramp_table(int n) {
@@ -41,7 +41,7 @@ TEST(GifDecoder, DecodesEveryCodeSizeAndFullTables) {
   for (int m = 2; m <= 8; ++m) {
     SCOPED_TRACE(m);
     const int w = 150, h = 90, colours = 1 << m;
-    GifSpec s{.width = w, .height = h, .global_table = ramp_table(colours)};
+    GifRecipe s{.width = w, .height = h, .global_table = ramp_table(colours)};
     s.frames.push_back({.width = w, .height = h, .indices = noise_indices(w * h, colours, m),
                         .min_code_size = m});
     auto r = decode_gif(test::encode_gif(s), "n.gif");
@@ -54,7 +54,7 @@ TEST(GifDecoder, DecodesEveryCodeSizeAndFullTables) {
 
 TEST(GifDecoder, InterlacedEqualsPlain) {
   for (int h : {1, 2, 3, 5, 8, 9, 17}) {
-    GifSpec s{.width = 7, .height = h, .global_table = ramp_table(64)};
+    GifRecipe s{.width = 7, .height = h, .global_table = ramp_table(64)};
     s.frames.push_back({.width = 7, .height = h, .indices = noise_indices(7 * h, 64, h)});
     auto plain = decode_gif(test::encode_gif(s), "p.gif");
     s.frames[0].interlaced = true;
@@ -65,7 +65,7 @@ TEST(GifDecoder, InterlacedEqualsPlain) {
 }
 
 TEST(GifDecoder, TransparentIndexClearsExactlyThosePixels) {
-  GifSpec s{.width = 4, .height = 2, .global_table = ramp_table(4)};
+  GifRecipe s{.width = 4, .height = 2, .global_table = ramp_table(4)};
   s.frames.push_back({.width = 4, .height = 2, .indices = {0, 1, 2, 3, 3, 2, 1, 0}, .min_code_size = 2,
                       .transparent_index = 2});
   auto r = decode_gif(test::encode_gif(s), "t.gif");
@@ -90,7 +90,7 @@ TEST(GifDecoder, AnimationShowsItsFirstFrameAndAlphaFlagFollowsEitherEnd) {
                         {std::nullopt, 1, true, false},
                         {1, 1, true, true}};
   for (const auto& c : cases) {
-    GifSpec s{.width = 2, .height = 1, .global_table = ramp_table(4)};
+    GifRecipe s{.width = 2, .height = 1, .global_table = ramp_table(4)};
     s.frames.push_back({.width = 2, .height = 1, .indices = {0, 1}, .min_code_size = 2,
                         .transparent_index = c.first});
     s.frames.push_back({.width = 2, .height = 1, .indices = {3, 3}, .min_code_size = 2,
@@ -106,7 +106,7 @@ TEST(GifDecoder, AnimationShowsItsFirstFrameAndAlphaFlagFollowsEitherEnd) {
 // The first image sits at its offset; what it does not cover is transparent,
 // what lies off the screen is cut away; a local table replaces the global one.
 TEST(GifDecoder, FramePlacementClippingAndLocalTable) {
-  GifSpec s{.width = 4, .height = 3, .global_table = ramp_table(4)};
+  GifRecipe s{.width = 4, .height = 3, .global_table = ramp_table(4)};
   s.frames.push_back({.left = 2, .top = 1, .width = 3, .height = 3, .indices = {0, 1, 2, 3, 0, 1, 2, 3, 0},
                       .local_table = ramp_table(8), .min_code_size = 3});
   std::vector<std::uint8_t> dirty(pixel_buffer_bytes(4, 3), 0x55);
@@ -128,7 +128,7 @@ TEST(GifDecoder, FramePlacementClippingAndLocalTable) {
 }
 
 TEST(GifDecoder, ExtensionsAreSkipped) {
-  GifSpec s{.width = 2, .height = 1, .global_table = ramp_table(2), .comment = true};
+  GifRecipe s{.width = 2, .height = 1, .global_table = ramp_table(2), .comment = true};
   s.frames.push_back({.width = 2, .height = 1, .indices = {1, 0}, .min_code_size = 2});
   Bytes file = test::encode_gif(s);
   // An application block and an empty comment before the first image.
@@ -145,7 +145,7 @@ TEST(GifDecoder, ExtensionsAreSkipped) {
 // pixels decoded so far stay, the rest is transparent.
 TEST(GifDecoder, EndOfDataAfterTheFirstImageIsTheTrailer) {
   const int w = 64, h = 64;
-  GifSpec s{.width = w, .height = h, .global_table = ramp_table(256)};
+  GifRecipe s{.width = w, .height = h, .global_table = ramp_table(256)};
   s.frames.push_back({.width = w, .height = h, .indices = noise_indices(w * h, 256, 9)});
   Bytes file = test::encode_gif(s);
   EXPECT_TRUE(decode_gif(file, "a.gif").warning.empty());

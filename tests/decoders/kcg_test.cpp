@@ -162,12 +162,12 @@ TEST(KcgDecoder, UnreachedBytesAreTransparent) {
     EXPECT_EQ(r.pixel(x, 3), kTransparentFiller);
   }
 
-  // Part 1 claims two rows but its stream holds one.
+  // The first part claims two rows but its stream holds one.
   Bytes shorter = write_kcg(w, 3, pic.pixels, {.storage = Storage::snappy, .split_row = 1});
   kcg_writer::damage_kcg(shorter, {.fields = {{kcg::kOffHeight, 4}}});
   Bytes patched = shorter;
   kcg_writer::damage_kcg(patched, {.fields = {{kcg::kOffPart1Decoded, 2 * w * 4}}});
-  // Part 2 now starts a row later, so it lands on rows 2-3.
+  // The second part now starts a row later, so it lands on rows 2-3.
   auto s = decode_kcg(patched, "s.kcg", {}, dirty());
   ASSERT_TRUE(s.ok()) << s.status.text;
   for (int x = 0; x < w; ++x) {

@@ -18,7 +18,7 @@ std::uint32_t bgra(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t 
 
 struct PngCase {
   const char* what;
-  test::PngSpec spec;
+  test::PngRecipe recipe;
   std::vector<std::uint32_t> want;  // top row first
   bool has_alpha;
 };
@@ -78,8 +78,8 @@ TEST(PngDecoder, ColourTypesAndDepthsEndAsBgra) {
   for (bool interlaced : {false, true}) {
     for (auto c : colour_cases()) {
       SCOPED_TRACE(testing::Message() << c.what << (interlaced ? " Adam7" : ""));
-      c.spec.interlaced = interlaced;
-      auto r = decode_png(test::encode_png(c.spec), "c.png");
+      c.recipe.interlaced = interlaced;
+      auto r = decode_png(test::encode_png(c.recipe), "c.png");
       ASSERT_TRUE(r.ok()) << r.status.number;
       EXPECT_TRUE(r.warning.empty());
       EXPECT_EQ(r.has_alpha, c.has_alpha);
@@ -90,8 +90,8 @@ TEST(PngDecoder, ColourTypesAndDepthsEndAsBgra) {
   }
 }
 
-test::PngSpec rgba_spec(const test::Bgra& pic, bool interlaced) {
-  test::PngSpec s{.width = pic.width, .height = pic.height, .colour_type = PNG_COLOR_TYPE_RGB_ALPHA,
+test::PngRecipe rgba_recipe(const test::Bgra& pic, bool interlaced) {
+  test::PngRecipe s{.width = pic.width, .height = pic.height, .colour_type = PNG_COLOR_TYPE_RGB_ALPHA,
                   .interlaced = interlaced};
   for (int y = 0; y < pic.height; ++y)
     for (int x = 0; x < pic.width; ++x) {
@@ -105,7 +105,7 @@ test::PngSpec rgba_spec(const test::Bgra& pic, bool interlaced) {
 TEST(PngDecoder, Adam7EqualsThePlainPictureAtEveryPassShape) {
   for (int w : {1, 2, 3, 7, 8, 9, 33}) {
     auto pic = test::pattern_picture(w, 11, true);
-    auto r = decode_png(test::encode_png(rgba_spec(pic, true)), "i.png");
+    auto r = decode_png(test::encode_png(rgba_recipe(pic, true)), "i.png");
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(test::first_difference(test::picture_of(r), test::normalised(pic)), "") << w;
   }
@@ -125,7 +125,7 @@ test::Bgra noise_picture(int w, int h) {
 
 TEST(PngDecoder, CutShortKeepsTheRowsDecodedAndTheRestIsTransparent) {
   auto pic = noise_picture(40, 40);
-  Bytes file = test::encode_png(rgba_spec(pic, false));
+  Bytes file = test::encode_png(rgba_recipe(pic, false));
   file.resize(file.size() / 2);
   std::vector<std::uint8_t> dirty(pixel_buffer_bytes(40, 40), 0x77);
   auto r = decode_png(file, "cut.png", std::move(dirty));
@@ -141,7 +141,7 @@ TEST(PngDecoder, CutShortKeepsTheRowsDecodedAndTheRestIsTransparent) {
       ASSERT_EQ(r.pixel(x, y), y < first_missing ? pic.at(x, y) : kTransparentFiller) << x << "," << y;
 
   // Interlaced and cut: no stale bytes, everything either decoded or clear.
-  Bytes inter = test::encode_png(rgba_spec(pic, true));
+  Bytes inter = test::encode_png(rgba_recipe(pic, true));
   inter.resize(inter.size() * 3 / 4);
   std::vector<std::uint8_t> dirty2(pixel_buffer_bytes(40, 40), 0x77);
   auto ri = decode_png(inter, "cut.png", std::move(dirty2));
@@ -155,7 +155,7 @@ TEST(PngDecoder, CutShortKeepsTheRowsDecodedAndTheRestIsTransparent) {
 }
 
 TEST(PngDecoder, HeaderFailuresMapToTheirMessages) {
-  test::PngSpec grey{.width = 2, .height = 2, .colour_type = PNG_COLOR_TYPE_GRAY, .rows = {1, 2, 3, 4}};
+  test::PngRecipe grey{.width = 2, .height = 2, .colour_type = PNG_COLOR_TYPE_GRAY, .rows = {1, 2, 3, 4}};
   Bytes good = test::encode_png(grey);
   struct Case {
     const char* what;
@@ -183,7 +183,7 @@ TEST(PngDecoder, HeaderFailuresMapToTheirMessages) {
 }
 
 TEST(PngDecoder, OpaquePictureLeavesAlphaFlagOff) {
-  test::PngSpec rgb{.width = 1, .height = 1, .colour_type = PNG_COLOR_TYPE_RGB, .rows = {0, 0, 0}};
+  test::PngRecipe rgb{.width = 1, .height = 1, .colour_type = PNG_COLOR_TYPE_RGB, .rows = {0, 0, 0}};
   auto r = decode_png(test::encode_png(rgb), "o.png");
   ASSERT_TRUE(r.ok());
   EXPECT_FALSE(r.has_alpha);

@@ -31,7 +31,7 @@ Bytes file_of_width(ImageFormat f, std::int64_t width) {
   };
   switch (f) {
     case ImageFormat::png: {
-      test::PngSpec s{.width = real, .height = 1, .colour_type = 0};
+      test::PngRecipe s{.width = real, .height = 1, .colour_type = 0};
       s.rows.assign(static_cast<std::size_t>(real), 0x40);
       return patched(test::encode_png(s), [](Bytes& b, std::uint32_t v) { put_be32(b, 16, v); });
     }
@@ -53,7 +53,7 @@ Bytes file_of_width(ImageFormat f, std::int64_t width) {
                                        .pixel_rows = Bytes((static_cast<std::size_t>(real) * 3 + 3) / 4 * 4)}),
                      [](Bytes& b, std::uint32_t v) { put_le32(b, 18, v); });
     case ImageFormat::gif: {
-      test::GifSpec s{.width = real, .height = 1, .global_table = {0, 0, 0, 255, 255, 255}};
+      test::GifRecipe s{.width = real, .height = 1, .global_table = {0, 0, 0, 255, 255, 255}};
       s.frames.push_back({.width = real, .height = 1, .indices = std::vector<std::uint8_t>(real, 1)});
       return patched(test::encode_gif(s), [](Bytes& b, std::uint32_t v) {
         b[6] = static_cast<std::uint8_t>(v);

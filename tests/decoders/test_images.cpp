@@ -88,36 +88,36 @@ void png_append(png_structp png, png_bytep data, png_size_t n) {
 void png_flush(png_structp) {}
 }  // namespace
 
-Bytes encode_png(const PngSpec& spec) {
+Bytes encode_png(const PngRecipe& recipe) {
   Bytes out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_set_write_fn(png, &out, png_append, png_flush);
-  png_set_IHDR(png, info, spec.width, spec.height, spec.bit_depth, spec.colour_type,
-               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, recipe.width, recipe.height, recipe.bit_depth, recipe.colour_type,
+               recipe.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   std::vector<png_color> palette;
-  for (std::size_t i = 0; i + 2 < spec.palette_rgb.size(); i += 3)
-    palette.push_back({spec.palette_rgb[i], spec.palette_rgb[i + 1], spec.palette_rgb[i + 2]});
+  for (std::size_t i = 0; i + 2 < recipe.palette_rgb.size(); i += 3)
+    palette.push_back({recipe.palette_rgb[i], recipe.palette_rgb[i + 1], recipe.palette_rgb[i + 2]});
   if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
   png_color_16 key{};
-  if (!spec.trns.empty()) {
-    if (spec.colour_type == PNG_COLOR_TYPE_PALETTE) {
-      png_set_tRNS(png, info, spec.trns.data(), static_cast<int>(spec.trns.size()), nullptr);
+  if (!recipe.trns.empty()) {
+    if (recipe.colour_type == PNG_COLOR_TYPE_PALETTE) {
+      png_set_tRNS(png, info, recipe.trns.data(), static_cast<int>(recipe.trns.size()), nullptr);
     } else {
       auto v16 = [&](std::size_t i) -> png_uint_16 {
-        return static_cast<png_uint_16>(spec.trns[i] << 8 | spec.trns[i + 1]);
+        return static_cast<png_uint_16>(recipe.trns[i] << 8 | recipe.trns[i + 1]);
       };
-      if (spec.colour_type == PNG_COLOR_TYPE_GRAY) key.gray = v16(0);
+      if (recipe.colour_type == PNG_COLOR_TYPE_GRAY) key.gray = v16(0);
       else key.red = v16(0), key.green = v16(2), key.blue = v16(4);
       png_set_tRNS(png, info, nullptr, 0, &key);
     }
   }
   png_write_info(png, info);
   std::size_t row_bytes = png_get_rowbytes(png, info);
-  std::vector<png_bytep> rows(spec.height);
-  for (int y = 0; y < spec.height; ++y)
-    rows[y] = const_cast<png_bytep>(spec.rows.data() + row_bytes * y);
+  std::vector<png_bytep> rows(recipe.height);
+  for (int y = 0; y < recipe.height; ++y)
+    rows[y] = const_cast<png_bytep>(recipe.rows.data() + row_bytes * y);
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
@@ -196,29 +196,29 @@ Bytes encode_webp_lossless(const Bgra& picture) {
   return out;
 }
 
-Bytes encode_bmp(const BmpSpec& spec) {
+Bytes encode_bmp(const BmpRecipe& recipe) {
   const std::uint32_t offset =
-      spec.pixel_offset.value_or(14 + spec.info_size + static_cast<std::uint32_t>(spec.palette_bgrx.size()));
+      recipe.pixel_offset.value_or(14 + recipe.info_size + static_cast<std::uint32_t>(recipe.palette_bgrx.size()));
   ByteWriter w;
   w.raw(std::string_view("BM"));
-  w.u32(static_cast<std::uint32_t>(offset + spec.pixel_rows.size()));
+  w.u32(static_cast<std::uint32_t>(offset + recipe.pixel_rows.size()));
   w.u32(0);
   w.u32(offset);
-  w.u32(spec.info_size);
-  w.i32(spec.width);
-  w.i32(spec.height);
+  w.u32(recipe.info_size);
+  w.i32(recipe.width);
+  w.i32(recipe.height);
   w.u16(1);
-  w.u16(static_cast<std::uint16_t>(spec.bits));
-  w.u32(spec.compression);
-  w.u32(static_cast<std::uint32_t>(spec.pixel_rows.size()));
+  w.u16(static_cast<std::uint16_t>(recipe.bits));
+  w.u32(recipe.compression);
+  w.u32(static_cast<std::uint32_t>(recipe.pixel_rows.size()));
   w.u32(2835);
   w.u32(2835);
-  w.u32(spec.colours_used);
+  w.u32(recipe.colours_used);
   w.u32(0);
-  w.zeros(spec.info_size - 40);
-  w.raw(spec.palette_bgrx);
+  w.zeros(recipe.info_size - 40);
+  w.raw(recipe.palette_bgrx);
   while (w.size() < offset) w.u8(0);
-  w.raw(spec.pixel_rows);
+  w.raw(recipe.pixel_rows);
   return w.take();
 }
 
@@ -315,20 +315,20 @@ void write_table(ByteWriter& w, const std::vector<std::uint8_t>& rgb) {
 }
 }  // namespace
 
-Bytes encode_gif(const GifSpec& spec) {
+Bytes encode_gif(const GifRecipe& recipe) {
   ByteWriter w;
   w.raw(std::string_view("GIF89a"));
-  w.u16(static_cast<std::uint16_t>(spec.width));
-  w.u16(static_cast<std::uint16_t>(spec.height));
-  bool global = !spec.global_table.empty();
-  w.u8(static_cast<std::uint8_t>(global ? 0x80 | 0x70 | table_bits(spec.global_table.size() / 3) : 0));
+  w.u16(static_cast<std::uint16_t>(recipe.width));
+  w.u16(static_cast<std::uint16_t>(recipe.height));
+  bool global = !recipe.global_table.empty();
+  w.u8(static_cast<std::uint8_t>(global ? 0x80 | 0x70 | table_bits(recipe.global_table.size() / 3) : 0));
   w.u8(0);
   w.u8(0);
-  if (global) write_table(w, spec.global_table);
-  if (spec.comment) {
+  if (global) write_table(w, recipe.global_table);
+  if (recipe.comment) {
     w.raw(std::string_view("\x21\xFE\x05hello\x00", 9));
   }
-  for (const GifFrame& f : spec.frames) {
+  for (const GifFrame& f : recipe.frames) {
     if (f.transparent_index) {
       w.raw(std::string_view("\x21\xF9\x04", 3));
       w.u8(1);

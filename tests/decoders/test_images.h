@@ -27,7 +27,7 @@ std::string data_path(const std::string& name);  // tests/decoders/data/<name>
 Bgra read_pnm(const std::string& path);
 
 // PNG: `rows` holds the samples as libpng takes them (packed, 16-bit big-endian).
-struct PngSpec {
+struct PngRecipe {
   int width = 1, height = 1;
   int colour_type = 6;  // PNG_COLOR_TYPE_*
   int bit_depth = 8;
@@ -36,7 +36,7 @@ struct PngSpec {
   std::vector<std::uint8_t> trns;         // palette alphas, or a grey/RGB 16-bit key as bytes
   Bytes rows;
 };
-Bytes encode_png(const PngSpec& spec);
+Bytes encode_png(const PngRecipe& recipe);
 
 // JPEG: components 1 (grey), 3 (RGB) or 4 (CMYK, stored with Adobe's inverted inks).
 Bytes encode_jpeg(int width, int height, int components, const Bytes& samples, int quality = 95,
@@ -48,7 +48,7 @@ Bytes encode_webp_lossless(const Bgra& picture);
 
 // BMP with a 40-byte (or larger) header. `pixel_rows` are the stored rows,
 // bottom row first, already padded.
-struct BmpSpec {
+struct BmpRecipe {
   int width = 1, height = 1;
   int bits = 24;
   std::uint32_t compression = 0;
@@ -58,7 +58,7 @@ struct BmpSpec {
   Bytes pixel_rows;
   std::optional<std::uint32_t> pixel_offset;  // default: right after the palette
 };
-Bytes encode_bmp(const BmpSpec& spec);
+Bytes encode_bmp(const BmpRecipe& recipe);
 // Stored rows for a depth, bottom row first, from per-pixel values (palette
 // indices, or B,G,R(,A) bytes for 24/32 bits), padded to 4 bytes.
 Bytes bmp_rows(int width, int height, int bits, const std::vector<std::uint32_t>& values_top_first);
@@ -71,13 +71,13 @@ struct GifFrame {
   int min_code_size = 8;
   std::optional<int> transparent_index;   // written as a graphic control extension
 };
-struct GifSpec {
+struct GifRecipe {
   int width = 1, height = 1;
   std::vector<std::uint8_t> global_table;  // RGB triples; 2^k entries or empty
   std::vector<GifFrame> frames;
   bool comment = false;  // a comment extension before the first frame
 };
-Bytes encode_gif(const GifSpec& spec);
+Bytes encode_gif(const GifRecipe& recipe);
 // The LZW data sub-blocks of a run of indices (what follows the code size byte).
 Bytes gif_lzw_blocks(const std::vector<std::uint8_t>& indices, int min_code_size);
 
