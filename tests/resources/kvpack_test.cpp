@@ -99,6 +99,24 @@ TEST_F(KvpackTest, SettingsOptionsMustMatchBetweenCreateAndRead) {
   EXPECT_EQ(read(dir / "x" / "story.txt"), test::bytes_of("tale"));
 }
 
+TEST_F(KvpackTest, VerifyTellsIntactRepairableAndDamagedEntries) {
+  auto image = write_pack({{"a.bin", test::noise(3000, 1)},
+                           {"b.bin", test::noise(3000, 2)},
+                           {"c.bin", test::noise(3000, 3)}});
+  ASSERT_TRUE(image.ok);
+  auto bytes = image.image.bytes;
+  bytes[image.image.entries[1].data_offset + 7] ^= 1;  // one block: repairable
+  bytes[image.image.entries[2].data_offset + 7] ^= 1;  // two blocks: lost
+  bytes[image.image.entries[2].data_offset + 2047] ^= 1;
+  write(dir / "p.kpf", bytes);
+  auto r = kvpack({"verify", s(dir / "p.kpf")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("ok a.bin\nrepaired b.bin\ndamaged c.bin\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("message 104100"), std::string::npos) << r.err;
+  write(dir / "good.kpf", image.image.bytes);
+  EXPECT_EQ(kvpack({"verify", s(dir / "good.kpf")}).code, 0);
+}
+
 TEST_F(KvpackTest, UsageErrors) {
   struct Case {
     std::vector<std::string> args;

@@ -26,6 +26,7 @@ constexpr const char* kUsage =
     "usage: kvpack create [options] OUT.kpf DIR_OR_FILE...\n"
     "       kvpack list [options] PACK\n"
     "       kvpack extract [options] PACK OUTDIR\n"
+    "       kvpack verify [options] PACK\n"
     "       kvpack --help\n"
     "\n"
     "create   packs every file of each DIR (named by its path inside DIR) and each\n"
@@ -33,6 +34,7 @@ constexpr const char* kUsage =
     "         outside); names use \"\\\" separators and lower case\n"
     "list     prints size, stored size, storage and name of every entry\n"
     "extract  writes every entry below OUTDIR, checking and repairing it first\n"
+    "verify   reads every entry and prints ok, repaired or damaged for it\n"
     "\n"
     "options:\n"
     "  --mask=N           name mask byte (default 0x5A)\n"
@@ -356,6 +358,43 @@ int extract(const Options& o, std::ostream& out, std::ostream& err) {
   return failures ? 1 : 0;
 }
 
+// Counts the repair traces of one entry read.
+class CountingNotices : public Notices {
+public:
+  void message(std::string_view) override {}
+  void trace(std::string_view) override { ++traces; }
+  int traces = 0;
+};
+
+int verify(const Options& o, std::ostream& out, std::ostream& err) {
+  if (o.positional.size() != 1) {
+    err << kUsage;
+    return 2;
+  }
+  fs::path pack = o.positional[0];
+  auto entries = read_entries(pack, o.write.settings, err);
+  if (!entries) return 1;
+  PrintingReporter reporter(err);
+  CountingNotices notices;
+  PackTable table(o.write.settings, reporter, notices);
+  if (table.open({host_pack_source(pack)}) != 0) return 1;
+  int damaged = 0, repaired = 0;
+  for (const auto& e : *entries) {
+    PackHit hit;
+    std::vector<std::uint8_t> data;
+    notices.traces = 0;
+    const char* state = "damaged";
+    if (table.lookup(normalise_name(e.name), hit) == 2 && table.read_entry(hit, e.name, data) == 0)
+      state = notices.traces ? "repaired" : "ok";
+    damaged += state[0] == 'd';
+    repaired += state[0] == 'r';
+    out << state << " " << cp932::to_utf8_lossy(e.name) << "\n";
+  }
+  out << "kvpack: " << entries->size() << " entries, " << repaired << " repairable, " << damaged
+      << " damaged\n";
+  return damaged ? 1 : 0;
+}
+
 }  // namespace
 
 int kvpack_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -372,6 +411,7 @@ int kvpack_main(const std::vector<std::string>& args, std::ostream& out, std::os
   if (args[0] == "create") return create(*options, out, err);
   if (args[0] == "list") return list(*options, out, err);
   if (args[0] == "extract") return extract(*options, out, err);
+  if (args[0] == "verify") return verify(*options, out, err);
   err << "kvpack: unknown command " << args[0] << "\n" << kUsage;
   return 2;
 }
