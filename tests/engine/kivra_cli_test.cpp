@@ -81,9 +81,8 @@ TEST_F(CliTest, HelpVersionAndBadOptions) {
   Result bad = run_kivra("--frames soon");
   EXPECT_EQ(bad.exit_code, 2);
   EXPECT_NE(bad.output.find("--frames"), std::string::npos);
-  Result badset = run_kivra("--set nosuch=1 " + quote(game.path().string()));
   std::filesystem::create_directories(game.path() / "kvbin");
-  badset = run_kivra("--headless --set nosuch=1 " + quote(game.path().string()));
+  Result badset = run_kivra("--headless --set nosuch=1 " + quote(game.path().string()));
   EXPECT_EQ(badset.exit_code, 2);
   EXPECT_NE(badset.output.find("unknown setting"), std::string::npos);
 }
