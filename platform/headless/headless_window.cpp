@@ -14,12 +14,16 @@ HeadlessWindow::~HeadlessWindow() { system_.forget(this); }
 
 void HeadlessWindow::show() {
   calls_.push_back("show");
+  if (!visible_) echo(EventType::shown);
+  if (!focused_) echo(EventType::focus_gained);
   visible_ = true;
   focused_ = true;
 }
 
 void HeadlessWindow::hide() {
   calls_.push_back("hide");
+  if (visible_) echo(EventType::hidden);
+  if (focused_) echo(EventType::focus_lost);
   visible_ = false;
   focused_ = false;
 }
@@ -31,6 +35,7 @@ void HeadlessWindow::set_title(std::string_view cp932_title) {
 
 void HeadlessWindow::set_size(int width, int height) {
   calls_.push_back("size " + std::to_string(width) + "x" + std::to_string(height));
+  if (size_ != Size{width, height}) echo(EventType::resized, width, height);
   size_ = {width, height};
 }
 
@@ -42,26 +47,41 @@ void HeadlessWindow::set_position(int x, int y) {
 
 void HeadlessWindow::minimise() {
   calls_.push_back("minimise");
+  if (!minimised_) echo(EventType::minimised);
+  if (focused_) echo(EventType::focus_lost);
   minimised_ = true;
   focused_ = false;
 }
 
 void HeadlessWindow::maximise() {
   calls_.push_back("maximise");
+  if (!maximised_) echo(EventType::maximised);
   maximised_ = true;
   minimised_ = false;
 }
 
 void HeadlessWindow::restore() {
   calls_.push_back("restore");
+  if (minimised_ || maximised_) echo(EventType::restored);
   minimised_ = false;
   maximised_ = false;
 }
 
 void HeadlessWindow::raise() {
   calls_.push_back("raise");
+  if (minimised_) echo(EventType::restored);
+  if (!focused_) echo(EventType::focus_gained);
   minimised_ = false;
   focused_ = true;
+}
+
+void HeadlessWindow::echo(EventType type, int width, int height) {
+  Event e;
+  e.type = type;
+  e.window = id_;
+  e.width = width;
+  e.height = height;
+  system_.post_event(std::move(e));
 }
 
 void HeadlessWindow::present_bgra(const std::uint8_t* pixels, int width, int height, int stride) {
@@ -81,7 +101,7 @@ void HeadlessWindow::apply(const Event& event) {
     case EventType::moved: x_ = event.x; y_ = event.y; break;
     case EventType::focus_gained: focused_ = true; break;
     case EventType::focus_lost: focused_ = false; break;
-    case EventType::minimised: minimised_ = true; focused_ = false; break;
+    case EventType::minimised: minimised_ = true; break;
     case EventType::maximised: maximised_ = true; minimised_ = false; break;
     case EventType::restored: minimised_ = false; maximised_ = false; break;
     case EventType::shown: visible_ = true; break;

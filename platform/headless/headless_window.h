@@ -2,7 +2,9 @@
 // The window system without a display: windows record what was asked of
 // them and keep the last presented frame; events are scripted as batches,
 // one batch returned per poll_events call (one main-loop turn). Key and
-// mouse state follow the scripted key and button events.
+// mouse state follow the scripted key and button events. As a desktop
+// does, a window answers its own show, hide, size, minimise, maximise and
+// restore with the matching event at the next poll.
 #include <deque>
 #include <mutex>
 
@@ -49,6 +51,7 @@ public:
   void apply(const Event& event);
 
 private:
+  void echo(EventType type, int width = 0, int height = 0);
   HeadlessWindowSystem& system_;
   std::uint32_t id_;
   std::string title_;

@@ -46,6 +46,41 @@ TEST(HeadlessWindow, RecordsWhatWasAskedOfIt) {
   EXPECT_FALSE(system.create_window({}));
 }
 
+TEST(HeadlessWindow, AnswersItsOwnChangesWithEventsLikeADesktop) {
+  HeadlessWindowSystem system;
+  auto window = system.create_window({"", 640, 480, false, false, false});
+  window->show();
+  window->show();            // no change, no event
+  window->set_size(640, 480);  // no change, no event
+  window->set_size(800, 600);
+  window->minimise();
+  window->raise();
+  window->hide();
+  std::vector<EventType> types;
+  std::vector<Event> events = system.poll_events();
+  for (const auto& e : events) {
+    types.push_back(e.type);
+    EXPECT_EQ(e.window, window->id());
+  }
+  EXPECT_EQ(types, (std::vector<EventType>{EventType::shown, EventType::focus_gained, EventType::resized,
+                                           EventType::minimised, EventType::focus_lost, EventType::restored,
+                                           EventType::focus_gained, EventType::hidden, EventType::focus_lost}));
+  EXPECT_EQ(events[2].width, 800);
+  EXPECT_EQ(events[2].height, 600);
+  // Applying the echoes leaves the window as the calls left it.
+  EXPECT_FALSE(window->visible());
+  EXPECT_FALSE(window->minimised());
+  EXPECT_FALSE(window->focused());
+  EXPECT_EQ(window->size(), (Size{800, 600}));
+  EXPECT_TRUE(system.poll_events().empty());
+  window->show();
+  window->minimise();
+  window->raise();
+  system.poll_events();
+  EXPECT_TRUE(window->focused());
+  EXPECT_FALSE(window->minimised());
+}
+
 TEST(HeadlessWindow, KeepsTheLastFrameAsPackedRows) {
   HeadlessWindowSystem system;
   auto window = system.create_window({});
