@@ -441,6 +441,7 @@ bool Engine::start_up() {
 void Engine::request_close() { quit_requested.store(true); }
 
 void Engine::pump_events() {
+  reporter_.show_pending();
   if (platform_.instance && platform_.instance->poll_activation() && window_) window_->raise();
   if (!platform_.windows) return;
   for (const auto& ev : platform_.windows->poll_events()) {
@@ -558,6 +559,7 @@ int Engine::shut_down() {
   wait_for(sound_thread_state, 1);
   wait_for(frame_thread_state, 9);
   for (auto& s : shutdown_) s.run(*this);
+  reporter_.show_pending();  // a background thread's last report is still shown
   if (started_ && failed_step_.empty()) finish_run_outputs();
   window_.reset();
   if (platform_.instance) platform_.instance->release_all();

@@ -10,7 +10,25 @@ namespace kivra::engine {
 EngineReporter::EngineReporter(const MessageTable& table, std::atomic<bool>& quit_requested)
     : table_(table),
       quit_(quit_requested),
-      prefix_(cp932::from_utf8_lossy("[対象ファイル]\n%s\n\n[場所]\n%d 行目\n\n[内容]\n\n")) {}
+      prefix_(cp932::from_utf8_lossy("[対象ファイル]\n%s\n\n[場所]\n%d 行目\n\n[内容]\n\n")),
+      ui_thread_(std::this_thread::get_id()) {}
+
+void EngineReporter::set_ui_thread(std::thread::id id) {
+  std::lock_guard lock(mutex_);
+  ui_thread_ = id;
+}
+
+void EngineReporter::show_pending() {
+  std::vector<ErrorReport> pending;
+  ErrorDialog* dialog = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    pending.swap(pending_);
+    dialog = dialog_;
+  }
+  if (dialog)
+    for (const auto& r : pending) dialog->show(r);
+}
 
 void EngineReporter::set_position_source(PositionSource source) {
   std::lock_guard lock(mutex_);
@@ -42,7 +60,7 @@ ErrorReport EngineReporter::build(const ReportRequest& request,
 }
 
 void EngineReporter::report(const ReportRequest& request) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   std::optional<ScriptPosition> where;
   if (request.with_position && position_) where = position_();
   ErrorReport r = build(request, where);
@@ -56,7 +74,14 @@ void EngineReporter::report(const ReportRequest& request) {
   // Only a fatal report uses up the one dialog of the run.
   bool show = !dialog_shown_.load();
   if (show && request.fatal) dialog_shown_.store(true);
-  if (show && dialog_) dialog_->show(r);
+  if (!show || !dialog_) return;
+  if (std::this_thread::get_id() != ui_thread_) {
+    pending_.push_back(std::move(r));
+    return;
+  }
+  ErrorDialog* dialog = dialog_;
+  lock.unlock();  // a modal dialog must not hold up other threads' reports
+  dialog->show(r);
 }
 
 std::optional<ScriptPosition> EngineReporter::last_position() const {

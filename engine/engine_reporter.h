@@ -6,13 +6,17 @@
 // dialog. The dialog appears at most once per run and only a fatal report
 // uses that chance up, so a recoverable warning cannot hide a later fatal
 // error. Every report also goes to the report log (stderr in headless runs)
-// with its number, script file and line.
+// with its number, script file and line. The dialog is shown only on the
+// interface thread: a report from a background thread (the image decoder,
+// the sound thread) waits for the main loop's show_pending().
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "base/report.h"
 #include "engine/message_table.h"
@@ -56,6 +60,12 @@ public:
   void set_position_source(PositionSource source);
   void set_dialog(ErrorDialog* dialog);  // nullptr: no dialog (headless)
   void set_log(ReportLog* log);          // nullptr: not logged
+  // The thread that may show the dialog; by default the constructing one.
+  void set_ui_thread(std::thread::id id);
+
+  // Shows the dialogs that background threads' reports left; call it from
+  // the interface thread.
+  void show_pending();
 
   void report(const ReportRequest& request) override;
 
@@ -76,6 +86,8 @@ private:
   ErrorDialog* dialog_ = nullptr;
   ReportLog* log_ = nullptr;
   std::optional<ScriptPosition> last_;
+  std::thread::id ui_thread_;
+  std::vector<ErrorReport> pending_;
   std::atomic<bool> dialog_shown_{false};
   std::atomic<bool> fatal_seen_{false};
   std::atomic<std::uint64_t> reports_{0};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <thread>
 
 #include "base/cp932.h"
 #include "engine/stream_report_log.h"
@@ -101,6 +102,23 @@ TEST_F(ReporterTest, LogGetsEveryReportWithNumberFileAndLine) {
   EXPECT_NE(s.find("kivra: error 104110 in 台本.txt line 40:"), std::string::npos) << s;
   EXPECT_NE(s.find("kivra: error 104111 in 台本.txt line 40:"), std::string::npos) << s;
   EXPECT_NE(s.find("  フォルダの数が多すぎます。"), std::string::npos) << s;
+  EXPECT_EQ(dialog.shown.size(), 1u);
+}
+
+}  // namespace
+}  // namespace kivra::engine
+
+namespace kivra::engine {
+namespace {
+
+TEST_F(ReporterTest, BackgroundThreadReportsWaitForTheInterfaceThread) {
+  std::thread([this] { reporter.simple_plain(110010, false); }).join();
+  EXPECT_TRUE(dialog.shown.empty());
+  EXPECT_EQ(reporter.report_count(), 1u);
+  reporter.show_pending();
+  ASSERT_EQ(dialog.shown.size(), 1u);
+  EXPECT_EQ(dialog.shown[0].number, 110010);
+  reporter.show_pending();
   EXPECT_EQ(dialog.shown.size(), 1u);
 }
 
