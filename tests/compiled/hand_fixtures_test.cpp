@@ -11,7 +11,9 @@
 #include "vm/compiled/message_file.h"
 #include "vm/compiled/script_body.h"
 #include "vm/compiled/script_info.h"
+#include "vm/compiled/script_file_list.h"
 #include "vm/compiled/script_key.h"
+#include "vm/compiled/variable_decls.h"
 
 namespace kivra::compiled {
 namespace {
@@ -84,6 +86,54 @@ TEST(HandFixtures, OneLabelRecord) {
   EXPECT_EQ(kvl->find_label("SYSTEM_START"), 0);
   EXPECT_EQ(kvl->find_label("SYSTEM_STARU"), -1);
   EXPECT_EQ(kbn::write_label_table(*kvl), file);
+}
+
+TEST(HandFixtures, FileListRecord) {
+  const Bytes file = {
+      0x4B, 0x56, 0x42, 0x4E, 0x2B, 0x02, 0x00, 0x00,  // tag, 555
+      0x01, 0x00, 0x00, 0x00,                          // one file
+      0x00, 0x00, 0x00, 0x00,                          // file number 0
+      0x04, 0x00, 0x00, 0x00, 'a', '.', 'k', 'v',      // name length 4, name
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // not interpreted
+      0x2A, 0x00, 0x00, 0x00,                          // value 42
+  };
+  RecordingReporter r;
+  auto list = read_script_file_list(file, r);
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->records.size(), 1u);
+  EXPECT_EQ(list->records[0].name, "a.kv");
+  EXPECT_EQ(list->records[0].value, 42u);
+  EXPECT_EQ(kbn::write_script_file_list(*list), file);
+}
+
+TEST(HandFixtures, DeclarationRecords) {
+  const Bytes file = {
+      0x4B, 0x56, 0x42, 0x4E, 0x2B, 0x02, 0x00, 0x00,  // tag, 555
+      0x02, 0x00,                                      // two declarations (16-bit count)
+      // scope 3, class 5, file 0, variable 1000, real, 2 dimensions 2 x 3, 1.5
+      0x03, 0x05, 0x00, 0x00, 0xE8, 0x03, 0x02, 0x02, 0x02, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00,
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF8, 0x3F,
+      // scope 2, class 0, file 1, variable 1001, text scalar, expression M "x"
+      0x02, 0x00, 0x01, 0x00, 0xE9, 0x03, 0x03, 0x00, 0x06, 0x00, 0x4D, 0x03, 0x00, 0x22, 0x78, 0x22,
+  };
+  RecordingReporter r;
+  auto kvv = read_variable_decls(file, r);
+  ASSERT_TRUE(kvv);
+  ASSERT_EQ(kvv->decls.size(), 2u);
+  const VariableDecl& a = kvv->decls[0];
+  EXPECT_EQ(a.scope, kScopeGlobalKept);
+  EXPECT_EQ(a.var_class, 5);
+  EXPECT_EQ(a.var, 1000);
+  EXPECT_EQ(a.type, kTypeReal);
+  EXPECT_EQ(a.dims, (std::vector<std::uint32_t>{2, 3}));
+  EXPECT_EQ(a.initial_real, 1.5);
+  const VariableDecl& b = kvv->decls[1];
+  EXPECT_EQ(b.scope, kScopeFile);
+  EXPECT_EQ(b.file, 1);
+  EXPECT_EQ(b.type, kTypeText);
+  EXPECT_TRUE(b.dims.empty());
+  EXPECT_EQ(b.initial_tokens, (Bytes{0x4D, 0x03, 0x00, 0x22, 0x78, 0x22}));
+  EXPECT_EQ(kbn::write_variable_decls(*kvv), file);
 }
 
 // Two instructions scrambled with the key of "123456789" (CB F4 39 26):
