@@ -5,7 +5,8 @@
 // order (equal keys after the existing ones) and indexes them by a 31-bit
 // hash of their names with the group flag in bit 31, so leaves and groups
 // of one name coexist. Insert, find and unlink cost O(log n) in the number
-// of siblings; there is no limit on the number of children.
+// of siblings (a find or an insert after the last key is O(1) on average);
+// there is no limit on the number of children.
 //
 // Ownership: a linked node is owned by its parent; unlink() hands it back
 // to the caller, who keeps it (a task ended during a walk) or drops it.
@@ -14,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace kivra::trees {
@@ -43,7 +45,9 @@ struct OrderKey {
 };
 struct Children {
   std::map<OrderKey, std::unique_ptr<Node>> order;
-  std::multimap<std::uint32_t, Node*> index;  // by hash word
+  // Hash word -> the latest inserted child with that word; earlier ones
+  // follow through Node::same_hash_.
+  std::unordered_map<std::uint32_t, Node*> index;
   std::uint64_t next_sequence = 0;
 };
 }  // namespace detail
@@ -92,7 +96,7 @@ private:
   std::unique_ptr<NodeRecord> record_;
   std::unique_ptr<detail::Children> children_;
   std::map<detail::OrderKey, std::unique_ptr<Node>>::iterator order_pos_{};
-  std::multimap<std::uint32_t, Node*>::iterator index_pos_{};
+  Node* same_hash_ = nullptr;  // next (earlier) sibling with the same hash word
 };
 
 // A root: an unnamed group.

@@ -8,21 +8,21 @@ Node* find_child(const Node& group, std::string_view name, Kind kind) {
   const auto* children = group.children_.get();
   if (!children) return nullptr;
   const std::uint32_t hash = name_hash(name);
-  // The latest inserted leaf of a name wins; the index keeps it first.
+  auto chain = [&](std::uint32_t word) -> Node* {
+    auto it = children->index.find(word);
+    return it == children->index.end() ? nullptr : it->second;
+  };
+  // The latest inserted leaf of a name wins: chains run latest first.
   if (kind == Kind::leaf) {
-    auto [it, end] = children->index.equal_range(hash);
-    for (; it != end; ++it)
-      if (it->second->name_ == name) return it->second;
+    for (Node* n = chain(hash); n; n = n->same_hash_)
+      if (n->name_ == name) return n;
     return nullptr;
   }
   // Groups (or either kind) resolve to the first match in key order.
   Node* best = nullptr;
   auto consider = [&](std::uint32_t word) {
-    auto [it, end] = children->index.equal_range(word);
-    for (; it != end; ++it) {
-      Node* n = it->second;
+    for (Node* n = chain(word); n; n = n->same_hash_)
       if (n->name_ == name && (!best || n->order_ < best->order_)) best = n;
-    }
   };
   consider(hash | group_flag);
   if (kind == Kind::any) consider(hash);
@@ -82,8 +82,11 @@ Node* link_child(Node& group, std::unique_ptr<Node> child) {
   Node* n = child.get();
   n->order_.sequence = c.next_sequence++;
   n->parent_ = &group;
-  n->order_pos_ = c.order.emplace(n->order_, std::move(child)).first;
-  n->index_pos_ = c.index.emplace_hint(c.index.lower_bound(n->hash_word_), n->hash_word_, n);
+  // Children mostly arrive in key order: try the end first.
+  n->order_pos_ = c.order.emplace_hint(c.order.end(), n->order_, std::move(child));
+  Node*& head = c.index[n->hash_word_];
+  n->same_hash_ = head;
+  head = n;
   return n;
 }
 
@@ -91,12 +94,19 @@ std::unique_ptr<Node> unlink(Node& node) {
   Node* parent = node.parent_;
   if (!parent) return nullptr;
   auto& c = *parent->children_;
-  c.index.erase(node.index_pos_);
+  auto it = c.index.find(node.hash_word_);
+  for (Node** link = &it->second; *link; link = &(*link)->same_hash_) {
+    if (*link == &node) {
+      *link = node.same_hash_;
+      break;
+    }
+  }
+  if (!it->second) c.index.erase(it);
+  node.same_hash_ = nullptr;
   std::unique_ptr<Node> owned = std::move(node.order_pos_->second);
   c.order.erase(node.order_pos_);
   node.parent_ = nullptr;
   node.order_pos_ = {};
-  node.index_pos_ = {};
   return owned;
 }
 
@@ -110,7 +120,7 @@ bool set_key(Node& node, std::int64_t key) {
   std::unique_ptr<Node> owned = std::move(node.order_pos_->second);
   c.order.erase(node.order_pos_);
   node.order_ = {key, c.next_sequence++};
-  node.order_pos_ = c.order.emplace(node.order_, std::move(owned)).first;
+  node.order_pos_ = c.order.emplace_hint(c.order.end(), node.order_, std::move(owned));
   return true;
 }
 

@@ -1,0 +1,188 @@
+// Speed of the script machine: a counted loop with an if, an assignment and
+// a modulo against the same loop in Lua 5.4 (when lua5.4 is installed), a
+// no-op loop, calls with parameters, a walk over 1000 waiting tasks, and
+// the named trees with 100k children.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "base/report.h"
+#include "tools/kbn/body_builder.h"
+#include "tools/kbn/expression_encoder.h"
+#include "vm/core/vm.h"
+
+using namespace kivra;
+using kbn::BodyArgument;
+using kbn::ExpressionEncoder;
+
+namespace {
+
+double seconds_of(auto&& f) {
+  const auto t0 = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+std::vector<std::uint8_t> num(std::int64_t v) { return ExpressionEncoder().integer(v).take(); }
+std::vector<std::uint8_t> var(std::uint16_t n) { return ExpressionEncoder().variable(n).take(); }
+BodyArgument arg(std::uint8_t n, std::vector<std::uint8_t> t, std::uint8_t type = 1, std::uint8_t op = 0) {
+  return BodyArgument::expr(n, type, std::move(t), op);
+}
+BodyArgument target(std::uint8_t n, std::uint32_t ip) { return BodyArgument::jump_target(n, ip); }
+
+struct Machine {
+  RecordingReporter reporter;
+  vm::MemoryProgram program;
+  vm::Vm machine{reporter};
+  void declare_int(std::uint16_t n) {
+    compiled::VariableDecl d;
+    d.var = n;
+    program.declare(d);
+  }
+  bool run(const kbn::BodyBuilder& b) {
+    program.add_file(0, "bench", b.build());
+    program.add_label("SYSTEM_START", 0, 0);
+    if (!machine.start_script_system(program)) return false;
+    machine.run_frame();
+    return reporter.requests.empty();
+  }
+};
+
+constexpr std::int64_t kLoop = 10000000;
+
+// for 1..N { i += 1; if (i % 3 == 0) s += i }
+double our_loop(std::int64_t& result) {
+  Machine m;
+  m.declare_int(1000);
+  m.declare_int(1001);
+  kbn::BodyBuilder b;
+  auto cond = ExpressionEncoder().variable(1000).integer(3).op('%').integer(0).op('=').take();
+  b.add(55, {arg(0, num(kLoop)), target(1, 5)});
+  b.add(53, {arg(0, var(1000), 1, 1), arg(1, num(1))});
+  b.add(44, {arg(0, cond), target(1, 0), target(2, 4)});
+  b.add(53, {arg(0, var(1001), 1, 1), arg(1, var(1000))});
+  b.add(48);
+  b.add(58);
+  b.add(13);
+  double t = seconds_of([&] {
+    if (!m.run(b)) std::printf("vm loop failed\n");
+  });
+  result = m.machine.variables()[1001].integers[0];
+  return t;
+}
+
+double lua_loop() {
+  const char* script =
+      "local t0 = os.clock() local i, s = 0, 0 "
+      "for k = 1, 10000000 do i = i + 1 if i % 3 == 0 then s = s + i end end "
+      "io.write(string.format('%.6f %d', os.clock() - t0, s))";
+  const std::string cmd = std::string("lua5.4 -e \"") + script + "\" 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  double t = -1;
+  long long s = 0;
+  if (std::fscanf(p, "%lf %lld", &t, &s) != 2) t = -1;
+  pclose(p);
+  return t;
+}
+
+double noop_loop() {
+  Machine m;
+  kbn::BodyBuilder b;
+  b.add(55, {arg(0, num(kLoop)), target(1, 2)});
+  b.add(0);
+  b.add(58);
+  b.add(13);
+  return seconds_of([&] { m.run(b); });
+}
+
+// 10^6 calls with two integer and one text parameter, returning one value.
+double call_loop() {
+  Machine m;
+  kbn::BodyBuilder b;
+  const std::uint16_t word = 2 << 3 | 1 << 9;
+  b.add(55, {arg(0, num(1000000)), target(1, 2)});
+  b.add(43, {arg(0, kbn::text_expression("F")), arg(1, num(5)), arg(2, num(6)), arg(33, kbn::text_expression("abc"))}, 0, word);
+  b.add(58);
+  b.add(13);
+  b.add(79, {arg(0, num(1))}, 0, 1 << 3);  // F
+  m.program.add_label("F", 0, 4);
+  return seconds_of([&] { m.run(b); });
+}
+
+double walk_waiting_tasks(int tasks, int frames) {
+  Machine m;
+  kbn::BodyBuilder b;
+  for (int k = 0; k < tasks; ++k) {
+    const std::string name = "t" + std::to_string(k);
+    b.add(95, {BodyArgument::expr(0, 1, kbn::text_expression(name)), arg(3, num(k + 1)),
+               BodyArgument::expr(34, 1, kbn::text_expression("W"))});
+  }
+  const auto wait_at = static_cast<std::uint32_t>(b.size());
+  b.add(104, {arg(0, num(-1))});
+  b.add(104, {arg(0, num(-1))});  // W
+  m.program.add_label("W", 0, wait_at + 1);
+  if (!m.run(b)) std::printf("walk set-up failed\n");
+  return seconds_of([&] {
+           for (int f = 0; f < frames; ++f) m.machine.run_frame();
+         }) / frames;
+}
+
+void trees_bench() {
+  constexpr int n = 100000;
+  RecordingReporter rep;
+  auto root = trees::make_root();
+  std::vector<std::string> names;
+  names.reserve(n);
+  for (int k = 0; k < n; ++k) names.push_back("child" + std::to_string(k));
+  std::mt19937 rng(5);
+  const double t_insert = seconds_of([&] {
+    for (int k = 0; k < n; ++k)
+      trees::create(*root, names[static_cast<std::size_t>(k)], trees::Kind::leaf,
+                    static_cast<std::int64_t>(rng() % 1000), rep);
+  });
+  std::size_t found = 0;
+  const double t_find = seconds_of([&] {
+    for (int k = 0; k < n; ++k) found += trees::find(*root, names[static_cast<std::size_t>(k)], trees::Kind::leaf) != nullptr;
+  });
+  const double t_unlink = seconds_of([&] {
+    for (int k = 0; k < n; k += 2) trees::unlink(*trees::find(*root, names[static_cast<std::size_t>(k)], trees::Kind::leaf));
+  });
+  if (found != static_cast<std::size_t>(n)) std::printf("tree find missed\n");
+  auto ascending = trees::make_root();
+  const double t_append = seconds_of([&] {
+    for (int k = 0; k < n; ++k)
+      trees::create(*ascending, names[static_cast<std::size_t>(k)], trees::Kind::leaf, k, rep);
+  });
+  std::printf("BENCH tree_insert_ascending_100k %.1f ns/node\n", t_append * 1e9 / n);
+  std::printf("BENCH tree_insert_100k %.1f ns/node\n", t_insert * 1e9 / n);
+  std::printf("BENCH tree_find_100k %.1f ns/find\n", t_find * 1e9 / n);
+  std::printf("BENCH tree_find_unlink_50k %.1f ns/node\n", t_unlink * 1e9 / (n / 2));
+}
+
+}  // namespace
+
+int main() {
+  std::int64_t sum = 0;
+  const double ours = our_loop(sum);
+  // 1 loop head, then per iteration 4 instructions plus the if body a third
+  // of the time.
+  const double instructions = 1.0 + kLoop * 4.0 + kLoop / 3.0;
+  std::printf("BENCH vm_assignment_loop %.1f Minstr/s\n", instructions / ours / 1e6);
+  std::printf("BENCH vm_loop_10m %.3f s\n", ours);
+  if (sum != 16666668333333LL) std::printf("vm loop gave %lld\n", static_cast<long long>(sum));
+  const double lua = lua_loop();
+  if (lua > 0) {
+    std::printf("BENCH lua54_loop_10m %.3f s\n", lua);
+    std::printf("RATIO vm_loop_vs_lua54 %.3f\n", lua / ours);
+  } else {
+    std::printf("(lua5.4 not found: no vm_loop_vs_lua54 ratio)\n");
+  }
+  std::printf("BENCH vm_noop_loop %.1f ns/instr\n", noop_loop() * 1e9 / (2.0 * kLoop));
+  std::printf("BENCH vm_calls %.0f calls/s\n", 1000000 / call_loop());
+  std::printf("BENCH vm_walk_1000_waiting %.1f us/walk\n", walk_waiting_tasks(1000, 200) * 1e6);
+  trees_bench();
+  return 0;
+}
