@@ -17,6 +17,108 @@ namespace {
 
 using testing::Xvfb;
 
+// Event translation needs no display: SDL's dummy video driver queues
+// pushed events like real ones.
+class SdlEvents : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    system = SdlWindowSystem::open();
+    ASSERT_TRUE(system) << SDL_GetError();
+  }
+  std::unique_ptr<SdlWindowSystem> system;
+};
+
+TEST_F(SdlEvents, AreTranslatedToEngineEvents) {
+  auto key = [](Uint32 type, SDL_Scancode code, Uint8 repeat) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.windowID = 7;
+    e.key.keysym.scancode = code;
+    e.key.repeat = repeat;
+    return e;
+  };
+  auto button = [](Uint32 type, Uint8 b, Uint32 which) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.windowID = 7;
+    e.button.button = b;
+    e.button.which = which;
+    e.button.x = 11;
+    e.button.y = 12;
+    return e;
+  };
+  auto window_event = [](SDL_WindowEventID id, int d1, int d2) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = 7;
+    e.window.event = id;
+    e.window.data1 = d1;
+    e.window.data2 = d2;
+    return e;
+  };
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.windowID = 7;
+  wheel.wheel.y = -2;
+  SDL_Event flipped = wheel;
+  flipped.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+
+  const SDL_Event pushed[] = {
+      key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, 0),
+      key(SDL_KEYDOWN, SDL_SCANCODE_RSHIFT, 1),  // sided Shift arrives as Shift
+      key(SDL_KEYUP, SDL_SCANCODE_A, 0),
+      key(SDL_KEYDOWN, SDL_SCANCODE_LANG5, 0),  // unknown key: dropped
+      button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 0),
+      button(SDL_MOUSEBUTTONUP, SDL_BUTTON_MIDDLE, 0),
+      button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID),  // touch is counted once, elsewhere
+      wheel,
+      flipped,
+      window_event(SDL_WINDOWEVENT_CLOSE, 0, 0),
+      window_event(SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600),
+      window_event(SDL_WINDOWEVENT_MINIMIZED, 0, 0),
+      window_event(SDL_WINDOWEVENT_TAKE_FOCUS, 0, 0),  // not an engine event: dropped
+      quit,
+  };
+  for (auto e : pushed) ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+
+  struct Expected {
+    EventType type;
+    int key = 0, button = 0, wheel = 0, width = 0;
+    bool repeat = false;
+  };
+  const Expected expected[] = {
+      {EventType::key_down, 13},
+      {EventType::key_down, 16, 0, 0, 0, true},
+      {EventType::key_up, 'A'},
+      {EventType::mouse_button_down, 0, 2},
+      {EventType::mouse_button_up, 0, 4},
+      {EventType::mouse_wheel, 0, 0, -240},
+      {EventType::mouse_wheel, 0, 0, 240},
+      {EventType::close_request},
+      {EventType::resized, 0, 0, 0, 800},
+      {EventType::minimised},
+      {EventType::quit},
+  };
+  std::vector<Event> got;
+  for (const auto& e : system->poll_events())
+    if (e.window == 7 || e.type == EventType::quit) got.push_back(e);  // the driver may add its own
+  ASSERT_EQ(got.size(), std::size(expected));
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got[i].type, expected[i].type);
+    EXPECT_EQ(got[i].key, expected[i].key);
+    EXPECT_EQ(got[i].button, expected[i].button);
+    EXPECT_EQ(got[i].wheel, expected[i].wheel);
+    EXPECT_EQ(got[i].width, expected[i].width);
+    EXPECT_EQ(got[i].repeat, expected[i].repeat);
+  }
+  EXPECT_EQ(got[3].x, 11);
+  EXPECT_EQ(got[3].y, 12);
+}
+
 class SdlOnXvfb : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
