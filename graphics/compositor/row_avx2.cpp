@@ -22,6 +22,7 @@ struct Avx2 {
   static R add(R a, R b) { return _mm256_add_epi16(a, b); }
   static R sub(R a, R b) { return _mm256_sub_epi16(a, b); }
   static R mul(R a, R b) { return _mm256_mullo_epi16(a, b); }
+  static R mulhi_u(R a, R b) { return _mm256_mulhi_epu16(a, b); }
   static R srl8(R a) { return _mm256_srli_epi16(a, 8); }
   static R min(R a, R b) { return _mm256_min_epi16(a, b); }
   static R max(R a, R b) { return _mm256_max_epi16(a, b); }

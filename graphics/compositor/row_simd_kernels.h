@@ -10,8 +10,8 @@
 //     (the sum is at most 65280, so it fits an unsigned 16-bit lane);
 //   trunc(x / 255) == (x + 1 + (x >> 8)) >> 8                for 0 <= x <= 65025.
 // Modes whose tables hold divisions or square roots (divide, colour dodge,
-// colour burn, soft light, vivid light) and the masked alpha family stay on
-// the scalar routines, as do the pixels that do not fill a whole vector.
+// colour burn, soft light, vivid light) stay on the scalar routines, as do
+// the pixels that do not fill a whole vector.
 #include <cstdint>
 #include <utility>
 
@@ -148,6 +148,41 @@ struct Kernels {
       scalar_row_routines().masked[M * 2](target + 4 * p, source + 4 * p, mask + 4 * p, weights,
                                           pixels - p);
   }
+
+  // Masked alpha: d + floor((F - d) * w2 / 65536) with w2 = w * (alpha + 1)
+  // up to 65536. The product is split by sign into unsigned high halves
+  // (floor upward, ceiling downward); w2 = 65536 (a full weight on an
+  // opaque pixel) wraps to 0 in 16 bits and is taken as F.
+  template <int M>
+  static R masked_alpha(R d, R s, R w) {
+    const R a = V::alpha(s);
+    w = V::andnot(V::cmpeq(a, V::zero()), w);
+    const R full = V::and_(V::cmpeq(w, V::set1(256)), V::cmpeq(a, V::set1(255)));
+    const R w2 = V::mul(w, V::add(a, V::set1(1)));
+    const R x = f<M>(d, s);
+    const R up = V::mulhi_u(V::max(V::sub(x, d), V::zero()), w2);
+    const R fall = V::max(V::sub(d, x), V::zero());
+    const R rest = V::cmpeq(V::mul(fall, w2), V::zero());  // all ones when exact
+    const R down = V::sub(V::add(V::mulhi_u(fall, w2), V::set1(1)), V::and_(rest, V::set1(1)));
+    return V::select(full, x, V::sub(V::add(d, up), down));
+  }
+
+  template <int M>
+  static void masked_alpha_row(std::uint8_t* target, const std::uint8_t* source,
+                               const std::uint8_t* mask, const std::int32_t* weights, int pixels) {
+    int p = 0;
+    for (; p + V::pixels <= pixels; p += V::pixels) {
+      const R w = V::mask_weights(weights, mask + 4 * p);
+      const R s8 = V::load(source + 4 * p);
+      const R d8 = V::load(target + 4 * p);
+      V::store(target + 4 * p,
+               V::pack(masked_alpha<M>(V::lo(d8), V::lo(s8), V::spread_lo(w)),
+                       masked_alpha<M>(V::hi(d8), V::hi(s8), V::spread_hi(w))));
+    }
+    if (p < pixels)
+      scalar_row_routines().masked_alpha[M](target + 4 * p, source + 4 * p, mask + 4 * p, weights,
+                                            pixels - p);
+  }
 };
 
 constexpr bool has_vector_kernel(int mode) {
@@ -164,6 +199,7 @@ void install(RowRoutines& r) {
     r.alpha[M * 2 + 1] = &Kernels<V>::template alpha_row<M, true>;
     r.masked[M * 2] = &Kernels<V>::template masked_row<M>;
     r.masked[M * 2 + 1] = &Kernels<V>::template masked_row<M>;
+    r.masked_alpha[M] = &Kernels<V>::template masked_alpha_row<M>;
   }
 }
 

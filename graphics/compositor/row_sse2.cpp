@@ -19,6 +19,7 @@ struct Sse2 {
   static R add(R a, R b) { return _mm_add_epi16(a, b); }
   static R sub(R a, R b) { return _mm_sub_epi16(a, b); }
   static R mul(R a, R b) { return _mm_mullo_epi16(a, b); }
+  static R mulhi_u(R a, R b) { return _mm_mulhi_epu16(a, b); }
   static R srl8(R a) { return _mm_srli_epi16(a, 8); }
   static R min(R a, R b) { return _mm_min_epi16(a, b); }
   static R max(R a, R b) { return _mm_max_epi16(a, b); }
