@@ -8,6 +8,7 @@
 #include "engine/embedded_data.h"
 #include "engine/engine.h"
 #include "engine/game_folder.h"
+#include "engine/subsystems.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 
@@ -67,5 +68,6 @@ int main(int argc, char** argv) {
   po.lock_folder = options.settings.lock_folder;
   auto plat = platform::make_platform(po);
   engine::Engine engine(*plat, std::move(options));
+  engine::install_subsystems(engine);
   return engine.run();
 }
