@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 
@@ -945,30 +947,42 @@ Expect argument_expect(const catalog::Catalog& cat, int command, int number, std
   return a.real ? Expect::kReal : Expect::kInt;
 }
 
-compiled::CommandCatalog catalog_commands(const catalog::Catalog& cat) {
-  compiled::CommandCatalog out;
-  for (const auto& c : cat.commands) {
-    compiled::CommandRecord r;
-    r.name = c.name;
-    for (const auto& a : c.args) r.arguments.push_back({a.name, a.kind, a.check});
-    out.commands.push_back(r);
+namespace {
+
+// The catalogue's files are the same for every game: build them once per
+// catalogue.
+struct CatalogFiles {
+  compiled::CommandCatalog commands;
+  compiled::MessageFile messages;
+  std::vector<compiled::VariableDecl> variables;
+};
+
+const CatalogFiles& catalog_files(const catalog::Catalog& cat) {
+  static std::mutex lock;
+  static std::map<const catalog::Catalog*, std::unique_ptr<CatalogFiles>> cache;
+  std::lock_guard<std::mutex> hold(lock);
+  auto& slot = cache[&cat];
+  if (!slot) {
+    slot = std::make_unique<CatalogFiles>();
+    for (const auto& c : cat.commands) {
+      compiled::CommandRecord r;
+      r.name = c.name;
+      for (const auto& a : c.args) r.arguments.push_back({a.name, a.kind, a.check});
+      slot->commands.commands.push_back(r);
+    }
+    for (std::size_t i = 0; i < compiled::kErrnoTextCount; ++i) slot->commands.errno_texts[i] = cat.errno_texts.at(i);
+    slot->commands.key_map = cat.key_map;
+    for (const auto& m : cat.messages) slot->messages.entries.push_back({m.number, cp932::from_utf8_lossy(m.text)});
+    for (const auto& v : cat.variables) slot->variables.push_back(system_decl(v));
   }
-  for (std::size_t i = 0; i < compiled::kErrnoTextCount; ++i) out.errno_texts[i] = cat.errno_texts.at(i);
-  out.key_map = cat.key_map;
-  return out;
+  return *slot;
 }
 
-compiled::MessageFile catalog_messages(const catalog::Catalog& cat) {
-  compiled::MessageFile out;
-  for (const auto& m : cat.messages) out.entries.push_back({m.number, cp932::from_utf8_lossy(m.text)});
-  return out;
-}
+}  // namespace
 
-std::vector<compiled::VariableDecl> catalog_variables(const catalog::Catalog& cat) {
-  std::vector<compiled::VariableDecl> out;
-  for (const auto& v : cat.variables) out.push_back(system_decl(v));
-  return out;
-}
+const compiled::CommandCatalog& catalog_commands(const catalog::Catalog& cat) { return catalog_files(cat).commands; }
+const compiled::MessageFile& catalog_messages(const catalog::Catalog& cat) { return catalog_files(cat).messages; }
+const std::vector<compiled::VariableDecl>& catalog_variables(const catalog::Catalog& cat) { return catalog_files(cat).variables; }
 
 kbn::EngineConfig default_config() {
   kbn::EngineConfig c;

@@ -72,9 +72,9 @@ Expect argument_expect(const catalog::Catalog& cat, int command, int number, std
 std::uint16_t instruction_word(std::uint8_t command, std::span<const compiled::ArgumentRecord> args);
 
 // Defaults the assembler gives every game unless its sources say otherwise.
-compiled::CommandCatalog catalog_commands(const catalog::Catalog& cat);
-compiled::MessageFile catalog_messages(const catalog::Catalog& cat);
-std::vector<compiled::VariableDecl> catalog_variables(const catalog::Catalog& cat);
+const compiled::CommandCatalog& catalog_commands(const catalog::Catalog& cat);
+const compiled::MessageFile& catalog_messages(const catalog::Catalog& cat);
+const std::vector<compiled::VariableDecl>& catalog_variables(const catalog::Catalog& cat);
 kbn::EngineConfig default_config();
 
 }  // namespace kivra::kvasm

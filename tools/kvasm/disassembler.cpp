@@ -442,7 +442,7 @@ std::string disassemble_game(const KvbinFiles& files, const DisassembleOptions& 
     }
   }
 
-  auto sys = kvasm::catalog_variables(cat);
+  const auto& sys = kvasm::catalog_variables(cat);
   bool standard = kvv.decls.size() >= sys.size() && std::equal(sys.begin(), sys.end(), kvv.decls.begin());
   if (!standard) out.line(".nosysvars");
   Names names(cat, kvv.decls, standard);
@@ -584,9 +584,9 @@ std::string describe_file(const std::string& name_in, const std::vector<std::uin
       std::snprintf(buf, sizeof buf, " %08X %u %u %u %u", l.hash, l.ip, l.file, l.block_depth, l.loop_depth);
       out.line(kvasm::quote_text(l.name) + buf);
     }
-    std::string starts = "bucket starts:";
-    for (std::size_t b = 0; b < f.bucket_start.size(); ++b)
-      if (f.bucket_start[b]) starts += " " + std::to_string(b) + "=" + std::to_string(f.bucket_start[b]);
+    std::string starts = "bucket starts (where they change):";
+    for (std::size_t b = 1; b < f.bucket_start.size(); ++b)
+      if (f.bucket_start[b] != f.bucket_start[b - 1]) starts += " " + std::to_string(b) + "=" + std::to_string(f.bucket_start[b]);
     out.line(starts);
   } else if (name == "kvcfg.kbn") {
     std::string notes;
@@ -601,12 +601,28 @@ std::string describe_file(const std::string& name_in, const std::vector<std::uin
     out.line("loose files first: developing " + std::to_string(k->loose_first_developing) + ", packaged " +
              std::to_string(k->loose_first_packaged));
     out.line("title " + kvasm::quote_text(k->title));
-  } else if (name.size() == 13 && name.rfind("kvt", 0) == 0 && name.substr(8) == ".kbn") {
+  } else if (name.size() == 12 && name.rfind("kvt", 0) == 0 && name.substr(8) == ".kbn" &&
+             std::all_of(name.begin() + 3, name.begin() + 8, [](unsigned char c) { return std::isdigit(c); })) {
     std::string key_text = options.key_text.empty() ? std::string(kDefaultScriptKeyText) : options.key_text;
     auto body = read_script_body(bytes, ScriptKey::from_text(key_text), name, rep);
     if (!body) throw DisassembleError(name + " refused: " + rep.text());
     out.line("; " + name + ": " + std::to_string(body->instructions.size()) + " instructions");
-    Names names(cat, {}, true);
+    std::vector<VariableDecl> decls;
+    bool standard = true;
+    if (!options.variables_file.empty()) {
+      CollectingReporter ignore;
+      if (auto kvv = read_variable_decls(options.variables_file, ignore)) {
+        const auto& sys = kvasm::catalog_variables(cat);
+        decls = std::move(kvv->decls);
+        standard = decls.size() >= sys.size() && std::equal(sys.begin(), sys.end(), decls.begin());
+        if (!standard) out.line(".nosysvars");
+        Names names(cat, decls, standard);
+        for (std::size_t i = standard ? sys.size() : 0; i < decls.size(); ++i)
+          out.line("; .var " + names.decl_name(standard ? i - sys.size() : i) + " " +
+                   type_text(decls[i].type, decls[i].dims) + " num=" + std::to_string(decls[i].var));
+      }
+    }
+    Names names(cat, decls, standard && !decls.empty());
     BodyPrinter(out, cat, names).print(*body, {});
   } else {
     throw DisassembleError("not a compiled file name: " + name_in);

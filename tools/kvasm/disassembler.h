@@ -21,6 +21,9 @@ struct DisassembleError : std::runtime_error {
 struct DisassembleOptions {
   std::string key_text;  // empty: the default script key text
   const catalog::Catalog* catalog = nullptr;
+  // kvv.kbn of the same game, so that a body printed alone names and types
+  // its variables as the whole game would.
+  std::vector<std::uint8_t> variables_file;
 };
 
 // Files of a kvbin folder by lower-case file name ("kvc.kbn").

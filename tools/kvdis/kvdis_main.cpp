@@ -56,6 +56,11 @@ int main(int argc, char** argv) {
       std::ifstream in(target, std::ios::binary);
       if (!in) throw std::runtime_error("cannot read " + target);
       std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+      auto kvv = std::filesystem::path(target).parent_path() / "kvv.kbn";
+      if (std::filesystem::exists(kvv)) {
+        std::ifstream v(kvv, std::ios::binary);
+        options.variables_file.assign(std::istreambuf_iterator<char>(v), {});
+      }
       text = kivra::kvdis::describe_file(std::filesystem::path(target).filename().string(), bytes, options);
     }
     std::fwrite(text.data(), 1, text.size(), stdout);
