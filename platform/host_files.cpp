@@ -170,6 +170,7 @@ HostFiles::HostFiles(std::string root_host_path)
 }
 
 std::optional<std::vector<std::string>> HostFiles::components(std::string_view cp932_name) const {
+  if (root_.empty()) return std::nullopt;  // no root: never fall back to "/"
   std::vector<std::string> parts = current_;
   if (!apply_name(cp932_name, parts)) return std::nullopt;
   return parts;
@@ -177,7 +178,7 @@ std::optional<std::vector<std::string>> HostFiles::components(std::string_view c
 
 bool HostFiles::set_current_folder(std::string_view cp932_name) {
   std::vector<std::string> parts;  // relative to the root, not the current folder
-  if (!apply_name(cp932_name, parts)) return false;
+  if (root_.empty() || !apply_name(cp932_name, parts)) return false;
   std::string path = root_;
   std::vector<std::string> matched;
   for (const auto& p : parts) {
@@ -195,8 +196,9 @@ bool HostFiles::set_current_folder(std::string_view cp932_name) {
 std::optional<std::string> HostFiles::resolve(std::string_view cp932_name) const {
   auto parts = components(cp932_name);
   if (!parts) return std::nullopt;
-  std::string exact = root_;
+  std::string exact = root_ == "/" ? "" : root_;
   for (const auto& p : *parts) exact += "/" + p;
+  if (exact.empty()) exact = "/";
   if (path_exists(exact)) return exact;  // the common case costs one stat
   if (parts->empty()) return std::nullopt;
   std::string path = root_;

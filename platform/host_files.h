@@ -36,6 +36,7 @@ struct FolderCache;
 // Copies share one cache of folder listings (safe across threads).
 class HostFiles {
 public:
+  // An empty root refuses every name.
   explicit HostFiles(std::string root_host_path);
   const std::string& root() const { return root_; }
 

@@ -70,7 +70,10 @@ std::unique_ptr<SdlWindowSystem> SdlWindowSystem::open() {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();  // what a half start left behind
+    return nullptr;
+  }
   return std::unique_ptr<SdlWindowSystem>(new SdlWindowSystem());
 }
 

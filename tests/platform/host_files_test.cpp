@@ -62,6 +62,15 @@ TEST(MapGamePath, RefusesNamesThatLeaveTheRootOrDoNotConvert) {
   for (const auto& name : refused) EXPECT_FALSE(map_game_path(name)) << name;
 }
 
+TEST(HostFilesWithoutRoot, RefuseEveryName) {
+  HostFiles none("");
+  EXPECT_FALSE(none.resolve("etc\\passwd"));
+  EXPECT_FALSE(none.resolve(""));
+  EXPECT_FALSE(none.resolve_for_write("tmp\\x"));
+  EXPECT_FALSE(none.list(""));
+  EXPECT_FALSE(none.set_current_folder("etc"));
+}
+
 class HostFilesTest : public ::testing::Test {
 protected:
   void SetUp() override {

@@ -35,7 +35,7 @@ Xvfb::Xvfb() {
   int fds[2];
   if (::pipe(fds) != 0) return;
   ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-  std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp",
+  std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-noreset",
                                    "-screen", "0", "1024x768x24"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());

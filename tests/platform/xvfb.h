@@ -1,6 +1,8 @@
 #pragma once
 // A private X server for tests that open real windows. Xvfb picks a free
-// display number itself (-displayfd); use() points DISPLAY and SDL at it.
+// display number itself (-displayfd) and does not reset between clients
+// (-noreset: a reset refuses connections for a moment); use() points
+// DISPLAY and SDL at it.
 // Linking this also tells the leak checker about the one-time allocations
 // of the X, GL and D-Bus libraries that SDL loads.
 #include <string>
