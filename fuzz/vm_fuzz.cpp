@@ -1,0 +1,75 @@
+// Random bytes into the script machine's parsers of outside data: the
+// expression tokens (in every arithmetic and mode), the task state text and
+// task paths. The first byte picks the target.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "base/report.h"
+#include "vm/core/task_state_text.h"
+#include "vm/core/vm.h"
+
+namespace {
+
+using namespace kivra;
+
+struct Target {
+  RecordingReporter reporter;
+  vm::MemoryProgram program;
+  std::unique_ptr<vm::Vm> machine;
+
+  Target() {
+    auto declare = [&](std::uint16_t n, std::uint8_t type, std::vector<std::uint32_t> dims) {
+      compiled::VariableDecl d;
+      d.var = n;
+      d.type = type;
+      d.dims = std::move(dims);
+      program.declare(d);
+    };
+    declare(10, vm::type_text, {});         // a system variable
+    declare(1000, vm::type_integer, {});
+    declare(1001, vm::type_integer, {3, 4});
+    declare(1002, vm::type_text, {2});
+    declare(1003, vm::type_real, {2, 2, 2});
+    program.set_highest_variable(1010);
+    compiled::ScriptBody body;
+    body.instructions.push_back({13, 0, 0});
+    program.add_file(0, "main", body);
+    program.add_label("SYSTEM_START", 0, 0);
+    machine = std::make_unique<vm::Vm>(reporter);
+    machine->start_script_system(program);
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static Target target;
+  if (size == 0) return 0;
+  const std::uint8_t selector = data[0];
+  const std::span<const std::uint8_t> rest(data + 1, size - 1);
+  const std::string_view text(reinterpret_cast<const char*>(rest.data()), rest.size());
+  target.reporter.requests.clear();
+  switch (selector % 6) {
+    case 0: target.machine->evaluate_tokens(rest, false); break;
+    case 1: target.machine->evaluate_tokens(rest, true); break;
+    case 2: target.machine->evaluate_tokens(rest, false, vm::EvalMode::declaration); break;
+    case 3: target.machine->evaluate_tokens(rest, false, vm::EvalMode::constants_only); break;
+    case 4: {
+      if (auto s = vm::decode_task_state(text)) {
+        // What reads back must write back to the same text.
+        if (vm::encode_task_state(*s) != text) __builtin_trap();
+      }
+      break;
+    }
+    default: {
+      const auto r = trees::resolve_path(text, "W0/base", (selector & 8) != 0, target.reporter);
+      trees::find(target.machine->task_root(), r.path, trees::Kind::any);
+      break;
+    }
+  }
+  const auto& e = target.machine->expressions();
+  if (e.result_is_text() && e.result_text().size() > 4095) __builtin_trap();
+  return 0;
+}
