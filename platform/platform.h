@@ -37,7 +37,7 @@ struct Platform {
   std::unique_ptr<WindowSystem> windows;  // destroy the engine's windows first
 };
 
-// Backend::headless when KIVRA_PLATFORM=headless; KIVRA_PLATFORM=sdl turns
+// Backend::headless when KIVRA_PLATFORM=headless (or null); KIVRA_PLATFORM=sdl turns
 // an automatic choice into sdl; otherwise the requested one.
 Backend backend_from_environment(Backend requested);
 // True when DISPLAY or WAYLAND_DISPLAY is set (non-empty).

@@ -16,7 +16,7 @@ bool set(const char* name) {
 
 Backend backend_from_environment(Backend requested) {
   const char* v = std::getenv("KIVRA_PLATFORM");
-  if (v && std::strcmp(v, "headless") == 0) return Backend::headless;
+  if (v && (std::strcmp(v, "headless") == 0 || std::strcmp(v, "null") == 0)) return Backend::headless;
   if (v && std::strcmp(v, "sdl") == 0 && requested == Backend::automatic) return Backend::sdl;
   return requested;
 }

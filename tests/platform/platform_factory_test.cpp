@@ -40,6 +40,10 @@ TEST(BackendChoice, EnvironmentAndDisplay) {
     EXPECT_EQ(backend_from_environment(Backend::sdl), Backend::headless);
   }
   {
+    EnvScope e("KIVRA_PLATFORM", "null");
+    EXPECT_EQ(backend_from_environment(Backend::automatic), Backend::headless);
+  }
+  {
     EnvScope e("KIVRA_PLATFORM", "sdl");
     EXPECT_EQ(backend_from_environment(Backend::automatic), Backend::sdl);
     EXPECT_EQ(backend_from_environment(Backend::headless), Backend::headless);  // --headless wins
