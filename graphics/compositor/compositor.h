@@ -10,6 +10,10 @@
 // each worker applies every operation to its own rows in list order, so the
 // bytes are the same for any worker count, and a frame costs one fork-join.
 // Small lists run inline.
+//
+// A frame: begin_frame(n); set_current_layer_path(...); compose_window(w)
+// for each window (false ends the main loop); present the target's
+// present_rect from its owned_pixels; then LayerTree::reset_after_present().
 #include <cstdint>
 #include <functional>
 #include <string>
