@@ -15,8 +15,9 @@ kvdis::KvbinFiles kvbin_of(const Game& g) {
   return out;
 }
 
-// Assembles, prints, assembles the printout again and compares every file.
-void expect_round_trip(const std::vector<SourceFile>& sources, const std::string& key_text = "") {
+// Assembles, prints, assembles the printout again and compares every file;
+// gives the printout.
+std::string expect_round_trip(const std::vector<SourceFile>& sources, const std::string& key_text = "") {
   AssembleOptions opt;
   if (!key_text.empty()) opt.key_text = key_text;
   Game first = assemble(sources, opt);
@@ -28,19 +29,21 @@ void expect_round_trip(const std::vector<SourceFile>& sources, const std::string
   try {
     second = assemble({{"printed.kvs", text}}, opt);
   } catch (const AssembleError& e) {
-    FAIL() << e.what() << "\n" << text;
+    ADD_FAILURE() << e.what() << "\n" << text;
+    return text;
   }
   auto a = game_files(first), b = game_files(second);
-  ASSERT_EQ(a.size(), b.size());
+  EXPECT_EQ(a.size(), b.size());
   for (auto& [name, bytes] : a) EXPECT_TRUE(bytes == b[name]) << name << "\n" << text;
   // Printing is stable: the second game prints as the first.
   EXPECT_EQ(kvdis::disassemble_game(kvbin_of(second), dopt), text);
+  return text;
 }
 
 TEST(RoundTrip, Demo) { expect_round_trip(read_sources(KIVRA_SOURCE_DIR "/games/demo/src")); }
 
 TEST(RoundTrip, StructuredFormsTextsAndSeveralFiles) {
-  expect_round_trip({
+  std::string text = expect_round_trip({
       {"main.kvs",
        "; every structured form\n"
        ".config width=640 height=480 title=\"テスト\" debug=1\n"
@@ -96,6 +99,11 @@ TEST(RoundTrip, StructuredFormsTextsAndSeveralFiles) {
        "dim_text var=kept value=\"x\"\n"
        "wait frames=2\n"},
   });
+  // What the lowering made is printed back as the structured statements.
+  for (const char* form : {"\nif ", "\nelif ", "\nelse\n", "\nend\n", "\nwhile ", "  loop v1000\n", "\nloop\n",
+                           "    break\n", "    continue\n", "\ncall \"サブ\" v1000, v1001, v1002", "\ngoto \"SYSTEM_START\"",
+                           "\nreturn "})
+    EXPECT_NE(text.find(form), std::string::npos) << form << "\n" << text;
 }
 
 TEST(RoundTrip, RawEscapes) {
@@ -114,7 +122,11 @@ TEST(RoundTrip, RawEscapes) {
                       "wait frames=tok{4D 0300 27 61 27} ms=tok{42 0200 0100}\n"
                       ".label \"X\" block=2 loop=1\n"
                       ".label FAR ip=40\n"
-                      ".bytes AA BB\n"}});
+                      ".bytes AA BB\n"
+                      "; a while whose closing pair spans two lines prints as it is\n"
+                      "block_head cond=1 arg{1,1,0,0,0} arg{2,1,0,9,0}\n"
+                      "block_repeat\n"
+                      "block_end\n"}});
 }
 
 TEST(RoundTrip, GameWideDirectives) {

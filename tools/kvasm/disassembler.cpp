@@ -199,82 +199,47 @@ class BodyPrinter {
 public:
   BodyPrinter(Out& out, const catalog::Catalog& cat, const Names& names) : out_(out), cat_(cat), names_(names) {}
 
-  void print(const ScriptBody& body, const std::vector<const LabelRecord*>& labels) {
+  // One instruction as the flat form writes it, and what the structured
+  // form needs to know about its records.
+  struct Line {
+    std::vector<std::uint8_t> pre;  // expression bytes no record consumes, before it
+    std::string text;               // the flat statement
+    std::vector<bool> pretty;       // record printed as an infix value
+    std::vector<bool> consumed;     // record's bytes follow in the expression area
+    std::vector<std::string> values;
+    bool word_ok = true;            // the word is the one the assembler gives
+  };
+
+  void print(const ScriptBody& body, const std::vector<const LabelRecord*>& labels, bool structured) {
     std::size_t c = 0;
+    std::vector<Line> lines;
+    for (std::size_t i = 0; i < body.instructions.size(); ++i) lines.push_back(analyse(body, i, c));
     const auto& ex = body.expressions;
     std::size_t li = 0;
     line_delta_ = 0;
-    for (std::size_t i = 0; i < body.instructions.size(); ++i) {
+    opens_.clear();
+    for (std::size_t i = 0; i < body.instructions.size();) {
       for (; li < labels.size() && labels[li]->ip == i; ++li) label(*labels[li], false);
-      const Instruction& ins = body.instructions[i];
-      auto recs = body.arguments_of(i);
-      std::vector<std::string> parts;
-      std::vector<std::uint8_t> pre;
-      bool consumed_any = false;
-      std::optional<ValueType> target_type;
-      bool cmd_named = ins.command < cat_.commands.size() && cat_.commands[ins.command].bound;
-      std::vector<bool> pretty(recs.size(), false);
-      std::vector<std::string> values(recs.size());
-      std::vector<ValueType> types(recs.size(), ValueType::kInt);
-      for (std::size_t k = 0; k < recs.size(); ++k) {
-        const ArgumentRecord& r = recs[k];
-        bool in_range = r.length > 0 && r.offset <= ex.size() && r.length <= ex.size() - r.offset;
-        bool consume = in_range && r.reserved == 0 && r.offset >= c && (r.offset == c || !consumed_any);
-        if (!consume) {
-          std::string raw = "arg{" + std::to_string(r.number) + "," + std::to_string(r.type) + "," +
-                            std::to_string(r.op) + "," + std::to_string(r.length) + "," + std::to_string(r.offset);
-          if (r.reserved) raw += "," + std::to_string(r.reserved);
-          parts.push_back(raw + "}");
-          continue;
-        }
-        if (r.offset > c) pre.insert(pre.end(), ex.begin() + c, ex.begin() + r.offset);
-        auto bytes = std::span<const std::uint8_t>(ex).subspan(r.offset, r.length);
-        c = r.offset + r.length;
-        consumed_any = true;
-        std::optional<std::string> value;
-        if (r.op <= 8) {
-          if (ins.command == kCmdMessage && r.number == 0) {
-            if (r.type == 3) value = exact_literal(std::string(bytes.begin(), bytes.end()));
-          } else {
-            std::optional<int> tt;
-            if (target_type) tt = static_cast<int>(*target_type);
-            Expect expect = kvasm::argument_expect(cat_, ins.command, r.number, tt);
-            value = infix(bytes, r.type, expect, names_,
-                          ins.command == kCmdAssign && r.number == 0 ? &target_type : nullptr, &types[k]);
-          }
-        }
-        if (value) {
-          std::string name = "#" + std::to_string(r.number);
-          if (cmd_named && r.number < cat_.commands[ins.command].args.size() &&
-              cat_.commands[ins.command].args[r.number].name[0] != '_')
-            name = cat_.commands[ins.command].args[r.number].name;
-          pretty[k] = true;
-          values[k] = *value;
-          parts.push_back(name + std::string(kAssignOps[r.op]) + *value);
-        } else {
-          parts.push_back("arg{" + std::to_string(r.number) + "," + std::to_string(r.type) + "," +
-                          std::to_string(r.op) + "}=tok{" + hex(bytes) + "}");
+      std::size_t used = 1;
+      std::string text = lines[i].text;
+      std::size_t indent = opens_.size();
+      if (structured) {
+        if (auto s = structure(body, lines, i, used)) {
+          text = *s;
+          if (text == "end") indent = opens_.size();
+          else if (text == "else" || text.rfind("elif ", 0) == 0) indent = opens_.size() - 1;
         }
       }
-      if (!pre.empty()) bytes_line(pre);
-      if (ins.word != kvasm::instruction_word(ins.command, recs)) out_.line(".word " + std::to_string(ins.word));
-      std::string text;
-      if (ins.command == kCmdAssign && recs.size() == 2 && pretty[0] && pretty[1] && recs[0].number == 0 &&
-          recs[1].number == 1 && recs[1].op == 0 && target_form(values[0])) {
-        text = values[0] + " " + std::string(kAssignOps[recs[0].op]) + " " + values[1];
-      } else if (auto sugar = call_form(ins.command, recs, pretty, values, types)) {
-        text = *sugar;
-      } else {
-        bool keyword = ins.command == kCmdCall || ins.command == kCmdReturn;
-        text = cmd_named && !keyword ? cat_.commands[ins.command].name : "#" + std::to_string(ins.command);
-        for (const auto& p : parts) text += " " + p;
-      }
+      for (std::size_t k = 0; k < used; ++k)
+        if (!lines[i + k].pre.empty()) bytes_line(lines[i + k].pre);
+      if (!lines[i].word_ok) out_.line(".word " + std::to_string(body.instructions[i].word));
       std::int64_t expected = out_.next_line() + line_delta_;
       if (static_cast<std::int64_t>(body.lines[i]) != expected) {
         out_.line(".line " + std::to_string(body.lines[i]));
         line_delta_ = static_cast<std::int64_t>(body.lines[i]) - out_.next_line();
       }
-      out_.line(text);
+      out_.line(std::string(2 * indent, ' ') + text);
+      i += used;
     }
     for (; li < labels.size(); ++li) label(*labels[li], labels[li]->ip != body.instructions.size());
     if (c < ex.size()) bytes_line(std::vector<std::uint8_t>(ex.begin() + c, ex.end()));
@@ -282,14 +247,194 @@ public:
 
   void label(const LabelRecord& r, bool explicit_ip, std::optional<std::uint16_t> file = std::nullopt) {
     std::string s = ".label " + label_text(r.name);
-    if (r.block_depth) s += " block=" + std::to_string(r.block_depth);
-    if (r.loop_depth) s += " loop=" + std::to_string(r.loop_depth);
+    unsigned blocks = 0, loops = 0;
+    for (const auto& o : opens_) (o.kind == Open::kLoop ? loops : blocks)++;
+    if (r.block_depth != blocks) s += " block=" + std::to_string(r.block_depth);
+    if (r.loop_depth != loops) s += " loop=" + std::to_string(r.loop_depth);
     if (explicit_ip) s += " ip=" + std::to_string(r.ip);
     if (file) s += " file=" + std::to_string(*file);
     out_.line(s);
   }
 
 private:
+  Line analyse(const ScriptBody& body, std::size_t i, std::size_t& c) {
+    const auto& ex = body.expressions;
+    const Instruction& ins = body.instructions[i];
+    auto recs = body.arguments_of(i);
+    Line line;
+    std::vector<std::string> parts;
+    bool consumed_any = false;
+    std::optional<ValueType> target_type;
+    bool cmd_named = ins.command < cat_.commands.size() && cat_.commands[ins.command].bound;
+    line.pretty.assign(recs.size(), false);
+    line.consumed.assign(recs.size(), false);
+    line.values.assign(recs.size(), "");
+    std::vector<ValueType> types(recs.size(), ValueType::kInt);
+    for (std::size_t k = 0; k < recs.size(); ++k) {
+      const ArgumentRecord& r = recs[k];
+      bool in_range = r.length > 0 && r.offset <= ex.size() && r.length <= ex.size() - r.offset;
+      bool consume = in_range && r.reserved == 0 && r.offset >= c && (r.offset == c || !consumed_any);
+      if (!consume) {
+        std::string raw = "arg{" + std::to_string(r.number) + "," + std::to_string(r.type) + "," +
+                          std::to_string(r.op) + "," + std::to_string(r.length) + "," + std::to_string(r.offset);
+        if (r.reserved) raw += "," + std::to_string(r.reserved);
+        parts.push_back(raw + "}");
+        continue;
+      }
+      if (r.offset > c) line.pre.insert(line.pre.end(), ex.begin() + c, ex.begin() + r.offset);
+      auto bytes = std::span<const std::uint8_t>(ex).subspan(r.offset, r.length);
+      c = r.offset + r.length;
+      consumed_any = true;
+      line.consumed[k] = true;
+      std::optional<std::string> value;
+      if (r.op <= 8) {
+        if (ins.command == kCmdMessage && r.number == 0) {
+          if (r.type == 3) value = exact_literal(std::string(bytes.begin(), bytes.end()));
+        } else {
+          std::optional<int> tt;
+          if (target_type) tt = static_cast<int>(*target_type);
+          Expect expect = kvasm::argument_expect(cat_, ins.command, r.number, tt);
+          value = infix(bytes, r.type, expect, names_,
+                        ins.command == kCmdAssign && r.number == 0 ? &target_type : nullptr, &types[k]);
+        }
+      }
+      if (value) {
+        std::string name = "#" + std::to_string(r.number);
+        if (cmd_named && r.number < cat_.commands[ins.command].args.size() &&
+            cat_.commands[ins.command].args[r.number].name[0] != '_')
+          name = cat_.commands[ins.command].args[r.number].name;
+        line.pretty[k] = true;
+        line.values[k] = *value;
+        parts.push_back(name + std::string(kAssignOps[r.op]) + *value);
+      } else {
+        parts.push_back("arg{" + std::to_string(r.number) + "," + std::to_string(r.type) + "," +
+                        std::to_string(r.op) + "}=tok{" + hex(bytes) + "}");
+      }
+    }
+    line.word_ok = ins.word == kvasm::instruction_word(ins.command, recs);
+    const auto& pretty = line.pretty;
+    const auto& values = line.values;
+    if (ins.command == kCmdAssign && recs.size() == 2 && pretty[0] && pretty[1] && recs[0].number == 0 &&
+        recs[1].number == 1 && recs[1].op == 0 && target_form(values[0])) {
+      line.text = values[0] + " " + std::string(kAssignOps[recs[0].op]) + " " + values[1];
+    } else if (auto sugar = call_form(ins.command, recs, pretty, values, types)) {
+      line.text = *sugar;
+    } else {
+      bool keyword = ins.command == kCmdCall || ins.command == kCmdReturn;
+      line.text = cmd_named && !keyword ? cat_.commands[ins.command].name : "#" + std::to_string(ins.command);
+      for (const auto& p : parts) line.text += " " + p;
+    }
+    return line;
+  }
+
+  // ---- structured statements: the lowering read backwards ------------------
+
+  struct Open {
+    enum Kind { kIf, kWhile, kLoop } kind;
+    std::size_t end;
+    std::size_t next = 0;  // if: the pending branch
+  };
+
+  static bool plain(const Instruction& ins, std::uint8_t command, const Line& l) {
+    return ins.command == command && ins.argc == 0 && l.word_ok && l.pre.empty();
+  }
+  // A record holding a jump target: length = target, offset 0, no bytes.
+  static bool target(const ArgumentRecord& r, std::uint8_t number, const Line& l, std::size_t k) {
+    return !l.consumed[k] && r.number == number && r.type == 1 && r.op == 0 && r.reserved == 0 && r.offset == 0;
+  }
+  static bool value(const ArgumentRecord& r, std::uint8_t number, const Line& l, std::size_t k) {
+    return l.pretty[k] && r.number == number && r.op == 0;
+  }
+
+  std::optional<std::string> structure(const ScriptBody& body, const std::vector<Line>& lines, std::size_t i,
+                                       std::size_t& used) {
+    const auto& ins = body.instructions;
+    std::size_t n = ins.size();
+    const Line& l = lines[i];
+    auto recs = body.arguments_of(i);
+    auto same_line = [&](std::size_t a) { return a < n && body.lines[a] == body.lines[i]; };
+    if (!opens_.empty()) {
+      Open& top = opens_.back();
+      if (top.kind == Open::kIf && i == top.end && plain(ins[i], 48, l)) {
+        opens_.pop_back();
+        return "end";
+      }
+      if (top.kind == Open::kLoop && i == top.end && plain(ins[i], 58, l)) {
+        opens_.pop_back();
+        return "end";
+      }
+      if (top.kind == Open::kWhile && i + 1 == top.end && plain(ins[i], 47, l) && plain(ins[i + 1], 48, lines[i + 1]) &&
+          same_line(i + 1)) {
+        opens_.pop_back();
+        used = 2;
+        return "end";
+      }
+      if (top.kind == Open::kIf && top.next == i + 1 && plain(ins[i], 45, l) && same_line(i + 1) &&
+          ins[i + 1].command == 11 && lines[i + 1].word_ok && lines[i + 1].pre.empty()) {
+        auto brecs = body.arguments_of(i + 1);
+        const Line& bl = lines[i + 1];
+        if (brecs.empty()) {
+          top.next = 0;
+          used = 2;
+          return "else";
+        }
+        if (brecs.size() == 2 && value(brecs[0], 0, bl, 0) && target(brecs[1], 1, bl, 1) && brecs[1].length > i + 1) {
+          top.next = brecs[1].length;
+          used = 2;
+          return "elif " + bl.values[0];
+        }
+      }
+    }
+    if (!l.word_ok || !l.pre.empty()) return std::nullopt;
+    std::size_t limit = opens_.empty() ? n : opens_.back().end;
+    int blocks = 0, loops = 0;
+    for (const auto& o : opens_) (o.kind == Open::kLoop ? loops : blocks)++;
+    if (ins[i].command == 44 && recs.size() == 3 && value(recs[0], 0, l, 0) && target(recs[1], 1, l, 1) &&
+        target(recs[2], 2, l, 2) && blocks < 63) {
+      std::size_t end = recs[2].length, next = recs[1].length;
+      if (end > i && end <= limit && end < n) {
+        if (next == 0 && end >= i + 2 && ins[end].command == 48 && ins[end - 1].command == 47 && ins[end - 1].argc == 0) {
+          opens_.push_back({Open::kWhile, end});
+          return "while " + l.values[0];
+        }
+        if (next == 0 || (next > i && next < end)) {
+          opens_.push_back({Open::kIf, end, next});
+          return "if " + l.values[0];
+        }
+      }
+    }
+    if (ins[i].command == 55 && recs.size() == 2 && value(recs[0], 0, l, 0) && target(recs[1], 1, l, 1) && loops < 63) {
+      std::size_t end = recs[1].length;
+      if (end > i && end <= limit && end < n && ins[end].command == 58) {
+        opens_.push_back({Open::kLoop, end});
+        return l.values[0] == "-1" ? std::string("loop") : "loop " + l.values[0];
+      }
+    }
+    std::uint8_t cmd = ins[i].command;
+    if (cmd == 46 || cmd == 47 || cmd == 56 || cmd == 57) {
+      bool brk = cmd == 46 || cmd == 56;
+      int levels = 0;
+      for (auto it = opens_.rbegin(); it != opens_.rend(); ++it) {
+        if (it->kind == Open::kLoop) {
+          if ((cmd == 56 || cmd == 57) && recs.empty()) return brk ? "break" : "continue";
+          return std::nullopt;
+        }
+        ++levels;
+        if (it->kind == Open::kWhile) {
+          if (cmd != 46 && cmd != 47) return std::nullopt;
+          if (levels == 1 && recs.empty()) return brk ? "break" : "continue";
+          if (levels != 1 && recs.size() == 1 && value(recs[0], 0, l, 0) && l.values[0] == std::to_string(levels))
+            return brk ? "break" : "continue";
+          return std::nullopt;
+        }
+      }
+      return std::nullopt;
+    }
+    if (cmd == 42 && recs.size() == 1 && value(recs[0], 0, l, 0))
+      return "goto " + (l.values[0][0] == '"' ? l.values[0] : "(" + l.values[0] + ")");
+    return std::nullopt;
+  }
+
   // "call LABEL a, b, ..." / "return a, b, ...": parameters numbered in order
   // within their type, each typed by its own expression.
   static std::optional<std::string> call_form(std::uint8_t command, std::span<const ArgumentRecord> recs,
@@ -331,6 +476,7 @@ private:
   const catalog::Catalog& cat_;
   const Names& names_;
   std::int64_t line_delta_ = 0;
+  std::vector<Open> opens_;
 };
 
 std::optional<kbn::EngineConfig> read_config(std::span<const std::uint8_t> bytes, std::string& notes) {
@@ -403,7 +549,9 @@ std::string body_file_name(std::uint32_t n) {
 
 }  // namespace
 
-std::string disassemble_game(const KvbinFiles& files, const DisassembleOptions& options) {
+namespace {
+
+std::string render_game(const KvbinFiles& files, const DisassembleOptions& options, bool structured) {
   const catalog::Catalog& cat = options.catalog ? *options.catalog : catalog::builtin();
   std::string key_text = options.key_text.empty() ? std::string(kDefaultScriptKeyText) : options.key_text;
   CollectingReporter rep;
@@ -520,7 +668,7 @@ std::string disassemble_game(const KvbinFiles& files, const DisassembleOptions& 
     if (rec.reserved != std::array<std::uint8_t, 16>{}) notes += " kvt_list.kbn reserved bytes";
     if (body.stamp != FileStamp{} || body.reserved || !body.argument_tail.empty() || !body.line_tail.empty())
       notes += " " + body_file_name(rec.number) + " header or tails";
-    printer.print(body, by_file[rec.number]);
+    printer.print(body, by_file[rec.number], structured);
     if (first)
       for (auto* l : stray) printer.label(*l, true, l->file);
     first = false;
@@ -528,6 +676,27 @@ std::string disassemble_game(const KvbinFiles& files, const DisassembleOptions& 
   std::string text = out.take();
   if (!notes.empty()) text += "; not reproduced by this text:" + notes + "\n";
   return text;
+}
+
+}  // namespace
+
+std::string disassemble_game(const KvbinFiles& files, const DisassembleOptions& options) {
+  // The structured form (if/while/loop...) is used when it assembles back
+  // to the same files; otherwise every instruction is written as it is.
+  std::string text = render_game(files, options, true);
+  try {
+    kvasm::AssembleOptions aopt;
+    aopt.catalog = options.catalog;
+    auto again = kvasm::game_files(kvasm::assemble({{"printed.kvs", text}}, aopt));
+    bool same = true;
+    for (const auto& [name, bytes] : again) {
+      auto it = files.find(name.substr(std::string("kvbin/").size()));
+      if (it == files.end() || it->second != bytes) same = false;
+    }
+    if (same) return text;
+  } catch (const std::exception&) {
+  }
+  return render_game(files, options, false);
 }
 
 std::string describe_file(const std::string& name_in, const std::vector<std::uint8_t>& bytes,
@@ -623,7 +792,7 @@ std::string describe_file(const std::string& name_in, const std::vector<std::uin
       }
     }
     Names names(cat, decls, standard && !decls.empty());
-    BodyPrinter(out, cat, names).print(*body, {});
+    BodyPrinter(out, cat, names).print(*body, {}, true);
   } else {
     throw DisassembleError("not a compiled file name: " + name_in);
   }
