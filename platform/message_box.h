@@ -33,6 +33,9 @@ struct MessageBoxRequest {
 std::vector<int> button_ids(const MessageBoxRequest& request);
 // The answer of the default button (the first when out of range).
 int default_answer(const MessageBoxRequest& request);
+// The labels (UTF-8) of those buttons, as the desktop shows them: the
+// Japanese names of the standard buttons, or the custom labels.
+std::vector<std::string> button_labels_utf8(const MessageBoxRequest& request);
 
 class MessageBoxes {
 public:

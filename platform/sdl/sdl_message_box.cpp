@@ -2,26 +2,16 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "base/cp932.h"
+#include "platform/zenity_message_box.h"
 
 namespace kivra::platform {
 
 namespace {
-
-std::string label_of(int id) {
-  switch (id) {
-    case answer::ok: return "OK";
-    case answer::cancel: return "キャンセル";
-    case answer::yes: return "はい";
-    case answer::no: return "いいえ";
-    case answer::abort: return "中止";
-    case answer::retry: return "再試行";
-    case answer::ignore: return "無視";
-    default: return "OK";
-  }
-}
 
 std::string without_cr(std::string text) {
   std::erase(text, '\r');
@@ -31,15 +21,13 @@ std::string without_cr(std::string text) {
 }  // namespace
 
 int SdlMessageBoxes::show(const MessageBoxRequest& request) {
+  const char* choice = std::getenv("KIVRA_DIALOGS");
+  if (!choice || std::strcmp(choice, "sdl") != 0) {
+    if (auto answer = ZenityMessageBoxes().try_show(request)) return *answer;
+  }
   const std::vector<int> ids = button_ids(request);
   const int fallback = default_answer(request);
-  std::vector<std::string> labels;
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    if (request.buttons == MessageButtons::custom && i < request.custom.size())
-      labels.push_back(cp932::to_utf8_lossy(request.custom[i].label));
-    else
-      labels.push_back(label_of(ids[i]));
-  }
+  const std::vector<std::string> labels = button_labels_utf8(request);
   bool has_cancel = false;
   std::vector<SDL_MessageBoxButtonData> buttons;
   for (std::size_t i = 0; i < ids.size(); ++i) {
