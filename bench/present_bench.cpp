@@ -1,0 +1,80 @@
+// Frame scaling: both scalers from a 1280 x 720 frame to 1920 x 1080,
+// 2560 x 1440 and 640 x 360 with one to four workers, against a memcpy of
+// the same output bytes (the bandwidth floor of writing the frame).
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "base/worker_pool.h"
+#include "graphics/present/nearest_scaler.h"
+#include "graphics/present/smooth_scaler.h"
+
+using namespace kivra;
+using namespace kivra::graphics;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Best of several rounds, in milliseconds.
+double best_ms(const std::function<void()>& work, int rounds) {
+  double best = 1e30;
+  work();  // warm-up
+  for (int r = 0; r < rounds; ++r) {
+    const auto t0 = Clock::now();
+    work();
+    best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  }
+  return best;
+}
+
+struct Buffer {
+  int width, height;
+  std::vector<std::uint8_t> bytes;
+  Buffer(int w, int h) : width(w), height(h), bytes(std::size_t(w) * 4 * (h + 1) + 4, 0) {}
+  MutableImageView view() { return {bytes.data(), width, height, std::size_t(width) * 4}; }
+};
+
+}  // namespace
+
+int main() {
+  Buffer source(1280, 720);
+  std::uint32_t seed = 12345;
+  for (std::size_t i = 0; i < std::size_t(1280) * 720 * 4; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    source.bytes[i] = static_cast<std::uint8_t>(seed >> 16);
+  }
+  const ImageView in = source.view();
+  struct Size {
+    int w, h;
+    const char* name;
+  } sizes[] = {{1920, 1080, "1080p"}, {2560, 1440, "1440p"}, {640, 360, "360p"}};
+  std::unique_ptr<WorkerPool> pools[5];
+  for (unsigned n = 2; n <= 4; ++n) pools[n] = std::make_unique<WorkerPool>(n);
+
+  for (const Size& s : sizes) {
+    Buffer out(s.w, s.h), copy(s.w, s.h);
+    const std::size_t bytes = std::size_t(s.w) * s.h * 4;
+    const double memcpy_ms = best_ms([&] { std::memcpy(copy.bytes.data(), out.bytes.data(), bytes); }, 20);
+    std::printf("BENCH memcpy_%s %.3f ms\n", s.name, memcpy_ms);
+    double best_smooth = 1e30, best_nearest = 1e30;
+    for (unsigned n = 1; n <= 4; ++n) {
+      WorkerPool* pool = n == 1 ? nullptr : pools[n].get();
+      const double smooth = best_ms([&] { smooth_scale_whole(out.view(), in, pool); }, 10);
+      const double nearest =
+          best_ms([&] { nearest_scale(out.view(), in, 0, 0, 1279, 719, pool); }, 10);
+      std::printf("BENCH smooth_scale_%s_%ut %.3f ms\n", s.name, n, smooth);
+      std::printf("BENCH nearest_scale_%s_%ut %.3f ms\n", s.name, n, nearest);
+      best_smooth = std::min(best_smooth, smooth);
+      best_nearest = std::min(best_nearest, nearest);
+    }
+    std::printf("RATIO smooth_scale_%s_vs_memcpy %.3f\n", s.name, memcpy_ms / best_smooth);
+    std::printf("RATIO nearest_scale_%s_vs_memcpy %.3f\n", s.name, memcpy_ms / best_nearest);
+  }
+  return 0;
+}

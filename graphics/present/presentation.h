@@ -1,0 +1,74 @@
+#pragma once
+// Presentation: after composition, each window's display target reaches its
+// presenter. A window that is inactive, has no display target or whose
+// target is hidden is painted black; otherwise a modified target (and, once
+// painted, every later frame) is painted: scaled to the display size by the
+// smooth or nearest scaler into a scratch frame placed at the letterbox
+// offsets, or blitted 1:1 at the target's position.
+//
+// Until display modes exist, window 0's mode and display size follow its
+// client size: a client of the game's size is plain windowed, any other
+// size is a scaled window whose display size keeps the game's aspect.
+// Fixing the mode or display size overrides that.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "base/worker_pool.h"
+#include "graphics/layers/layer_tree.h"
+#include "graphics/present/paint_plan.h"
+#include "graphics/present/presenter.h"
+
+namespace kivra::graphics {
+
+struct LastBlit {
+  BlitRect rect;
+  std::size_t bytes = 0;
+  int window = -1;
+};
+
+class Presentation {
+public:
+  Presentation(LayerTree& tree, WorkerPool* pool) : tree_(tree), pool_(pool) {}
+
+  // The presenter of window 0..3 (null detaches); a window without one is
+  // skipped. Attaching makes the window active.
+  void attach(int window, Presenter* presenter);
+  Presenter* presenter(int window) const;
+  void set_active(int window, bool active);
+
+  ScalingSwitches& switches() { return switches_; }
+  void set_mode(std::optional<WindowMode> mode) { mode_ = mode; }
+  void set_display_size(std::optional<FitSize> size) { display_ = size; }
+  // The mode and display size window 0 paints with right now.
+  WindowMode current_mode() const;
+  FitSize display_size() const;
+
+  // Request present and paint for windows 0..3, then show each picture.
+  void present_frame(bool quitting = false);
+  // One window: true when it was painted (false: black, skipped, nothing).
+  bool present_window(int window, bool quitting = false);
+
+  const LastBlit& last_blit() const { return last_blit_; }
+
+private:
+  struct WindowState {
+    Presenter* presenter = nullptr;
+    bool active = false;
+    bool painted = false;  // painted once: repainted every frame after
+  };
+  void paint_black(WindowState& w);
+  bool paint(int window, WindowState& w, trees::Node& target, bool quitting);
+
+  LayerTree& tree_;
+  WorkerPool* pool_;
+  std::array<WindowState, window_count> windows_{};
+  ScalingSwitches switches_;
+  std::optional<WindowMode> mode_;
+  std::optional<FitSize> display_;
+  std::vector<std::uint8_t> scratch_;
+  LastBlit last_blit_;
+};
+
+}  // namespace kivra::graphics

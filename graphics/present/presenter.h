@@ -1,0 +1,84 @@
+#pragma once
+// Where painted frames go. A Presenter keeps the picture of one window's
+// client area: paints fill it black or blit pixels 1:1 into it, and show()
+// puts it on screen. The memory presenter keeps the picture for tests (and
+// for screenshots); the window presenter hands it to a platform window.
+#include <cstdint>
+#include <vector>
+
+#include "graphics/present/image_view.h"
+#include "graphics/present/paint_plan.h"
+
+namespace kivra::graphics {
+
+// A client-area picture: BGRA rows, stride width * 4, black where nothing
+// was blitted yet. A new size starts black again.
+class ClientImage {
+public:
+  void resize(int width, int height);
+  void fill_black();
+  // Copies w x h pixels from (sx, sy) of the frame to (x, y), clipped to
+  // both pictures; returns the bytes copied.
+  std::size_t blit(ImageView frame, const BlitRect& rect);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  ImageView view() const { return {bytes_.data(), width_, height_, std::size_t(width_) * 4}; }
+  std::uint32_t pixel(int x, int y) const;  // 0xAARRGGBB
+
+private:
+  std::vector<std::uint8_t> bytes_;
+  int width_ = 0, height_ = 0;
+};
+
+class Presenter {
+public:
+  virtual ~Presenter() = default;
+  // The client area's current size (the picture follows it).
+  virtual int client_width() const = 0;
+  virtual int client_height() const = 0;
+  // Black over the whole client area.
+  virtual void fill_black();
+  // A 1:1 copy into the client area; returns the bytes copied.
+  virtual std::size_t blit(ImageView frame, const BlitRect& rect);
+  // Puts the picture on screen.
+  virtual void show() = 0;
+
+  const ClientImage& image() const { return image_; }
+
+protected:
+  // Brings the picture to the client size (black when it changes).
+  void follow_client_size();
+  ClientImage image_;
+};
+
+// Keeps everything for inspection: the picture, the last blit and how many
+// times it was shown.
+class MemoryPresenter final : public Presenter {
+public:
+  MemoryPresenter(int width, int height) : width_(width), height_(height) {}
+  void set_client_size(int width, int height) {
+    width_ = width;
+    height_ = height;
+  }
+  int client_width() const override { return width_; }
+  int client_height() const override { return height_; }
+  std::size_t blit(ImageView frame, const BlitRect& rect) override;
+  void fill_black() override;
+  void show() override { ++shows_; }
+
+  const BlitRect& last_blit() const { return last_blit_; }
+  std::size_t last_blit_bytes() const { return last_bytes_; }
+  int blits() const { return blits_; }
+  int blacks() const { return blacks_; }
+  int shows() const { return shows_; }
+
+private:
+  int width_, height_;
+  BlitRect last_blit_;
+  std::size_t last_bytes_ = 0;
+  int blits_ = 0, blacks_ = 0, shows_ = 0;
+};
+
+}  // namespace kivra::graphics
