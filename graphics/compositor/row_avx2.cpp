@@ -32,6 +32,20 @@ struct Avx2 {
   static R andnot(R a, R b) { return _mm256_andnot_si256(a, b); }
   static R select(R m, R a, R b) { return _mm256_blendv_epi8(b, a, m); }
   static R alpha(R x) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(x, 0xFF), 0xFF); }
+  // One byte shuffle puts each pixel's alpha on its three colour lanes (as
+  // 16-bit values) and zero on its alpha lane.
+  static R alpha_lo(R x8) {
+    const R pick = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, -1, -1, 7, -1, 7, -1, 7, -1, -1, -1,
+                                    3, -1, 3, -1, 3, -1, -1, -1, 7, -1, 7, -1, 7, -1, -1, -1);
+    return _mm256_shuffle_epi8(x8, pick);
+  }
+  static R alpha_hi(R x8) {
+    const R pick = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, -1, -1, 15, -1, 15, -1, 15, -1, -1, -1,
+                                    11, -1, 11, -1, 11, -1, -1, -1, 15, -1, 15, -1, 15, -1, -1, -1);
+    return _mm256_shuffle_epi8(x8, pick);
+  }
+  static R mulhi(R a, R b) { return _mm256_mulhi_epi16(a, b); }
+  static R sll7(R a) { return _mm256_slli_epi16(a, 7); }
   static R colour_lanes() {
     return _mm256_set_epi16(0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1);
   }

@@ -6,8 +6,8 @@
 //
 // Bytes are widened to 16-bit lanes. Two exact identities keep every result
 // equal to the scalar reference:
-//   d + (((x - d) * w) >> 8) == (d * (256 - w) + x * w) >> 8   for 0 <= w <= 256
-//     (the sum is at most 65280, so it fits an unsigned 16-bit lane);
+//   ((x - d) * w) >> 8 == high16(((x - d) << 7) * (2 * w))   for 0 <= w <= 256
+//     (both factors fit signed 16-bit lanes, so one multiply-high does it);
 //   trunc(x / 255) == (x + 1 + (x >> 8)) >> 8                for 0 <= x <= 65025.
 // Modes whose tables hold divisions or square roots (divide, colour dodge,
 // colour burn, soft light, vivid light) stay on the scalar routines, as do
@@ -63,9 +63,9 @@ struct Kernels {
     }
   }
 
-  static R mix(R d, R x, R w) {
-    return V::srl8(V::add(V::mul(d, V::sub(V::set1(256), w)), V::mul(x, w)));
-  }
+  // d + (((x - d) * w) >> 8), given w2 = 2 * w.
+  static R mix2(R d, R x, R w2) { return V::add(d, V::mulhi(V::sll7(V::sub(x, d)), w2)); }
+  static R mix(R d, R x, R w) { return mix2(d, x, V::add(w, w)); }
 
   template <int M, bool Full>
   static R opaque(R d, R s, R o) {
@@ -81,13 +81,18 @@ struct Kernels {
     } else return mix(d, x, o);
   }
 
+  // a: each pixel's alpha on its colour lanes, 0 on the alpha lane (which
+  // so keeps the target alpha).
   template <int M, bool Full>
-  static R alpha(R d, R s, R o) {
-    const R a = V::alpha(s);
-    R w = Full ? V::add(a, V::set1(1)) : V::srl8(V::add(V::mul(o, a), o));
-    w = V::andnot(V::cmpeq(a, V::zero()), w);
-    w = V::and_(w, V::colour_lanes());
-    return mix(d, f<M>(d, s), w);
+  static R alpha(R d, R s, R a, R o) {
+    if constexpr (Full) {
+      // w = alpha + 1, and 0 for a transparent pixel.
+      const R w2 = V::andnot(V::cmpeq(a, V::zero()), V::add(V::add(a, a), V::set1(2)));
+      return mix2(d, f<M>(d, s), w2);
+    } else {
+      // (o * alpha + o) >> 8 is 0 for alpha 0 and on the alpha lane.
+      return mix(d, f<M>(d, s), V::srl8(V::add(V::mul(o, a), o)));
+    }
   }
 
   template <int M, bool Full>
@@ -124,8 +129,9 @@ struct Kernels {
           continue;
         }
       }
-      V::store(target + 4 * p, V::pack(alpha<M, Full>(V::lo(d8), V::lo(s8), ov),
-                                       alpha<M, Full>(V::hi(d8), V::hi(s8), ov)));
+      V::store(target + 4 * p,
+               V::pack(alpha<M, Full>(V::lo(d8), V::lo(s8), V::alpha_lo(s8), ov),
+                       alpha<M, Full>(V::hi(d8), V::hi(s8), V::alpha_hi(s8), ov)));
     }
     if (p < pixels)
       scalar_row_routines().alpha[M * 2 + Full](target + 4 * p, source + 4 * p, o, pixels - p);

@@ -31,6 +31,11 @@ struct Sse2 {
   // Each pixel's alpha lane copied to its four lanes.
   static R alpha(R x) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xFF), 0xFF); }
   static R colour_lanes() { return _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1); }
+  // The alpha of each pixel of a half on its colour lanes, 0 on its alpha lane.
+  static R alpha_lo(R x8) { return _mm_and_si128(alpha(lo(x8)), colour_lanes()); }
+  static R alpha_hi(R x8) { return _mm_and_si128(alpha(hi(x8)), colour_lanes()); }
+  static R mulhi(R a, R b) { return _mm_mulhi_epi16(a, b); }
+  static R sll7(R a) { return _mm_slli_epi16(a, 7); }
   // The weight of each pixel's mask value, 0 where it is 1 or less.
   static R mask_weights(const std::int32_t* weights, const std::uint8_t* mask) {
     const R w = _mm_set_epi32(weights[mask[12]], weights[mask[8]], weights[mask[4]], weights[mask[0]]);
