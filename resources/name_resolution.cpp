@@ -28,6 +28,14 @@ bool has_path_marks(std::string_view s) {
   return false;
 }
 
+// The next "/" at or after start that is not the second byte of a
+// double-byte character.
+std::size_t find_separator(std::string_view s, std::size_t start) {
+  for (std::size_t i = start; i < s.size(); i += cp932::char_bytes(s, i))
+    if (cp932::char_bytes(s, i) == 1 && s[i] == '/') return i;
+  return std::string_view::npos;
+}
+
 // Resolves "." and ".." parts against an empty base; spaces are allowed.
 std::string resolve_parts(std::string_view path) {
   if (!has_path_marks(path)) return std::string(path);
@@ -37,9 +45,8 @@ std::string resolve_parts(std::string_view path) {
     path.remove_prefix(1);
   std::vector<std::string> parts;
   std::size_t start = 0;
-  // '/' is never a trail byte, so a plain scan finds every separator.
   while (start <= path.size()) {
-    auto slash = path.find('/', start);
+    auto slash = find_separator(path, start);
     bool last = slash == std::string_view::npos;
     std::string_view part = path.substr(start, last ? std::string_view::npos : slash - start);
     if (!last && part == ".") {

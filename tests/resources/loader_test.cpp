@@ -30,6 +30,8 @@ TEST(NamePreparation, ResolvesPartsFoldsCaseAndLimitsLength) {
       // A double-byte character ending in 0x5C stays one character.
       {"\x83\x5C\\X.PNG", "\x83\x5C\\x.png"},
       {"\x83\x5C..\\x", "\x83\x5C..\\x"},
+      // A lead byte before "/" takes it as its second byte: no separator.
+      {"a/./\x83/../b", "a\\\x83/..\\b"},
   };
   for (const auto& c : cases) EXPECT_EQ(prepare_game_name(c.in), c.out) << c.in;
   EXPECT_TRUE(prepare_game_name(std::string(260, 'a')));
