@@ -261,3 +261,60 @@ TEST(IntOps, RealToIntegerNeverTraps) {
 
 }  // namespace
 }  // namespace kivra::vm::testing
+
+namespace kivra::vm::testing {
+namespace {
+
+// The fast form decoded at load must give what the token interpreter gives,
+// or decline.
+TEST_F(Expressions, FastFormAgreesWithTheTokenInterpreter) {
+  const Tokens cases[] = {
+      num(5),
+      ops({var(1000), num(3)}, {'%'}),
+      ops({var(1000), num(3), num(0)}, {'%', '='}),
+      ops({var(1003), real(0.75)}, {'*'}),
+      ops({num(kMin), num(-1)}, {'/'}),
+      ops({num(7), num(0)}, {'%'}),
+      ops({real(7.5), num(2)}, {'%'}),
+      ops({var(1000)}, {'R'}),
+      ops({num(1), num(2)}, {',', '<'}),
+      ops({real(std::numeric_limits<double>::quiet_NaN())}, {}),
+  };
+  for (const auto& t : cases) {
+    std::vector<FastStep> pool;
+    const FastForm form = compile_fast_form(t, pool);
+    ASSERT_NE(form.count, 0);
+    for (bool real_mode : {false, true}) {
+      ASSERT_TRUE(h.vm.evaluate_tokens(t, real_mode));
+      const std::int64_t i = h.vm.expressions().result_integer();
+      const double r = h.vm.expressions().result_real();
+      const LastAccess last = h.vm.expressions().last();
+      ASSERT_TRUE(h.vm.expressions().run_fast(pool, real_mode));
+      EXPECT_EQ(h.vm.expressions().result_integer(), i);
+      if (!std::isnan(r)) {
+        EXPECT_EQ(h.vm.expressions().result_real(), r);
+      }
+      EXPECT_EQ(h.vm.expressions().last().valid, last.valid);
+      EXPECT_EQ(h.vm.expressions().last().variable, last.variable);
+    }
+  }
+  // Declined: texts, indexes, references, system variables, too long.
+  Tokens long_one = num(1);
+  for (int k = 0; k < 8; ++k) long_one = ops({long_one, num(1)}, {'+'});
+  const Tokens declined[] = {text("a"), element(1001, {0, 0}), whole(1000), var(10),
+                             ExpressionEncoder().variable(1000, kbn::kPrefixReference).take(),
+                             ops({num(1)}, {'+'}), ops({num(1)}, {'s'}), long_one, {}};
+  for (const auto& t : declined) {
+    std::vector<FastStep> pool;
+    EXPECT_EQ(compile_fast_form(t, pool).count, 0);
+  }
+  // A text variable where the form expects a number: it declines at run time.
+  std::vector<FastStep> pool;
+  const FastForm form = compile_fast_form(var(1002), pool);
+  ASSERT_NE(form.count, 0);
+  EXPECT_FALSE(h.vm.expressions().run_fast(pool, false));
+  EXPECT_TRUE(h.reporter.requests.empty());
+}
+
+}  // namespace
+}  // namespace kivra::vm::testing

@@ -70,7 +70,7 @@ bool ExpressionMachine::run(std::span<const std::uint8_t> tokens, bool real_arit
   stack_.clear();
   open_.clear();
   next_slot_ = 1;
-  last_ = LastAccess{};
+  reset_last();
 
   const std::uint8_t* p = tokens.data();
   std::size_t left = tokens.size();
@@ -187,7 +187,7 @@ bool ExpressionMachine::variable_token(char op, std::span<const std::uint8_t> pa
 bool ExpressionMachine::push_variable(std::uint32_t number, std::uint8_t prefix, std::int64_t element) {
   const Variable& v = vm_.variables()[number];
   if (number >= first_script_variable && !v.declared()) return fail(msg::undeclared_variable);
-  last_ = LastAccess{};
+  reset_last();
   last_.valid = true;
   last_.variable = number;
   last_.element = element;
@@ -327,9 +327,15 @@ bool ExpressionMachine::binary(char op) {
     return true;
   }
 
-  if (real_mode()) {
-    double& x = a.r;
-    const double y = b.r;
+  numeric_binary(op, a.i, a.r, b.i, b.r, real_mode());
+  return true;
+}
+
+void ExpressionMachine::numeric_binary(char op, std::int64_t& xi, double& xr, std::int64_t yi, double yr,
+                                       bool real) {
+  if (real) {
+    double& x = xr;
+    const double y = yr;
     switch (op) {
       case '+': x += y; break;
       case '-': x -= y; break;
@@ -345,10 +351,10 @@ bool ExpressionMachine::binary(char op) {
       case '&': x = (x != 0.0 && y != 0.0); break;
       default: x = (x != 0.0 || y != 0.0); break;  // '|'
     }
-    return true;
+    return;
   }
-  std::int64_t& x = a.i;
-  const std::int64_t y = b.i;
+  std::int64_t& x = xi;
+  const std::int64_t y = yi;
   switch (op) {
     case '+': x = wrap_add(x, y); break;
     case '-': x = wrap_sub(x, y); break;
@@ -367,6 +373,57 @@ bool ExpressionMachine::binary(char op) {
     case '&': x = (x != 0 && y != 0); break;
     default: x = (x != 0 || y != 0); break;  // '|'
   }
+}
+
+bool ExpressionMachine::run_fast(std::span<const FastStep> steps, bool real) {
+  struct Value {  // left uninitialised: this runs for most instructions
+    std::int64_t i;
+    double r;
+  };
+  Value st[max_fast_steps];
+  std::size_t sp = 0;
+  reset_last();
+  const auto& table = vm_.variables();
+  for (const FastStep& s : steps) {
+    switch (s.kind) {
+      case FastStep::push_number:
+        st[sp++] = Value{s.i, s.r};
+        break;
+      case FastStep::push_variable: {
+        if (s.variable >= table.size()) return false;
+        const Variable& v = table[s.variable];
+        if (v.type == type_integer) {
+          const std::int64_t x = v.element_count ? v.integers[0] : 0;
+          st[sp++] = Value{x, static_cast<double>(x)};
+        } else if (v.type == type_real) {
+          const double d = v.element_count ? v.reals[0] : 0.0;
+          st[sp++] = Value{real_to_int(d), d};
+        } else {
+          return false;
+        }
+        last_.valid = true;
+        last_.variable = s.variable;
+        last_.element = 0;
+        break;
+      }
+      case FastStep::negate: {
+        Value& e = st[sp - 1];
+        if (real) e.r = -e.r;
+        else e.i = wrap_neg(e.i);
+        break;
+      }
+      case FastStep::binary:
+        --sp;
+        numeric_binary(s.op, st[sp - 1].i, st[sp - 1].r, st[sp].i, st[sp].r, real);
+        break;
+      case FastStep::separator:
+        break;
+    }
+  }
+  stack_.clear();
+  open_.clear();
+  next_slot_ = 1;
+  stack_.push_back(Entry{st[0].i, st[0].r, 0});
   return true;
 }
 

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vm/core/fast_expression.h"
 #include "vm/core/variables.h"
 
 namespace kivra::vm {
@@ -46,6 +47,10 @@ public:
   // Runs the tokens; false after a report (constants-only: silently).
   bool run(std::span<const std::uint8_t> tokens, bool real_arithmetic,
            EvalMode mode = EvalMode::normal);
+
+  // Runs a fast form; false (with nothing reported) when the tokens must
+  // be run by run() instead.
+  bool run_fast(std::span<const FastStep> steps, bool real_arithmetic);
 
   // The bottom entry after a run (0 / "" for an empty expression).
   bool result_is_text() const { return !stack_.empty() && stack_[0].slot != 0; }
@@ -79,6 +84,14 @@ private:
   bool text_literal(std::span<const std::uint8_t> payload);
   bool unary(char op);
   bool binary(char op);
+  static void numeric_binary(char op, std::int64_t& xi, double& xr, std::int64_t y, double yr, bool real);
+  void reset_last() {
+    last_.valid = false;
+    last_.whole = false;
+    last_.reference_kind = 0;
+    last_.index_count = 0;
+    last_.element = 0;
+  }
   bool real_mode() const { return real_ && open_.empty(); }
 
   Vm& vm_;

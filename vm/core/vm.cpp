@@ -222,7 +222,8 @@ const compiled::Instruction& Vm::current_instruction() const {
 }
 
 std::span<const compiled::ArgumentRecord> Vm::current_arguments() const {
-  return current_task_->code->body->arguments_of(current_ip_);
+  const compiled::ScriptBody& body = *current_task_->code->body;
+  return {body.arguments.data() + body.first_argument[current_ip_], body.instructions[current_ip_].argc};
 }
 
 ScriptPosition Vm::current_position() const {
@@ -332,7 +333,16 @@ bool Vm::evaluate_tokens(std::span<const std::uint8_t> tokens, bool real_arithme
 }
 
 bool Vm::evaluate(const compiled::ArgumentRecord& record, bool real_arithmetic, EvalMode mode) {
-  const auto bytes = current_code()->body->expression_of(record);
+  const LoadedFile& code = *current_code();
+  const auto& records = code.body->arguments;
+  if (mode == EvalMode::normal && &record >= records.data() && &record < records.data() + records.size()) {
+    const FastForm form = code.fast[static_cast<std::size_t>(&record - records.data())];
+    if (form.count != 0 &&
+        expr_.run_fast(std::span<const FastStep>(code.fast_steps).subspan(form.first, form.count),
+                       real_arithmetic))
+      return true;
+  }
+  const auto bytes = code.body->expression_of(record);
   if (!bytes) {
     error(msg::bad_expression, {});
     return false;
@@ -493,6 +503,13 @@ const LoadedFile* Vm::load_file(std::uint16_t file) {
   loaded->body = body;
   loaded->handlers.reserve(body->instructions.size());
   for (const compiled::Instruction& ins : body->instructions) loaded->handlers.push_back(handler_of(ins.command));
+  loaded->fast.resize(body->arguments.size());
+  for (std::size_t k = 0; k < body->arguments.size(); ++k) {
+    // Length fields that hold jump targets or marks point anywhere; only
+    // real expressions inside the area get a fast form.
+    if (const auto bytes = body->expression_of(body->arguments[k]))
+      loaded->fast[k] = compile_fast_form(*bytes, loaded->fast_steps);
+  }
   const std::string* name = program_->files().name_of(file);
   loaded->name = name ? *name : std::string();
   if (files_.size() <= file) files_.resize(static_cast<std::size_t>(file) + 1);

@@ -34,6 +34,7 @@
 #include "vm/compiled/script_key.h"
 #include "vm/core/arguments.h"
 #include "vm/core/expression.h"
+#include "vm/core/fast_expression.h"
 #include "vm/core/program.h"
 #include "vm/core/system_variables.h"
 #include "vm/core/task.h"
@@ -53,6 +54,9 @@ struct LoadedFile {
   const compiled::ScriptBody* body = nullptr;
   std::vector<Handler> handlers;
   std::string name;
+  // The fast forms of the argument expressions, by argument record.
+  std::vector<FastForm> fast;
+  std::vector<FastStep> fast_steps;
   std::uint32_t count() const { return static_cast<std::uint32_t>(handlers.size()); }
 };
 
