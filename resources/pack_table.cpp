@@ -89,7 +89,7 @@ PackTable::AddResult PackTable::add_pack(const PackSource& source, std::uint64_t
   return AddResult::added;
 }
 
-bool PackTable::read_table(std::uint32_t pack_index, std::vector<bool>& supersedes) {
+bool PackTable::read_table(std::uint32_t pack_index, std::vector<bool>& from_update) {
   const Pack& pack = packs_[pack_index];
   auto file = pack.source.open();
   if (!file) {
@@ -139,13 +139,13 @@ bool PackTable::read_table(std::uint32_t pack_index, std::vector<bool>& supersed
     s.checksum = e.checksum;
     names_ += e.name;
     slots_.push_back(s);
-    supersedes.push_back(pack.source.update);
+    from_update.push_back(pack.source.update);
     if (names_equal(e.name, kConfigName)) packaged_ = true;
   }
   return true;
 }
 
-bool PackTable::settle_duplicates(const std::vector<bool>& supersedes) {
+bool PackTable::settle_duplicates(const std::vector<bool>& from_update) {
   std::vector<std::uint32_t> order(slots_.size());
   std::iota(order.begin(), order.end(), 0u);
   std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
@@ -166,7 +166,7 @@ bool PackTable::settle_duplicates(const std::vector<bool>& supersedes) {
     // duplicate.
     for (std::size_t k = g + 1; k < end; ++k) {
       std::uint32_t idx = order[k];
-      if (supersedes[idx]) {
+      if (from_update[idx]) {
         for (std::size_t j = g; j < k; ++j) gone[order[j]] = true;
       } else if (!clash || idx < *clash) {
         clash = idx;
@@ -198,17 +198,17 @@ int PackTable::open(const std::vector<PackSource>& sources) {
   for (const auto& source : sources) {
     if (add_pack(source, total) == AddResult::failed && !source.update) return -1;
   }
-  std::vector<bool> supersedes;
+  std::vector<bool> from_update;
   try {
     slots_.reserve(total);
-    supersedes.reserve(total);
+    from_update.reserve(total);
   } catch (const std::bad_alloc&) {
     reporter_.simple(100010, true);
     return -1;
   }
   for (std::uint32_t i = 0; i < packs_.size(); ++i)
-    if (!read_table(i, supersedes)) return -1;
-  return settle_duplicates(supersedes) ? 0 : -1;
+    if (!read_table(i, from_update)) return -1;
+  return settle_duplicates(from_update) ? 0 : -1;
 }
 
 int PackTable::lookup(std::string_view normalised_name, PackHit& hit) const {

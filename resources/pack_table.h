@@ -97,8 +97,8 @@ private:
 
   enum class AddResult { added, ignored, failed };
   AddResult add_pack(const PackSource& source, std::uint64_t& total);
-  bool read_table(std::uint32_t pack_index, std::vector<bool>& supersedes);
-  bool settle_duplicates(const std::vector<bool>& supersedes);
+  bool read_table(std::uint32_t pack_index, std::vector<bool>& from_update);
+  bool settle_duplicates(const std::vector<bool>& from_update);
   struct Outlets {
     Reporter& reporter;
     Notices& notices;

@@ -1,6 +1,8 @@
 #include "tools/kvpack/kvpack_cli.h"
 
 #include "pack_test_support.h"
+#include "resources/pack_scan.h"
+#include "resources/pack_table.h"
 #include "resources/pack_writer.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +117,37 @@ TEST_F(KvpackTest, VerifyTellsIntactRepairableAndDamagedEntries) {
   EXPECT_NE(r.err.find("message 104100"), std::string::npos) << r.err;
   write(dir / "good.kpf", image.image.bytes);
   EXPECT_EQ(kvpack({"verify", s(dir / "good.kpf")}).code, 0);
+}
+
+TEST_F(KvpackTest, UpdatePackHoldsOnlyChangedFilesAndSupersedesTheBase) {
+  write(dir / "game" / "bg" / "a.png", test::bytes_of("old a"));
+  write(dir / "game" / "bg" / "b.png", test::bytes_of("same b"));
+  fs::create_directories(dir / "folder");
+  ASSERT_EQ(kvpack({"create", s(dir / "folder" / "data.kpf"), s(dir / "game")}).code, 0);
+  write(dir / "game" / "bg" / "a.png", test::bytes_of("new a"));
+  write(dir / "game" / "bg" / "c.png", test::bytes_of("added c"));
+  auto r = kvpack({"update", s(dir / "folder" / "update1.kpf"), s(dir / "folder" / "data.kpf"),
+                   s(dir / "game")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  auto listed = kvpack({"list", s(dir / "folder" / "update1.kpf")}).out;
+  EXPECT_NE(listed.find("bg\\a.png"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("bg\\c.png"), std::string::npos);
+  EXPECT_EQ(listed.find("bg\\b.png"), std::string::npos);
+
+  FolderFileAccess files(dir / "folder");
+  RecordingReporter reporter;
+  RecordingNotices notices;
+  PackTable table(PackSettings::defaults(), reporter, notices);
+  ASSERT_EQ(open_game_packs(table, files, reporter), 0);
+  auto read = [&](std::string_view name) {
+    PackHit hit;
+    std::vector<std::uint8_t> out;
+    if (table.lookup(name, hit) != 2 || table.read_entry(hit, name, out) != 0) return std::string("?");
+    return std::string(out.begin(), out.end());
+  };
+  EXPECT_EQ(read("bg\\a.png"), "new a");
+  EXPECT_EQ(read("bg\\b.png"), "same b");
+  EXPECT_EQ(read("bg\\c.png"), "added c");
 }
 
 TEST_F(KvpackTest, UsageErrors) {

@@ -27,6 +27,7 @@ constexpr const char* kUsage =
     "       kvpack list [options] PACK\n"
     "       kvpack extract [options] PACK OUTDIR\n"
     "       kvpack verify [options] PACK\n"
+    "       kvpack update [options] OUT.kpf BASE.kpf DIR_OR_FILE...\n"
     "       kvpack --help\n"
     "\n"
     "create   packs every file of each DIR (named by its path inside DIR) and each\n"
@@ -35,6 +36,8 @@ constexpr const char* kUsage =
     "list     prints size, stored size, storage and name of every entry\n"
     "extract  writes every entry below OUTDIR, checking and repairing it first\n"
     "verify   reads every entry and prints ok, repaired or damaged for it\n"
+    "update   packs only the files that BASE.kpf lacks or holds with other bytes;\n"
+    "         name OUT updateN.kpf (N 1..9) so that it supersedes BASE\n"
     "\n"
     "options:\n"
     "  --mask=N           name mask byte (default 0x5A)\n"
@@ -172,26 +175,26 @@ std::optional<std::string> game_name(const fs::path& relative) {
   return name;
 }
 
-int create(const Options& o, std::ostream& out, std::ostream& err) {
-  if (o.positional.size() < 2) {
-    err << kUsage;
-    return 2;
-  }
-  fs::path target = o.positional[0];
+// The files named by args[first..]: every file of a folder (named by its
+// path inside it, in sorted order) or a file (its relative path, or its
+// file name when that leads outside). The target itself is never taken.
+std::optional<std::vector<PackInputFile>> collect_inputs(const std::vector<std::string>& args,
+                                                         std::size_t first, const fs::path& target,
+                                                         std::ostream& err) {
   std::vector<std::pair<fs::path, fs::path>> sources;  // host path, name path
-  for (std::size_t i = 1; i < o.positional.size(); ++i) {
-    fs::path arg = o.positional[i];
+  for (std::size_t i = first; i < args.size(); ++i) {
+    fs::path arg = args[i];
     std::error_code ec;
     if (fs::is_directory(arg, ec)) {
       std::vector<std::pair<fs::path, fs::path>> found;
       for (fs::recursive_directory_iterator it(arg, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_regular_file(ec)) continue;
-        if (fs::equivalent(it->path(), target, ec)) continue;  // never pack the output
+        if (fs::equivalent(it->path(), target, ec)) continue;
         found.emplace_back(it->path(), it->path().lexically_relative(arg));
       }
       if (ec) {
         err << "kvpack: cannot read folder " << arg << "\n";
-        return 1;
+        return std::nullopt;
       }
       std::sort(found.begin(), found.end());
       sources.insert(sources.end(), found.begin(), found.end());
@@ -201,7 +204,7 @@ int create(const Options& o, std::ostream& out, std::ostream& err) {
       sources.emplace_back(arg, inside ? rel : arg.filename());
     } else {
       err << "kvpack: no such file or folder " << arg << "\n";
-      return 1;
+      return std::nullopt;
     }
   }
   std::vector<PackInputFile> files;
@@ -209,15 +212,22 @@ int create(const Options& o, std::ostream& out, std::ostream& err) {
     auto name = game_name(rel);
     if (!name) {
       err << "kvpack: name has no Shift-JIS form: " << rel << "\n";
-      return 1;
+      return std::nullopt;
     }
     auto data = read_file(host);
     if (!data) {
       err << "kvpack: cannot read " << host << "\n";
-      return 1;
+      return std::nullopt;
     }
     files.push_back({*name, std::move(*data)});
   }
+  return files;
+}
+
+// Writes the pack beside the target and renames it into place, so a failed
+// run never leaves half a pack under the target's name.
+int write_out(const std::vector<PackInputFile>& files, const Options& o, const fs::path& target,
+              std::ostream& out, std::ostream& err) {
   auto result = write_pack(files, o.write);
   if (!result.ok) {
     err << "kvpack: " << result.error << "\n";
@@ -244,6 +254,17 @@ int create(const Options& o, std::ostream& out, std::ostream& err) {
   out << "kvpack: wrote " << files.size() << " entries, " << result.image.bytes.size()
       << " bytes to " << target.string() << "\n";
   return 0;
+}
+
+int create(const Options& o, std::ostream& out, std::ostream& err) {
+  if (o.positional.size() < 2) {
+    err << kUsage;
+    return 2;
+  }
+  fs::path target = o.positional[0];
+  auto files = collect_inputs(o.positional, 1, target, err);
+  if (!files) return 1;
+  return write_out(*files, o, target, out, err);
 }
 
 // The entries of one pack file in table order, read with every bound checked.
@@ -358,6 +379,14 @@ int extract(const Options& o, std::ostream& out, std::ostream& err) {
   return failures ? 1 : 0;
 }
 
+// 1..9 for update1.kpf..update9.kpf (any case), else 0.
+int update_slot_of(std::string_view name) {
+  if (name.size() != 11 || !names_equal(name.substr(0, 6), "update") ||
+      !names_equal(name.substr(7), ".kpf") || name[6] < '1' || name[6] > '9')
+    return 0;
+  return name[6] - '0';
+}
+
 // Counts the repair traces of one entry read.
 class CountingNotices : public Notices {
 public:
@@ -395,6 +424,31 @@ int verify(const Options& o, std::ostream& out, std::ostream& err) {
   return damaged ? 1 : 0;
 }
 
+int update(const Options& o, std::ostream& out, std::ostream& err) {
+  if (o.positional.size() < 3) {
+    err << kUsage;
+    return 2;
+  }
+  fs::path target = o.positional[0], base = o.positional[1];
+  if (update_slot_of(target.filename().string()) == 0)
+    err << "kvpack: note: the engine takes only update1.kpf .. update9.kpf as update packs\n";
+  auto files = collect_inputs(o.positional, 2, target, err);
+  if (!files) return 1;
+  PrintingReporter reporter(err);
+  PrintingNotices notices(err);
+  PackTable table(o.write.settings, reporter, notices);
+  if (table.open({host_pack_source(base)}) != 0) return 1;
+  std::vector<PackInputFile> changed;
+  for (auto& f : *files) {
+    PackHit hit;
+    std::vector<std::uint8_t> old;
+    std::string name = normalise_name(f.name);
+    bool same = table.lookup(name, hit) == 2 && table.read_entry(hit, name, old) == 0 && old == f.data;
+    if (!same) changed.push_back(std::move(f));
+  }
+  return write_out(changed, o, target, out, err);
+}
+
 }  // namespace
 
 int kvpack_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -412,6 +466,7 @@ int kvpack_main(const std::vector<std::string>& args, std::ostream& out, std::os
   if (args[0] == "list") return list(*options, out, err);
   if (args[0] == "extract") return extract(*options, out, err);
   if (args[0] == "verify") return verify(*options, out, err);
+  if (args[0] == "update") return update(*options, out, err);
   err << "kvpack: unknown command " << args[0] << "\n" << kUsage;
   return 2;
 }
