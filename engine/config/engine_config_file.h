@@ -37,6 +37,7 @@ struct EngineConfigFile {
   std::uint32_t unused72 = 0;
   std::uint16_t title_length = 0;              // 76
   std::string title;                           // 78: the CP932 bytes of the title that are in the file
+  bool operator==(const EngineConfigFile&) const = default;
 };
 
 inline constexpr std::size_t kEngineConfigFixedSize = 78;  // everything before the title bytes
@@ -74,6 +75,7 @@ struct GameSettings {
   std::string title = " ";       // CP932; an empty title is one space
   int texture_width = 256;       // smallest of 256..2048 holding the screen, else 4096
   int texture_height = 256;
+  bool operator==(const GameSettings&) const = default;
 };
 
 struct DesktopSize {

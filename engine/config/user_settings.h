@@ -45,6 +45,7 @@ struct UserSettings {
   int renderer_work_height = 256;
   std::array<bool, 3> further_renderer_switches{};
 
+  bool operator==(const UserSettings&) const = default;
   bool direct3d() const { return drawing_mode != DrawingMode::cpu; }
   bool pixel_shader_effects() const {
     return drawing_mode == DrawingMode::gpu_level3 || drawing_mode == DrawingMode::gpu_level2;
@@ -52,22 +53,20 @@ struct UserSettings {
 };
 
 // The fields of kvcfg.dat the engine reads.
-enum UserSettingIndex : std::size_t {
-  kMovieRendererIndex = 0,
-  kAllowSseIndex = 2,
-  kAllowSse2Index = 3,
-  kWorkerThreadsIndex = 4,
-  kKeepDesktopModeIndex = 6,
-  kScalingRuleIndex = 7,
-  kDrawingModeIndex = 8,
-  kTitleDoubleClickIndex = 9,
-  kUserPreferenceIndex = 10,
-  kNoHardwareVerticesIndex = 12,
-  k16BitTexturesIndex = 13,
-  kTextureOptionIndex = 14,
-  kNoDesktopCompositionIndex = 22,
-  kUserValueIndex = 23,
-};
+inline constexpr std::size_t kMovieRendererIndex = 0;
+inline constexpr std::size_t kAllowSseIndex = 2;
+inline constexpr std::size_t kAllowSse2Index = 3;
+inline constexpr std::size_t kWorkerThreadsIndex = 4;
+inline constexpr std::size_t kKeepDesktopModeIndex = 6;
+inline constexpr std::size_t kScalingRuleIndex = 7;
+inline constexpr std::size_t kDrawingModeIndex = 8;
+inline constexpr std::size_t kTitleDoubleClickIndex = 9;
+inline constexpr std::size_t kUserPreferenceIndex = 10;
+inline constexpr std::size_t kNoHardwareVerticesIndex = 12;
+inline constexpr std::size_t k16BitTexturesIndex = 13;
+inline constexpr std::size_t kTextureOptionIndex = 14;
+inline constexpr std::size_t kNoDesktopCompositionIndex = 22;
+inline constexpr std::size_t kUserValueIndex = 23;
 
 // Applies the fields in index order (a code outside a field's list leaves
 // its value as it is), then sets the fixed values.
