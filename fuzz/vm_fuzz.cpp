@@ -1,12 +1,14 @@
 // Random bytes into the script machine's parsers of outside data: the
 // expression tokens (in every arithmetic and mode), the task state text and
-// task paths. The first byte picks the target.
+// task paths, and the fast form of expressions against the token
+// interpreter. The first byte picks the target.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 
 #include "base/report.h"
+#include "vm/core/fast_expression.h"
 #include "vm/core/task_state_text.h"
 #include "vm/core/vm.h"
 
@@ -51,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> rest(data + 1, size - 1);
   const std::string_view text(reinterpret_cast<const char*>(rest.data()), rest.size());
   target.reporter.requests.clear();
-  switch (selector % 6) {
+  switch (selector % 8) {
     case 0: target.machine->evaluate_tokens(rest, false); break;
     case 1: target.machine->evaluate_tokens(rest, true); break;
     case 2: target.machine->evaluate_tokens(rest, false, vm::EvalMode::declaration); break;
@@ -60,6 +62,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (auto s = vm::decode_task_state(text)) {
         // What reads back must write back to the same text.
         if (vm::encode_task_state(*s) != text) __builtin_trap();
+      }
+      break;
+    }
+    case 6:
+    case 7: {
+      // The fast form must agree with the token interpreter.
+      std::vector<vm::FastStep> pool;
+      const vm::FastForm form = vm::compile_fast_form(rest, pool);
+      if (form.count == 0) break;
+      const bool real = selector & 1;
+      auto& e = target.machine->expressions();
+      const bool ok = target.machine->evaluate_tokens(rest, real);
+      const std::int64_t i = e.result_integer();
+      const double r = e.result_real();
+      const std::uint32_t var = e.last().variable;
+      const bool valid = e.last().valid;
+      if (e.run_fast(pool, real)) {
+        if (!ok || e.result_integer() != i || e.last().valid != valid || (valid && e.last().variable != var))
+          __builtin_trap();
+        if (!(r != r) && e.result_real() != r) __builtin_trap();
       }
       break;
     }

@@ -303,7 +303,8 @@ TEST_F(Expressions, FastFormAgreesWithTheTokenInterpreter) {
   for (int k = 0; k < 8; ++k) long_one = ops({long_one, num(1)}, {'+'});
   const Tokens declined[] = {text("a"), element(1001, {0, 0}), whole(1000), var(10),
                              ExpressionEncoder().variable(1000, kbn::kPrefixReference).take(),
-                             ops({num(1)}, {'+'}), ops({num(1)}, {'s'}), long_one, {}};
+                             ops({num(1)}, {'+'}), ops({num(1)}, {'s'}), long_one, {},
+                             ops({}, {','})};
   for (const auto& t : declined) {
     std::vector<FastStep> pool;
     EXPECT_EQ(compile_fast_form(t, pool).count, 0);

@@ -92,7 +92,7 @@ FastForm compile_fast_form(std::span<const std::uint8_t> tokens, std::vector<Fas
     steps[count++] = s;
     pos += 3 + size;
   }
-  if (count == 0) return {};
+  if (depth == 0) return {};  // an empty result is the interpreter's to give
   FastForm form{static_cast<std::uint32_t>(pool.size()), static_cast<std::uint8_t>(count)};
   pool.insert(pool.end(), steps, steps + count);
   return form;
