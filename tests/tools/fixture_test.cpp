@@ -39,6 +39,19 @@ TEST(GameFolderFixture, BuildsAFolderTheScriptSystemStarts) {
   EXPECT_FALSE(std::filesystem::exists(where));
 }
 
+TEST(GameFolderFixture, TheDemoStartsAtSystemStart) {
+  std::map<std::string, std::string> sources;
+  for (auto& src : kvasm::read_sources(KIVRA_SOURCE_DIR "/games/demo/src")) sources[src.name] = src.text;
+  GameFolder g(sources);
+  RecordingReporter rep;
+  compiled::ScriptSystemData data(compiled::folder_file_source(g.path(), rep), compiled::ScriptKey::from_default_text());
+  ASSERT_TRUE(data.start(rep));
+  const auto* body = data.load_script_file(data.system_start().file, rep);
+  ASSERT_NE(body, nullptr);
+  EXPECT_GT(body->instruction_count(), data.system_start().ip);
+  EXPECT_TRUE(rep.requests.empty());
+}
+
 TEST(GameFolderFixture, KeyTextOption) {
   GameOptions opt;
   opt.key_text = "a key of our own";
