@@ -24,6 +24,7 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <string_view>
@@ -84,6 +85,9 @@ struct VmServices {
   std::function<std::optional<std::pair<int, int>>()> desktop_mouse;
   std::function<std::pair<int, int>()> desktop_size;
   std::function<bool()> confirm_debug_quit;
+  // A plain message box with an empty caption (CP932 text) for the
+  // non-fatal notices of the library commands.
+  std::function<void(std::string_view)> show_message;
 };
 
 struct ScriptPosition {
@@ -236,6 +240,14 @@ public:
   std::uint8_t corner_mask = 0;
 
   std::uint32_t now_ms() const { return services_.now_ms ? services_.now_ms() : 0; }
+  void show_message(std::string_view text) const {
+    if (services_.show_message) services_.show_message(text);
+  }
+
+  // The mathematics command's generator (seeded when the library commands
+  // are installed) and whether the animation player library is loaded.
+  std::mt19937 random_generator;
+  bool emote_player_loaded = false;
 
 private:
   class Tap final : public Reporter {
