@@ -89,13 +89,13 @@ TEST(Assignment, ElementsWholeVariablesAndSystemVariables) {
   Harness h;
   h.declare(ARR, type_integer, {2, 3});
   h.declare(T, type_text, {3});
-  h.declare(50, type_integer);  // a system variable, stored by the stand-in
+  h.declare(40, type_integer);  // a system variable, stored by the stand-in
   Script s;
   s.let(element(ARR, {1, 2}), num(6));
   s.let(whole(T), text("w"), 0, 3);
-  s.let(var(50), num(4));
-  s.let(var(50), num(3), 1);
-  s.let(element(ARR, {0, 0}), var(50));
+  s.let(var(40), num(4));
+  s.let(var(40), num(3), 1);
+  s.let(element(ARR, {0, 0}), var(40));
   s.stop();
   ASSERT_TRUE(h.start(s));
   h.frames(1);

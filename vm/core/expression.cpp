@@ -197,6 +197,7 @@ bool ExpressionMachine::push_variable(std::uint32_t number, std::uint8_t prefix,
     return push_integer(ref);
   }
   const auto e = static_cast<std::uint32_t>(element);
+  if (is_indirect_system_variable(number)) return push_indirect(number, prefix, element);
   if (number < first_script_variable) {
     SystemVariables& sys = vm_.system_variables();
     switch (v.type) {
@@ -244,6 +245,7 @@ bool ExpressionMachine::close_index() {
     stack_.resize(open.base);
     return push_number(0, 0.0);
   }
+  if (is_indirect_system_variable(open.variable)) return close_indirect(open, count);
   if (open.variable >= first_script_variable && !v.declared()) return fail(msg::undeclared_variable);
   if (count != v.dimension_count) return fail(msg::index_count);
   std::uint64_t element = 0;
@@ -254,6 +256,74 @@ bool ExpressionMachine::close_index() {
   }
   stack_.resize(open.base);
   return push_variable(open.variable, open.prefix, static_cast<std::int64_t>(element));
+}
+
+// The first index is the reference; the indexes after it step through the
+// referenced variable's last dimensions from the referenced element on. An
+// element that falls outside the variable is kept as such, so it reads 0
+// and takes no writes.
+bool ExpressionMachine::close_indirect(const OpenIndex& open, std::size_t count) {
+  const std::size_t first = open.base + 1;
+  std::int64_t reference = count > 0 ? stack_[first].i : 0;
+  if (count > 1) {
+    const Variable* target = vm_.variable(reference_variable(reference));
+    const std::size_t extra = count - 1;
+    std::uint64_t offset = 0;
+    bool inside = target && target->declared() && extra <= target->dimension_count;
+    for (std::size_t k = 0; inside && k < extra; ++k) {
+      const std::uint32_t dim = target->dimensions[target->dimension_count - extra + k];
+      const auto index = static_cast<std::uint64_t>(stack_[first + 1 + k].i);
+      if (index >= dim) inside = false;
+      else offset = offset * dim + index;
+    }
+    const std::uint64_t element = reference_element(reference) + offset;
+    const std::uint32_t number = reference_variable(reference);
+    reference = (inside && element < target->element_count)
+                    ? make_reference(number, static_cast<std::uint32_t>(element))
+                    : make_reference(number, 0xFFFFFFFFu);
+  }
+  stack_.resize(open.base);
+  return push_indirect(open.variable, open.prefix, reference);
+}
+
+// Reads through an indirect system variable. For 50, 51 and 52 the
+// referenced element becomes the last access, so a command that writes its
+// result back writes that element. References below 1000 read 0.
+bool ExpressionMachine::push_indirect(std::uint32_t number, std::uint8_t prefix, std::int64_t reference) {
+  const std::uint32_t target_number = reference_variable(reference);
+  const std::uint32_t element = reference_element(reference);
+  const Variable* target = target_number >= first_script_variable ? vm_.variable(target_number) : nullptr;
+  if (target && !target->declared()) target = nullptr;
+  reset_last();
+  last_.valid = true;
+  last_.variable = number;
+  if (number == 70) return push_integer(target ? target->type : 0);
+  if (target) {
+    last_.variable = target_number;
+    last_.element = element;
+    last_.indirect = static_cast<std::uint8_t>(number);
+  }
+  last_.reference_kind = prefix == 0x60 ? 1 : prefix == 0x23 ? 2 : 0;
+  if (last_.reference_kind != 0) return push_integer(make_reference(last_.variable, static_cast<std::uint32_t>(last_.element)));
+  const bool inside = target && target->has_element(element);
+  if (number == 52) {
+    std::string* out = new_text();
+    if (!out) return false;
+    if (inside && target->type == type_text) {
+      const std::string& t = target->texts[element];
+      out->assign(t, 0, text_cut_length(t));
+    }
+    return true;
+  }
+  if (!inside) return number == 51 ? push_real(0.0) : push_integer(0);
+  if (number == 51) {
+    if (target->type == type_real) return push_real(target->reals[element]);
+    if (target->type == type_integer) return push_real(static_cast<double>(target->integers[element]));
+    return push_real(0.0);
+  }
+  if (target->type == type_integer) return push_integer(target->integers[element]);
+  if (target->type == type_real) return push_integer(real_to_int(target->reals[element]));
+  return push_integer(0);
 }
 
 bool ExpressionMachine::unary(char op) {

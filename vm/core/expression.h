@@ -34,6 +34,7 @@ struct LastAccess {
   std::int64_t element = 0;
   std::uint8_t reference_kind = 0;  // 1 for the prefix "`", 2 for "#"
   bool whole = false;               // named by the whole-variable token
+  std::uint8_t indirect = 0;        // 50/51/52: reached through that system variable
   std::uint8_t index_count = 0;     // declaration mode: the collected shape
   std::array<std::int64_t, max_dimensions> indexes{};
 };
@@ -79,6 +80,8 @@ private:
   bool push_real(double v);
   std::string* new_text();
   bool push_variable(std::uint32_t number, std::uint8_t prefix, std::int64_t element);
+  bool push_indirect(std::uint32_t number, std::uint8_t prefix, std::int64_t reference);
+  bool close_indirect(const OpenIndex& open, std::size_t count);
   bool variable_token(char op, std::span<const std::uint8_t> payload);
   bool close_index();
   bool text_literal(std::span<const std::uint8_t> payload);
@@ -91,6 +94,7 @@ private:
     last_.reference_kind = 0;
     last_.index_count = 0;
     last_.element = 0;
+    last_.indirect = 0;
   }
   bool real_mode() const { return real_ && open_.empty(); }
 

@@ -14,6 +14,15 @@ namespace kivra::vm {
 
 class Vm;
 
+// Numbers 50, 51, 52 and 70 are indirect: their first index is a variable
+// reference and any further indexes address the referenced variable from
+// that element on. The expression machine resolves them itself (the
+// referenced element becomes the last access), so the hook never sees
+// their reads; assignments through them reach the referenced variable.
+constexpr bool is_indirect_system_variable(std::uint32_t number) {
+  return number == 50 || number == 51 || number == 52 || number == 70;
+}
+
 class SystemVariables {
 public:
   virtual ~SystemVariables() = default;

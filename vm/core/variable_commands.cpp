@@ -28,6 +28,32 @@ int assign_system_variable(Vm& vm, const LastAccess& target, std::uint8_t op,
   return sys.write_integer(vm, target.variable, element, op, i);
 }
 
+// A write through 50, 51 or 52: the value is evaluated by the system
+// variable's type and the referenced variable must have that type. 50
+// applies the operator, 51 and 52 set. An element outside the referenced
+// variable takes nothing.
+int assign_indirect(Vm& vm, const LastAccess& target, std::uint8_t op,
+                    const compiled::ArgumentRecord& value) {
+  Variable& v = vm.variables()[target.variable];
+  const auto e = static_cast<std::size_t>(target.element);
+  const std::uint8_t wanted = target.indirect == 50 ? type_integer : target.indirect == 51 ? type_real : type_text;
+  std::int64_t i = 0;
+  double d = 0.0;
+  std::string t;
+  if (wanted == type_integer && !vm.eval_integer(value, i)) return -1;
+  if (wanted == type_real && !vm.eval_real_always(value, d)) return -1;
+  if (wanted == type_text && !vm.eval_text(value, t)) return -1;
+  if (v.type != wanted) {
+    vm.error(msg::indirect_wrong_type, {});
+    return -1;
+  }
+  if (!v.has_element(target.element)) return 0;
+  if (wanted == type_integer) assign_integer(v.integers[e], op, i);
+  else if (wanted == type_real) v.reals[e] = d;
+  else v.texts[e] = t;
+  return 0;
+}
+
 // Every element of the variable gets the value, keeping its shape.
 int assign_whole(Vm& vm, Variable& v, const compiled::ArgumentRecord& value) {
   switch (v.type) {
@@ -89,6 +115,7 @@ int assign(Vm& vm) {
   if (!last.valid) return 0;
   const LastAccess target = last;
   const std::uint8_t op = target_rec.op;
+  if (target.indirect != 0) return assign_indirect(vm, target, op, value);
   if (target.variable < first_script_variable) return assign_system_variable(vm, target, op, value);
   Variable& v = vm.variables()[target.variable];
   if (target.whole) return assign_whole(vm, v, value);

@@ -391,9 +391,9 @@ bool Vm::store_integer(std::uint32_t var, std::int64_t element, std::int64_t val
   }
   if (var < first_script_variable) {
     if (v->type == type_real)
-      return system_variables_->write_real(*this, var, static_cast<std::uint32_t>(element), 0,
+      return stored_system_variables_.write_real(*this, var, static_cast<std::uint32_t>(element), 0,
                                            static_cast<double>(value)) == 0;
-    return system_variables_->write_integer(*this, var, static_cast<std::uint32_t>(element), 0, value) == 0;
+    return stored_system_variables_.write_integer(*this, var, static_cast<std::uint32_t>(element), 0, value) == 0;
   }
   if (!v->has_element(element)) return true;
   const auto e = static_cast<std::size_t>(element);
@@ -411,8 +411,8 @@ bool Vm::store_real(std::uint32_t var, std::int64_t element, double value) {
   }
   if (var < first_script_variable) {
     if (v->type == type_real)
-      return system_variables_->write_real(*this, var, static_cast<std::uint32_t>(element), 0, value) == 0;
-    return system_variables_->write_integer(*this, var, static_cast<std::uint32_t>(element), 0,
+      return stored_system_variables_.write_real(*this, var, static_cast<std::uint32_t>(element), 0, value) == 0;
+    return stored_system_variables_.write_integer(*this, var, static_cast<std::uint32_t>(element), 0,
                                             real_to_int(value)) == 0;
   }
   if (!v->has_element(element)) return true;
@@ -430,7 +430,7 @@ bool Vm::store_text(std::uint32_t var, std::int64_t element, std::string_view te
     return false;
   }
   if (var < first_script_variable)
-    return system_variables_->write_text(*this, var, static_cast<std::uint32_t>(element), 0, text) == 0;
+    return stored_system_variables_.write_text(*this, var, static_cast<std::uint32_t>(element), 0, text) == 0;
   if (!v->has_element(element)) return true;
   v->texts[static_cast<std::size_t>(element)].assign(text);
   return true;

@@ -173,7 +173,8 @@ public:
   // Store operations (results of commands). Integer and real variables
   // take numbers converted to their type; a text variable taking a number
   // or a numeric one taking a text reports 101140. An element outside the
-  // variable does nothing. Numbers below 1000 go to the system variables.
+  // variable does nothing. Numbers below 1000 write the system variable's
+  // own record, which reads never consult: such a store has no effect.
   bool store_integer(std::uint32_t var, std::int64_t element, std::int64_t value);
   bool store_real(std::uint32_t var, std::int64_t element, double value);
   bool store_text(std::uint32_t var, std::int64_t element, std::string_view text);
