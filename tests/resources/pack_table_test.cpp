@@ -164,18 +164,33 @@ TEST(PackTableTest, AFaultyUpdatePackIsReportedAndSkipped) {
 }
 
 TEST(PackTableTest, AtMostOneHundredPacks) {
-  for (int extra : {0, 1}) {
+  struct Case {
+    const char* what;
+    const char* extra;  // a 101st pack, if any
+    int result;
+  } cases[] = {
+      {"exactly 100 (a file of another magic does not count)", nullptr, 0},
+      {"a 101st ordinary pack stops start-up", "zzz.kpf", -1},
+      {"a 101st update pack is reported and skipped", "update3.kpf", 0},
+  };
+  for (const auto& c : cases) {
     Game g;
-    for (int i = 0; i < 100 + extra; ++i) {
+    for (int i = 0; i < 100; ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "p%03d.kpf", i);
       g.pack(name, {{std::string(name) + ".txt", bytes_of("x")}});
     }
-    EXPECT_EQ(g.open(), extra ? -1 : 0);
+    g.files.put("junk.kpf", bytes_of("not a pack, but named like one"));
+    if (c.extra) g.pack(c.extra, {{"extra.txt", bytes_of("x")}});
+    EXPECT_EQ(g.open(), c.result) << c.what;
     auto* r = g.last(104130);
-    EXPECT_EQ(r != nullptr, extra == 1);
+    EXPECT_EQ(r != nullptr, c.extra != nullptr) << c.what;
     if (r) {
       EXPECT_EQ(std::get<std::int64_t>(r->args.at(0)), 100);
+    }
+    if (c.result == 0) {
+      EXPECT_EQ(g.table.pack_count(), 100u) << c.what;
+      EXPECT_EQ(g.text("extra.txt"), "<1>") << c.what;
     }
   }
 }
@@ -306,7 +321,7 @@ TEST(PackReadTest, TableFieldsThatLieAreDamage) {
   struct Case {
     const char* what;
     bool compress;
-    std::size_t field;  // after kind and compression bytes: 2 size, 6 stored, 10 offset
+    std::size_t field;  // from the kind byte: 2 size, 6 stored size, 10 offset, 18 checksum
     std::uint32_t value;
     int result;
   } cases[] = {
@@ -316,6 +331,8 @@ TEST(PackReadTest, TableFieldsThatLieAreDamage) {
       {"inflated size smaller than the stream gives", true, 2, 4000, -2},
       {"size beyond any deflate ratio", true, 2, 0x7FFF0000u, -2},
       {"2 GiB or more", false, 2, 0x80000000u, -3},
+      // An intact stream is used without its checksum being looked at.
+      {"wrong checksum of an intact compressed entry", true, 18, 0x12345678u, 0},
   };
   for (const auto& c : cases) {
     DamagedEntry g(c.compress);
@@ -323,8 +340,8 @@ TEST(PackReadTest, TableFieldsThatLieAreDamage) {
     ASSERT_EQ(g.open(), 0);
     std::vector<std::uint8_t> out;
     EXPECT_EQ(g.read("cg\\x.png", out), c.result) << c.what;
-    EXPECT_TRUE(out.empty()) << c.what;
-    EXPECT_FALSE(g.reporter.requests.empty()) << c.what;
+    EXPECT_EQ(out.empty(), c.result != 0) << c.what;
+    EXPECT_EQ(g.reporter.requests.empty(), c.result == 0) << c.what;
   }
 }
 
