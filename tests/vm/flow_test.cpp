@@ -312,7 +312,9 @@ TEST(Flow, PositionPastTheFileIsAFatalReport) {
   s.cmd(0);  // no end: the task runs off the end of the file
   ASSERT_TRUE(h.start(s));
   h.frames(1);
-  EXPECT_EQ(h.numbers(), std::vector<int>{compiled::kMsgCompiledFileDamaged});
+  ASSERT_EQ(h.numbers(), std::vector<int>{msg::bad_position});
+  EXPECT_TRUE(h.reporter.requests[0].fatal);
+  EXPECT_EQ(h.reporter.requests[0].args, (std::vector<ReportArg>{std::string("main"), std::int64_t{1}}));
   EXPECT_TRUE(h.vm.quit_requested);
 }
 

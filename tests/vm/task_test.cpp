@@ -74,6 +74,59 @@ TEST(Tasks, EndingTasksDuringAWalk) {
   EXPECT_TRUE(h.reporter.requests.empty());
 }
 
+TEST(Tasks, ReKeyingItselfBelowTheCursorDoesNotRunTwice) {
+  TaskHarness h;
+  Script s;
+  create(s, "A", "LA", 50);                            // 0
+  create(s, "B", "LB", 10);                            // 1
+  s.wait_frames(1000);                                 // 2
+  s.cmd(kLog);                                         // 3: LA
+  s.cmd(95, {arg(0, text("A")), arg(3, num(5))});      // 4  now below B
+  s.yield();                                           // 5
+  s.cmd(kLog);                                         // 6
+  s.wait_frames(1000);                                 // 7
+  s.cmd(kLog);                                         // 8: LB
+  s.wait_frames(1000);                                 // 9
+  h.program.add_label("LA", 0, 3);
+  h.program.add_label("LB", 0, 8);
+  ASSERT_TRUE(h.start(s));
+  h.frames(1);
+  // A's one-frame wait would expire when the walk reached it at its new
+  // key: its turn in this walk is over all the same.
+  EXPECT_EQ(h.log, (std::vector<std::string>{"A@1", "B@1"}));
+  h.frames(1);
+  EXPECT_EQ(h.log, (std::vector<std::string>{"A@1", "B@1", "A@2"}));
+  EXPECT_EQ(h.task("A").ip, 8u);
+}
+
+// Slot 67 logs how many ended tasks wait to be freed.
+int pending_handler(Vm& vm) {
+  g_log->push_back("pending " + std::to_string(vm.ended_tasks_pending()));
+  return 0;
+}
+
+TEST(Tasks, EndedTasksAreFreedOnceTheFramesWalksAreDone) {
+  TaskHarness h;
+  h.vm.bind(67, &pending_handler);
+  Script s;
+  create(s, "E", "LE", 50);  // 0
+  create(s, "L", "LL", 10);  // 1
+  s.wait_frames(1000);       // 2
+  s.cmd(96);                 // 3: LE ends itself
+  s.cmd(67);                 // 4: LL
+  s.wait_frames(1000);       // 5
+  h.program.add_label("LE", 0, 3);
+  h.program.add_label("LL", 0, 4);
+  ASSERT_TRUE(h.start(s));
+  for (int f = 0; f < 3; ++f) {
+    h.frames(1);
+    EXPECT_EQ(h.vm.ended_tasks_pending(), 0u);
+  }
+  EXPECT_EQ(h.log, std::vector<std::string>{"pending 1"});
+  EXPECT_EQ(trees::find(h.vm.task_root(), "E", trees::Kind::leaf), nullptr);
+  EXPECT_TRUE(h.reporter.requests.empty());
+}
+
 TEST(Tasks, EndTaskFailures) {
   struct Case {
     const char* path;  // null: the current task (SYSTEM)
@@ -238,6 +291,23 @@ TEST(Tasks, WaitsByFramesAndByTimeAcrossTheClockWrap) {
   // the wrap, which the clock reaches in frame 6 (an unsigned "at or past"
   // test would let it run in frame 4).
   EXPECT_EQ(h.log, (std::vector<std::string>{"SYSTEM@1", "SYSTEM@3", "SYSTEM@6"}));
+
+  // A wait whose end lands exactly on 0 (the mark of "no wait") waits
+  // until 1 instead.
+  TaskHarness z;
+  z.clock = 0xFFFFFF00u;
+  Script zs;
+  zs.wait_ms(0x100);     // 0
+  zs.cmd(kLog);          // 1
+  zs.wait_frames(1000);  // 2
+  ASSERT_TRUE(z.start(zs));
+  z.frames(1);
+  EXPECT_EQ(z.task("SYSTEM").wait_until, 1u);
+  for (int f = 0; f < 3; ++f) {
+    z.clock += 0x80;
+    z.frames(1);
+  }
+  EXPECT_EQ(z.log, std::vector<std::string>{"SYSTEM@4"});
 }
 
 TEST(Tasks, FrameAndTimeWaitsMustBothExpire) {
@@ -373,6 +443,64 @@ TEST(TaskState, InformationTextRestoresATaskElsewhere) {
   ASSERT_TRUE(bad.start(b));
   bad.frames(1);
   EXPECT_EQ(bad.numbers(), std::vector<int>{msg::bad_state_text});
+}
+
+TEST(TaskState, RestoringRefusesPositionsOutsideTheirFiles) {
+  // main has 4 instructions, sub 2. The one call level returns into sub,
+  // so the block opened below its saved depth lies in sub.
+  auto state = [](auto&& change) {
+    TaskState s;
+    s.frames.push_back({1, 1, 1, 1});
+    s.blocks.push_back({0, 1, 1});  // in sub
+    s.blocks.push_back({0, 2, 3});  // in main
+    s.loops.push_back({0, 1, 0});   // in sub
+    s.ip = 3;
+    s.file_name = "main";
+    change(s);
+    return encode_task_state(s);
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    bool good;
+  };
+  const Case cases[] = {
+      {"good", state([](TaskState&) {}), true},
+      {"block in sub past its end", state([](TaskState& s) { s.blocks[0].end = 3; }), false},
+      {"block in main past its end", state([](TaskState& s) { s.blocks[1].head = 4; }), false},
+      {"loop in sub past its end", state([](TaskState& s) { s.loops[0].body = 2; }), false},
+      {"loop in main past its end", state([](TaskState& s) { s.loops.push_back({2, 4, 0}); }), false},
+      {"no such return file", state([](TaskState& s) { s.frames[0].return_file = 7; }), false},
+      {"return past the file", state([](TaskState& s) { s.frames[0].return_ip = 2; }), false},
+      {"saved depth above the blocks", state([](TaskState& s) { s.frames[0].block_depth = 3; }), false},
+      {"inner depth below the outer", state([](TaskState& s) { s.frames.push_back({0, 1, 0, 1}); }), false},
+      {"position past the file", state([](TaskState& s) { s.ip = 4; }), false},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    h.declare(1000, type_text);
+    Script sub;
+    sub.wait_frames(1000);
+    sub.wait_frames(1000);
+    h.program.add_file(1, "sub", sub.build());
+    Script s;
+    s.let_text(var(1000), text(c.text));                                            // 0
+    s.cmd(95, {arg(0, text("copy")), arg(1, num(0)), arg(34, text("C")),
+               arg(35, var(1000), 3)});                                             // 1
+    s.stop();                                                                       // 2
+    s.wait_frames(1000);                                                            // 3: C
+    h.program.add_label("C", 0, 3);
+    ASSERT_TRUE(h.start(s));
+    h.frames(1);
+    if (c.good) {
+      EXPECT_TRUE(h.reporter.requests.empty()) << c.what;
+      EXPECT_EQ(h.task("copy").block_depth, 2) << c.what;
+      EXPECT_EQ(h.task("copy").call_depth, 1) << c.what;
+    } else {
+      EXPECT_EQ(h.numbers(), std::vector<int>{msg::bad_state_text}) << c.what;
+      EXPECT_EQ(h.task("copy").block_depth, 0) << c.what;
+    }
+  }
 }
 
 TEST(Tasks, InformationOptions) {

@@ -77,10 +77,41 @@ bool apply_state_text(Vm& vm, TaskRecord& t, std::string_view text) {
     vm.error(msg::bad_state_text, {});
     return false;
   }
+  // Each level of calls runs in its own file: a frame's return file holds
+  // the positions of the blocks and loops opened below its saved depths.
+  // Every position must lie inside the file it belongs to, and the saved
+  // depths may only grow from the outermost call inward.
+  std::vector<const LoadedFile*> level_files;
+  int blocks_below = 0, loops_below = 0;
   for (const TaskStateFrame& f : s->frames) {
     const LoadedFile* back = f.return_file < files.file_count() ? vm.load_file(f.return_file) : nullptr;
-    if (!back || f.return_ip >= back->count()) {
+    if (!back || f.return_ip >= back->count() || f.block_depth < blocks_below || f.loop_depth < loops_below ||
+        static_cast<std::size_t>(f.block_depth) > s->blocks.size() ||
+        static_cast<std::size_t>(f.loop_depth) > s->loops.size()) {
       if (!vm.quit_requested) vm.error(msg::bad_state_text, {});
+      return false;
+    }
+    level_files.push_back(back);
+    blocks_below = f.block_depth;
+    loops_below = f.loop_depth;
+  }
+  auto owner = [&](std::size_t depth, bool loop) {
+    for (std::size_t j = 0; j < s->frames.size(); ++j)
+      if (static_cast<int>(depth) < (loop ? s->frames[j].loop_depth : s->frames[j].block_depth))
+        return level_files[j];
+    return code;
+  };
+  for (std::size_t k = 0; k < s->blocks.size(); ++k) {
+    const std::uint32_t n = owner(k, false)->count();
+    if (s->blocks[k].head >= n || s->blocks[k].end >= n) {
+      vm.error(msg::bad_state_text, {});
+      return false;
+    }
+  }
+  for (std::size_t k = 0; k < s->loops.size(); ++k) {
+    const std::uint32_t n = owner(k, true)->count();
+    if (s->loops[k].body >= n || s->loops[k].end >= n) {
+      vm.error(msg::bad_state_text, {});
       return false;
     }
   }

@@ -148,9 +148,7 @@ int Vm::run_turn(TaskRecord& task) {
     const std::uint32_t i = task.ip;
     if (!code || i >= code->count()) {
       current_ip_ = i;
-      tap_.error(compiled::kMsgCompiledFileDamaged, true,
-                 {code ? code->name : std::string(),
-                  "instruction position " + std::to_string(i) + " outside the file"});
+      tap_.error(msg::bad_position, true, {code ? code->name : std::string(), static_cast<std::int64_t>(i)});
       return -1;
     }
     task.ip = i + 1;

@@ -204,6 +204,9 @@ public:
   trees::Node* create_task(std::string_view path, std::int64_t key);
   // Unlinks a task; its node stays alive until the frame's walks are done.
   void end_task(trees::Node& node);
+  // Ended tasks not freed yet (the walk and the running handler may still
+  // use them; they go once the frame's walks are done).
+  std::size_t ended_tasks_pending() const { return ended_.size(); }
   // Restart request: walk again after this walk, passing over the tasks
   // above the resume key.
   void request_restart(std::optional<std::int64_t> resume_key);
