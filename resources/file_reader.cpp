@@ -1,11 +1,12 @@
 #include "resources/file_reader.h"
 
+#include "resources/game_names.h"
+
 #include <new>
 
 namespace kivra {
 namespace {
 
-constexpr std::uint64_t kMaxFileBytes = 0x7FFFFFFF;
 constexpr std::string_view kOpenFailed = "%s ファイルを読み込めませんでした。";
 constexpr std::string_view kNoMemory = "メモリ不足のためファイルを読み込めませんでした。";
 constexpr std::string_view kShortRead = "%s read Error.";
@@ -86,7 +87,7 @@ int FileReader::read_loose(const std::string& name, std::vector<std::uint8_t>& o
     reports.message(notice_text(kOpenFailed, name));
     return -3;
   }
-  if (file->size() > kMaxFileBytes) {
+  if (file->size() > kMaxGameFileBytes) {
     reports.message(notice_text(kNoMemory));
     return -3;
   }

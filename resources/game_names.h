@@ -12,6 +12,9 @@ namespace kivra {
 
 // Longest game file name the loader accepts, in bytes.
 inline constexpr std::size_t kMaxGameNameBytes = 260;
+// Largest game file, loose or packed: one of 2 GiB or more is never loaded
+// whole (its size would not fit the engine's 32-bit sizes).
+inline constexpr std::uint64_t kMaxGameFileBytes = 0x7FFFFFFF;
 
 // Kind codes of game files (pack entries and loose files).
 enum class FileKind : std::uint8_t {

@@ -21,8 +21,6 @@ constexpr std::string_view kRepairTried = "[%s] ファイルに破損が見つ�
 constexpr std::string_view kRepairDone = "[%s] ファイルの修復に成功しました。";
 constexpr std::string_view kListFull = "リストが %d 個に達しました. 取得を中断します。";
 
-// A file of 2 GiB or more is never loaded whole.
-constexpr std::uint64_t kMaxFileBytes = 0x7FFFFFFF;
 // Deflate cannot expand data by more than 1032 to 1; a size beyond that
 // bound is a damaged table, refused before anything is allocated.
 constexpr std::uint64_t kMaxInflateRatio = 1032;
@@ -308,7 +306,7 @@ int PackTable::read_entry(const PackHit& hit, std::string_view requested_name,
     sinks.reporter.error(901040, true, {pack.path});
     return -3;
   }
-  if (s.size >= kMaxFileBytes + 1) {
+  if (s.size > kMaxGameFileBytes) {
     sinks.reporter.error(104030, true, {std::string(requested_name)});
     return -3;
   }

@@ -11,7 +11,6 @@ namespace kivra {
 namespace {
 
 constexpr std::size_t kMaxNameBytes = 255;
-constexpr std::size_t kMaxFileBytes = 0x7FFFFFFF;
 
 std::vector<std::uint8_t> deflate(const std::vector<std::uint8_t>& data) {
   std::vector<std::uint8_t> out(compression::zlib_compress_bound(data.size()));
@@ -38,7 +37,7 @@ PackWriteResult write_pack(const std::vector<PackInputFile>& files,
       result.error = "name must have 1 to 255 bytes: " + cp932::to_utf8_lossy(f.name);
       return result;
     }
-    if (f.data.size() > kMaxFileBytes) {
+    if (f.data.size() > kMaxGameFileBytes) {
       result.error = "file of 2 GiB or more: " + cp932::to_utf8_lossy(f.name);
       return result;
     }

@@ -185,6 +185,50 @@ TEST(LoaderTest, ReaderThreadReportsReachTheAskingThread) {
   EXPECT_EQ(reporter.threads[0], std::this_thread::get_id());
 }
 
+// A folder whose "big.bin" claims whatever size the case gives.
+struct SizedFiles : test::MemoryFiles {
+  struct Claimed : RandomAccessFile {
+    std::uint64_t bytes;
+    bool& read_asked;
+    Claimed(std::uint64_t n, bool& asked) : bytes(n), read_asked(asked) {}
+    std::uint64_t size() const override { return bytes; }
+    bool read_at(std::uint64_t, std::span<std::uint8_t> out) override {
+      read_asked = true;
+      return out.empty();
+    }
+  };
+  std::uint64_t claimed = 0;
+  bool read_asked = false;
+  std::unique_ptr<RandomAccessFile> open(std::string_view path) override {
+    if (!names_equal(path, "big.bin")) return MemoryFiles::open(path);
+    return std::make_unique<Claimed>(claimed, read_asked);
+  }
+};
+
+TEST(LoaderTest, LooseFilesOf2GiBOrMoreAreRefusedUnread) {
+  struct Case {
+    std::uint64_t size;
+    bool refused;
+  } cases[] = {{0x80000000u, true}, {0xFFFFFFFFFull, true}, {0, false}};
+  for (const auto& c : cases) {
+    SizedFiles files;
+    files.claimed = c.size;
+    RecordingReporter reporter;
+    RecordingNotices notices;
+    PackTable packs(PackSettings::defaults(), reporter, notices);
+    ASSERT_EQ(open_game_packs(packs, files, reporter), 0);
+    Loader loader(packs, files, reporter, notices);
+    LoadRecord r;
+    EXPECT_EQ(loader.load(r, "big.bin", true, true), c.refused ? -3 : 0) << c.size;
+    EXPECT_TRUE(r.data.empty()) << c.size;
+    EXPECT_EQ(notices.messages.size(), c.refused ? 1u : 0u) << c.size;
+    // Refused on its size alone, before a buffer is made or a byte read.
+    if (c.refused) {
+      EXPECT_FALSE(files.read_asked) << c.size;
+    }
+  }
+}
+
 TEST(LoaderTest, LoadsAfterQuitFailAtOnce) {
   LoaderGame g;
   g.files.put("a.txt", bytes_of("a"));
