@@ -9,6 +9,7 @@
 #include "graphics/decoders/decoded_image.h"
 #include "graphics/decoders/jpeg_decoder.h"
 #include "graphics/decoders/messages.h"
+#include "graphics/frame_archive/frame_archive_format.h"
 #include "graphics/layers/pixel_buffer.h"
 
 namespace kivra::frame_archive {
