@@ -54,6 +54,9 @@ Engine::Engine(platform::Platform& platform, EngineOptions options)
 }
 
 Engine::~Engine() {
+  // The subsystems go first: they use the reporter, the platform and the window.
+  variable_dumper = nullptr;
+  subsystems.reset();
   // A run that was entered but not shut down still gives its locks back.
   window_.reset();
   if (entered_ && platform_.instance) platform_.instance->release_all();
@@ -96,6 +99,15 @@ bool Engine::replace_startup_step(std::string_view name, std::function<bool(Engi
     if (name == s.name) {
       s.run = std::move(run);
       s.stand_in = false;
+      return true;
+    }
+  return false;
+}
+
+bool Engine::replace_shutdown_step(std::string_view name, std::function<void(Engine&)> run) {
+  for (auto& s : shutdown_)
+    if (name == s.name) {
+      s.run = std::move(run);
       return true;
     }
   return false;

@@ -76,6 +76,12 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFatal = 1;       // a fatal report or a failed start-up
 inline constexpr int kExitUsage = 2;       // bad command line or game folder
 
+// State of the subsystems bound into an engine (see install_subsystems);
+// the engine releases it first when it ends.
+struct SubsystemState {
+  virtual ~SubsystemState() = default;
+};
+
 struct StartupStep {
   const char* name;
   std::function<bool(Engine&)> run;
@@ -126,6 +132,7 @@ public:
   const std::string& failed_step() const { return failed_step_; }
   FrameStages& frame_stages() { return stages_; }
   std::vector<ShutdownStep>& shutdown_steps() { return shutdown_; }
+  bool replace_shutdown_step(std::string_view name, std::function<void(Engine&)> run);
 
   // Services.
   platform::Platform& platform() { return platform_; }
@@ -184,6 +191,8 @@ public:
   void set_command_runner(CommandRunner runner) { run_command_ = std::move(runner); }
   // Writes the script variables for --dump-variables (the script system sets it).
   std::function<void(Engine&, std::ostream&)> variable_dumper;
+  // The bound subsystems' state; their steps and stages refer to it.
+  std::unique_ptr<SubsystemState> subsystems;
   std::ostream& diagnostics() { return *diag_; }
 
   // Names of the locks of this run (game folder + program name; game folder).

@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "base/default_keys.h"
+#include "base/pack_defaults.h"
 #include "base/hashes.h"
 
 namespace kivra::engine {
@@ -57,7 +58,8 @@ std::optional<std::vector<std::pair<std::uint8_t, std::uint8_t>>> parse_swaps(st
 
 EngineSettings::EngineSettings()
     : script_key_text(kDefaultScriptKeyText),
-      pack_name_swaps(kDefaultPackNameSwaps.begin(), kDefaultPackNameSwaps.end()) {}
+      pack_name_swaps(kDefaultPackNameSwaps.begin(), kDefaultPackNameSwaps.end()),
+      pack_name_mask(kDefaultPackNameMask) {}
 
 bool apply_setting(EngineSettings& s, std::string_view key, std::string_view value, std::string& error) {
   key = trim(key);
@@ -73,6 +75,12 @@ bool apply_setting(EngineSettings& s, std::string_view key, std::string_view val
     auto swaps = parse_swaps(value);
     if (!swaps) return bad("expected pairs of hex bytes like 03:A7");
     s.pack_name_swaps = *swaps;
+  } else if (key == "pack_name_mask") {
+    unsigned v = 0;
+    auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), v, 16);
+    if (ec != std::errc() || p != value.data() + value.size() || value.empty() || v > 0xFF)
+      return bad("expected one hex byte like 5A");
+    s.pack_name_mask = static_cast<std::uint8_t>(v);
   } else if (key == "editor") {
     s.editor = value;
   } else if (key == "compile_command") {

@@ -21,6 +21,7 @@ inline constexpr const char* kSettingsFileName = "kivra-settings.txt";
 struct EngineSettings {
   std::string script_key_text;                                 // its CRC-32 is the script key
   std::vector<std::pair<std::uint8_t, std::uint8_t>> pack_name_swaps;
+  std::uint8_t pack_name_mask;                                  // XORed into pack entry names
   // The editor "編集" starts: words split on blanks ("..." keeps blanks),
   // {path} and {line} filled in each word; empty: xdg-open {path}.
   std::string editor;

@@ -37,6 +37,10 @@ constexpr std::pair<int, const char*> kBuiltIn[] = {
     {106010, "メモリ不足により\n[%s]ファイルを展開出来ませんでした。"},
     {900040, "[内部エラー]\n\nバッファ不足により\n[%s]ファイルを展開出来ませんでした。"},
     {901040, "[内部エラー]\n\nパックファイル[%s]が\nオープンできませんでした。"},
+    // The compiled files' own faults: kve.kbn may be the damaged file, so
+    // these texts never come from it.
+    {901050, "[%s]ファイルが\n壊れています。\n\n%s"},
+    {901060, "[%s]ファイルの\n命令位置 %d が\n範囲外です。"},
 };
 
 constexpr const char* kUnknownNumber =

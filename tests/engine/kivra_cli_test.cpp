@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include "temp_folder.h"
+#include "tools/fixture/game_folder.h"
 
 namespace kivra::engine {
 namespace {
@@ -43,10 +44,15 @@ struct CliTest : ::testing::Test {
 };
 
 TEST_F(CliTest, RunsAGameFolderHeadlessForAFixedNumberOfFrames) {
-  std::filesystem::create_directories(game.path() / "kvbin");
+  fixture::GameFolder compiled(R"(
+.label SYSTEM_START
+loop
+  wait frames=1
+end
+)");
   auto shot = game.path() / "shot.png";
   Result r = run_kivra("--headless --fake-clock --frames 120 --screenshot " + quote(shot.string()) + " " +
-                       lock_option() + " " + quote(game.path().string()));
+                       lock_option() + " " + quote(compiled.path().string()));
   EXPECT_EQ(r.exit_code, 0) << r.output;
   std::ifstream png(shot, std::ios::binary);
   std::string magic(8, '\0');

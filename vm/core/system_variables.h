@@ -4,7 +4,8 @@
 // records (type and shape, from the declarations), so indexes are checked
 // as for any variable before the hook is asked. StoredSystemVariables is
 // the stand-in until the engine's own set is bound: it reads and writes the
-// records' storage like script variables.
+// records' storage like script variables, except the call parameters,
+// return values and task parameters (53-69), read from the current task.
 #include <cstdint>
 #include <string>
 #include <string_view>
