@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -125,7 +126,10 @@ TEST(DecoderThread, ConcurrentRequestersAreServedOneAtATime) {
 TEST(DecoderThread, AfterQuitLoadsFailAtOnceAndTheThreadIsIdleBefore) {
   ImageDecoderThread thread([](ImageFormat, std::span<const std::uint8_t>, std::string_view,
                                std::vector<std::uint8_t> recycled) { return two_pixels(std::move(recycled)); });
-  for (int i = 0; i < 1000 && !thread.idle(); ++i) std::this_thread::yield();
+  // The thread reaches its wait on its own schedule; the bound only keeps a
+  // broken flag from hanging the test.
+  for (int i = 0; i < 10000 && !thread.idle(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_TRUE(thread.idle());
   thread.quit();
   auto r = thread.load(ImageFormat::bmp, Bytes{1}, "x");
