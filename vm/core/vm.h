@@ -28,6 +28,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "base/report.h"
@@ -221,6 +224,20 @@ public:
 
   ScriptProgram* program() const { return program_; }
 
+  // ---- subsystem state ----------------------------------------------------
+  // A subsystem whose commands are bound here attaches its state, one object
+  // per type, so its handlers (plain functions of the Vm) find it. The owner
+  // keeps the object alive while the Vm runs, or detaches it (null).
+  template <class T>
+  void attach(T* state) {
+    attached_[std::type_index(typeid(T))] = state;
+  }
+  template <class T>
+  T* attached() const {
+    auto it = attached_.find(std::type_index(typeid(T)));
+    return it == attached_.end() ? nullptr : static_cast<T*>(it->second);
+  }
+
   // ---- engine state the commands change ---------------------------------
   bool quit_requested = false;
   bool restart_engine = false;     // the end command asked for a restart
@@ -292,6 +309,7 @@ private:
   bool restart_flag_ = false;
   std::optional<std::int64_t> resume_key_;
   std::atomic<bool> paused_{false};
+  std::unordered_map<std::type_index, void*> attached_;
 };
 
 // The argument names, kinds and checks of the commands this machine

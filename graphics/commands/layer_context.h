@@ -1,0 +1,76 @@
+#pragma once
+// What the layer commands work on besides the script machine: the layer
+// tree, the compositor (a resized layer set composes into its own buffer),
+// the scripts' current layer path, the frame-changed flag, and the engine
+// services they consult (image files, frame archives, message boxes, window
+// sizes, the mouse). Every service may stay empty; the default is given with
+// it, so a test sets only what it looks at.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "graphics/compositor/compositor.h"
+#include "graphics/layers/layer_tree.h"
+#include "resources/image_loading.h"
+
+namespace kivra::graphics {
+
+struct WindowPoint {
+  std::int64_t x = 0, y = 0;
+};
+
+// The frame archives attached to layers. The layer commands release them
+// and read their header values; attaching and decoding is the archive
+// command's business.
+class FrameArchives {
+public:
+  virtual ~FrameArchives() = default;
+  // Releases the archive attached to the layer (bytes and record); nothing
+  // when it has none.
+  virtual void release(LayerRecord& layer) = 0;
+  // Header value of the layer's archive: 3 the frame count, 4, 5, 6 the
+  // 32-bit values at bytes 16, 20, 24 of the file. Nothing without an
+  // archive.
+  virtual std::optional<std::int64_t> header_value(const LayerRecord& layer, int selector) = 0;
+};
+
+struct LayerContext {
+  explicit LayerContext(LayerTree& t) : tree(t) {}
+
+  LayerTree& tree;
+  Compositor* compositor = nullptr;  // null: resized sets are not composed
+  std::string layer_path = "W0";     // the scripts' current layer path
+  // Set by every layer change that alters the picture; the composition
+  // step clears it.
+  bool frame_changed = false;
+  // The GPU renderer's state; while it is off its commands do nothing.
+  bool gpu_active = false;
+  std::string gpu_screen_layer;  // path of the layer argument 26 chose
+
+  // Image files (argument 46). With a loader the name is found in the image
+  // class (packs and the game folder only); a missing file gives the
+  // placeholder, a found one is decoded by `decode_image`, or shown as the
+  // placeholder while no decoder is given. Without a loader every file gives
+  // the placeholder. `image_cache` (optional) serves preloaded images.
+  Loader* loader = nullptr;
+  const ImageCache* image_cache = nullptr;
+  ImageDecoder decode_image;
+  // Replaces the whole load when set (tests, other image sources): false
+  // after a report, which fails the command and ends the engine.
+  std::function<bool(LayerRecord& layer, std::string_view file)> load_image;
+
+  // Null: no layer holds an archive (release finds nothing, queries give 0).
+  FrameArchives* frame_archives = nullptr;
+
+  // A plain message box with this text. Empty: none is shown.
+  std::function<void(std::string_view text)> message_box;
+  // Window 0..3's screen size. Empty: the root's size (the game screen).
+  std::function<std::pair<std::int64_t, std::int64_t>(int window)> screen_size;
+  // The mouse position in window 0..3. Empty or nothing: no position.
+  std::function<std::optional<WindowPoint>(int window)> mouse_position;
+};
+
+}  // namespace kivra::graphics

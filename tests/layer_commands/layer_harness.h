@@ -1,0 +1,94 @@
+#pragma once
+// A script machine running a kvasm source against a layer tree of its own
+// (64 x 48 screen), with the layer commands installed, the compositor on
+// one worker and a recording reporter. Frames run the scripts, then
+// compose window 0, so a test reads what the screen shows after each.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/report.h"
+#include "base/worker_pool.h"
+#include "graphics/commands/layer_commands.h"
+#include "graphics/compositor/compositor.h"
+#include "graphics/layers/layer_tree.h"
+#include "tools/kvasm/assembler.h"
+#include "vm/core/program.h"
+#include "vm/core/vm.h"
+
+namespace kivra::graphics::testing_layers {
+
+inline constexpr int screen_w = 64, screen_h = 48;
+
+struct LayerHarness {
+  RecordingReporter reporter;
+  vm::Vm vm{reporter};
+  trees::Forest forest = trees::make_forest();
+  LayerTree tree{*forest.layers, screen_w, screen_h, vm.reporter()};
+  WorkerPool pool{1};
+  Compositor compositor{tree, pool, row_routines(RowTier::scalar), vm.reporter()};
+  LayerContext ctx{tree};
+  vm::MemoryProgram program;
+  kvasm::Game game;
+  bool frame_was_changed = false;  // the flag as the last frame left it
+
+  LayerHarness() {
+    ctx.compositor = &compositor;
+    install_layer_commands(vm, ctx);
+  }
+
+  // Assembles the source (one file; SYSTEM_START is put at its top) and
+  // starts the machine on it.
+  bool start(std::string_view body) {
+    const std::string source = ".label SYSTEM_START\n" + std::string(body) + "\nquit\n";
+    game = kvasm::assemble({{"main.kvs", source}});
+    program.mutable_commands() = game.commands;
+    for (const auto& [number, b] : game.bodies) program.add_file(number, "main", b);
+    for (const auto& l : game.labels.labels)
+      program.add_label(l.name, l.file, l.ip, l.block_depth, l.loop_depth);
+    for (const auto& d : game.variables.decls) program.declare(d);
+    program.set_highest_variable(game.info.highest_variable);
+    return vm.start_script_system(program);
+  }
+  // Runs one frame of the scripts, then composes and presents window 0;
+  // false once the machine has stopped.
+  bool frame() {
+    const bool stopped = vm.run_frame();
+    frame_was_changed = ctx.frame_changed;
+    ctx.frame_changed = false;  // the composition step consumes it
+    compositor.compose_window(0);
+    tree.reset_after_present();
+    return !stopped;
+  }
+  void run_to_end(int limit = 100) {
+    for (int k = 0; k < limit && frame(); ++k) {
+    }
+  }
+
+  // Variables by number (kvasm numbers a source's from 1000 in order).
+  std::int64_t integer(std::uint32_t n) const { return vm.variables().at(n).integers.at(0); }
+  const std::string& text(std::uint32_t n) const { return vm.variables().at(n).texts.at(0); }
+
+  trees::Node* node(std::string_view path) const {
+    trees::Node* n = tree.find(path, trees::Kind::leaf);
+    return n ? n : tree.find(path, trees::Kind::group);
+  }
+  LayerRecord* record(std::string_view path) const {
+    trees::Node* n = node(path);
+    return n ? layer_of(*n) : nullptr;
+  }
+  std::uint32_t screen_pixel(int x, int y) const {
+    const std::uint8_t* p = layer_of(*tree.window_set())->owned_pixels->pixel(x, y);
+    return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t{p[3]} << 24;
+  }
+  std::vector<int> numbers() const {
+    std::vector<int> out;
+    for (const auto& r : reporter.requests) out.push_back(r.number);
+    return out;
+  }
+};
+
+}  // namespace kivra::graphics::testing_layers
