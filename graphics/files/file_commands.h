@@ -1,0 +1,80 @@
+#pragma once
+// The file command (slot 20): save a layer's picture as BMP, PNG, JPEG or
+// WebP, create a folder path, copy, delete, open a document or URL, run a
+// program (and wait for it), and queue an image for preloading. The steps
+// run in that order: preload, save, create folder, copy, delete, open/run.
+//
+// Path texts are normalised on the command's own copy (lower case, "\"
+// separators); the save's extension is appended to that copy, so later
+// steps see the saved name. Writes, copy destinations, deletes and folder
+// changes stay inside the folders the context allows; a refused step is
+// logged and ends the command with failure, as a failed save does. What
+// the command needs from the engine comes through the context; every
+// service may stay empty (its step then does nothing).
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "graphics/files/shell_launch.h"
+#include "graphics/writers/image_view.h"
+#include "platform/confined_folders.h"
+#include "vm/core/vm.h"
+
+namespace kivra::files {
+
+inline constexpr int kFileCommandSlot = 20;
+inline constexpr int kMsgLayerNotFound = 101250;  // command name, resolved layer path
+// Preload categories the scripts number 1..4.
+inline constexpr std::int64_t kPreloadCategories = 4;
+
+// Argument numbers of the file command.
+namespace file_arg {
+inline constexpr std::uint8_t path = 0, destination = 1, folder = 2, create_folder = 3, copy = 4,
+                              remove = 5, open = 6, run_and_wait = 7, parameters = 8, quality = 9,
+                              layer = 10, layer_number = 11, bmp = 12, png = 13, jpeg = 14,
+                              webp = 15, preload = 16;
+}
+
+// A layer found for saving: its resolved path and its drawn pixels.
+struct LayerImage {
+  enum class Found : std::uint8_t { yes, missing, path_error };
+  Found found = Found::missing;
+  std::string path;          // the resolved layer path (for the report)
+  writers::ImageView image;  // valid while the command runs
+};
+
+struct FileCommandContext {
+  explicit FileCommandContext(platform::ConfinedFolders& f) : folders(f) {}
+  // Unties every machine this context was installed into.
+  ~FileCommandContext();
+  FileCommandContext(const FileCommandContext&) = delete;
+  FileCommandContext& operator=(const FileCommandContext&) = delete;
+
+  platform::ConfinedFolders& folders;
+  // Resolves a layer name (with its number) against the scripts' current
+  // layer path; a path error is reported by the resolver itself.
+  std::function<LayerImage(std::string_view name, std::optional<std::int64_t> number)> find_layer;
+  // A message box with the system's caption; the text is code page 932.
+  std::function<void(std::string_view cp932_text)> show_message;
+  // Whether the user settings let scripts queue preloads.
+  std::function<bool()> preload_enabled;
+  // Queues a preload of a normalised name into category 0..3; false when dropped.
+  std::function<bool(int category, std::string_view name)> request_preload;
+  ProgramLauncher* launcher = nullptr;
+  // Refused steps and quiet failures, for the engine's log.
+  std::function<void(std::string_view)> log;
+  std::string document_opener = std::string(kDefaultDocumentOpener);
+};
+
+// Binds slot 20 and ties the Vm to the context (handlers are plain
+// functions of the Vm, so they find their context through it); the tie
+// ends when the context is destroyed.
+void install_file_commands(vm::Vm& vm, FileCommandContext& context);
+// The context installed into a Vm, or null.
+FileCommandContext* file_context_of(const vm::Vm& vm);
+
+int file_command(vm::Vm& vm);  // 20
+
+}  // namespace kivra::files
