@@ -1,7 +1,9 @@
 // The loader's overheads against doing the same work directly in the same
 // run: a small file read through the file reader thread against opening and
-// reading it on the calling thread (the hand-off cost), and a cache-hit copy
-// of a decoded screen-sized image against a plain copy of its bytes.
+// reading it on the calling thread (the hand-off cost) and against the same
+// read handed to a bare thread with one mutex and condition variable (what
+// the loader adds to a minimal hand-off), and a cache-hit copy of a decoded
+// screen-sized image against a plain copy of its bytes.
 #include "base/report.h"
 #include "resources/image_cache.h"
 #include "resources/loader.h"
@@ -10,11 +12,14 @@
 #include "resources/pack_table.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -38,6 +43,55 @@ public:
     return std::make_unique<MemoryFile>(it->second);
   }
   bool is_file(std::string_view path) override { return files.count(std::string(path)) != 0; }
+};
+
+// The smallest hand-off of a read to another thread: one request slot, one
+// mutex, one condition variable for both directions.
+class BareHandOff {
+public:
+  explicit BareHandOff(FileAccess& files) : files_(files), thread_([this] { loop(); }) {}
+  ~BareHandOff() {
+    {
+      std::lock_guard lock(mutex_);
+      quit_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+  std::size_t read(const std::string& name) {
+    std::unique_lock lock(mutex_);
+    name_ = &name;
+    pending_ = true;
+    done_ = false;
+    cv_.notify_all();
+    cv_.wait(lock, [&] { return done_; });
+    return data_.size();
+  }
+
+private:
+  void loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      cv_.wait(lock, [&] { return pending_ || quit_; });
+      if (quit_) return;
+      pending_ = false;
+      lock.unlock();
+      auto f = files_.open(*name_);
+      std::vector<std::uint8_t> data(f->size());
+      f->read_at(0, data);
+      lock.lock();
+      data_ = std::move(data);
+      done_ = true;
+      cv_.notify_all();
+    }
+  }
+  FileAccess& files_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  const std::string* name_ = nullptr;
+  std::vector<std::uint8_t> data_;
+  bool pending_ = false, done_ = false, quit_ = false;
+  std::thread thread_;
 };
 
 }  // namespace
@@ -69,8 +123,17 @@ int main() {
       sink += data.size();
     }
   });
+  double t_bare = 0;
+  {
+    BareHandOff bare(folder);
+    const std::string name = "kvbin\\small.kbn";
+    t_bare = seconds([&] {
+      for (int i = 0; i < kRounds; ++i) sink += bare.read(name);
+    });
+  }
   std::printf("BENCH file_thread_handoff %.1f us\n", (t_thread - t_direct) * 1e6 / kRounds);
   std::printf("RATIO file_thread_vs_direct_small_read %.3f\n", t_direct / t_thread);
+  std::printf("RATIO file_thread_vs_bare_handoff %.2f\n", t_bare / t_thread);
 
   ImageCache cache;
   CachedImage image;

@@ -79,6 +79,12 @@ TEST(FindImageTest, BytesThenCachedCopyAndWrongKind) {
   ASSERT_EQ(find_image(*g.loader, g.cache, "bg\\sky.png", src), 0);
   EXPECT_EQ(src.what, ImageSource::What::cached);
   EXPECT_EQ(src.image.width, 7);
+  // Any other load of a cached name reads the file itself.
+  LoadRecord plain;
+  ASSERT_EQ(g.loader->load(plain, "bg\\sky.png", true, true), 0);
+  EXPECT_EQ(plain.source, LoadSource::pack);
+  EXPECT_EQ(plain.data, bytes_of("PNGDATA"));
+  EXPECT_TRUE(g.notices.messages.empty());
 
   EXPECT_EQ(find_image(*g.loader, g.cache, "se\\hit.png", src), kNotAnImage);
 }
