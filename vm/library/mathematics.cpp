@@ -1,0 +1,112 @@
+// Mathematics (60): the functions of <cmath>, a bounded random integer,
+// CRC-32 and text arithmetic, stored into the result element (an integer
+// variable takes a real truncated toward zero).
+#include <cmath>
+
+#include "base/hashes.h"
+#include "vm/core/int_ops.h"
+#include "vm/library/argument_access.h"
+#include "vm/library/library_commands.h"
+#include "vm/library/random_range.h"
+#include "vm/library/text_arithmetic.h"
+
+namespace kivra::vm::library {
+
+namespace {
+
+enum : std::uint8_t { a_result = 0, a_x = 1, a_y = 2, a_text = 3 };
+
+using Unary = double (*)(double);
+
+struct UnaryOption {
+  std::uint8_t option;
+  Unary f;
+};
+
+// In the order the options are looked at.
+constexpr UnaryOption unary_first[] = {
+    {4, [](double x) { return std::sin(x); }},   {7, [](double x) { return std::cos(x); }},
+    {10, [](double x) { return std::tan(x); }},  {5, [](double x) { return std::asin(x); }},
+    {8, [](double x) { return std::acos(x); }},  {6, [](double x) { return std::sinh(x); }},
+    {9, [](double x) { return std::cosh(x); }},  {13, [](double x) { return std::tanh(x); }},
+    {11, [](double x) { return std::atan(x); }},
+};
+constexpr UnaryOption unary_after_atan2[] = {{14, [](double x) { return std::sqrt(x); }}};
+constexpr UnaryOption unary_after_abs[] = {
+    {16, [](double x) { return std::exp(x); }},
+    {17, [](double x) { return std::log(x); }},
+    {18, [](double x) { return std::log10(x); }},
+};
+
+int store_real(Vm& vm, const Target& t, double v) { return vm.store_real(t.variable, t.element, v) ? 0 : -1; }
+int store_integer(Vm& vm, const Target& t, std::int64_t v) {
+  return vm.store_integer(t.variable, t.element, v) ? 0 : -1;
+}
+
+int unary(Vm& vm, const Target& t, Unary f) {
+  double x = 0;
+  if (!real_argument(vm, a_x, x)) return -1;
+  return store_real(vm, t, f(x));
+}
+
+// An operand in integer arithmetic (type bytes 0, 1, 3) takes the integer
+// form, exact over the whole 64-bit range and stored as an integer; one in
+// real arithmetic (2, 4) the real form. Other type bytes store nothing.
+int absolute(Vm& vm, const Target& t) {
+  const compiled::ArgumentRecord* rec = vm.args().record(a_x);
+  const std::uint8_t type = rec ? rec->type : 0;
+  if (type == 0 || type == 1 || type == 3) {
+    std::int64_t x = 0;
+    if (rec && !vm.eval_integer(*rec, x)) return -1;
+    return store_integer(vm, t, wrap_abs(x));
+  }
+  if (type == 2 || type == 4) {
+    double x = 0;
+    if (!real_argument(vm, a_x, x)) return -1;
+    return store_real(vm, t, std::fabs(x));
+  }
+  return 0;
+}
+
+}  // namespace
+
+int mathematics(Vm& vm) {
+  if (!vm.decode_arguments(60)) return -1;
+  const auto target = target_of(vm, a_result);
+  if (!target) return 0;
+  const Target& t = *target;
+  const DecodedArguments& a = vm.args();
+  for (const auto& u : unary_first)
+    if (a.given(u.option)) return unary(vm, t, u.f);
+  if (a.given(12)) {
+    double x = 0, y = 0;
+    if (!real_argument(vm, a_x, x) || !real_argument(vm, a_y, y)) return -1;
+    return store_real(vm, t, std::atan2(x, y));
+  }
+  for (const auto& u : unary_after_atan2)
+    if (a.given(u.option)) return unary(vm, t, u.f);
+  if (a.given(15)) return absolute(vm, t);
+  for (const auto& u : unary_after_abs)
+    if (a.given(u.option)) return unary(vm, t, u.f);
+  if (a.given(19)) {
+    double x = 0, y = 0;
+    if (!real_argument(vm, a_x, x) || !real_argument(vm, a_y, y)) return -1;
+    return store_real(vm, t, std::pow(x, y));
+  }
+  if (a.given(20)) {
+    std::int64_t x = 0, y = 0;
+    const compiled::ArgumentRecord* rx = a.record(a_x);
+    const compiled::ArgumentRecord* ry = a.record(a_y);
+    if ((rx && !vm.eval_integer(*rx, x)) || (ry && !vm.eval_integer(*ry, y))) return -1;
+    return store_integer(vm, t, random_between(x, y, static_cast<std::uint32_t>(vm.random_generator())));
+  }
+  if (a.given(21) || a.given(22)) {
+    std::string text;
+    if (!text_argument(vm, a_text, text)) return -1;
+    if (a.given(21)) return store_integer(vm, t, static_cast<std::int64_t>(crc32(text)));
+    return store_integer(vm, t, text_arithmetic(text));
+  }
+  return 0;
+}
+
+}  // namespace kivra::vm::library
