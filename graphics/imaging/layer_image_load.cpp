@@ -32,8 +32,9 @@ CachedImage to_cached(DecodedImage image, std::uint8_t kind) {
 
 LayerImageLoad load_layer_image(Loader& loader, const ImageCache& cache,
                                 ImageDecoderThread& decoder, std::string_view name,
-                                std::vector<std::uint8_t> recycled) {
+                                std::vector<std::uint8_t> recycled, EmoteTarget emote) {
   LayerImageLoad out;
+  if (emote.library) emote.library->release(emote.owner);
   ImageSource source;
   out.found = find_image(loader, cache, name, source);
   out.source = source.what;
@@ -44,8 +45,18 @@ LayerImageLoad load_layer_image(Loader& loader, const ImageCache& cache,
   }
   if (out.found == 0 && source.what == ImageSource::What::bytes) {
     out.kind = source.record.kind;
-    out.picture = decoder.load(static_cast<ImageFormat>(source.record.kind),
-                               std::move(source.record.data), name, std::move(recycled));
+    auto format = static_cast<ImageFormat>(source.record.kind);
+    if (format == ImageFormat::psb) {
+      // The stand-in needs no bytes; the player (made here, on the thread
+      // that draws it) takes them.
+      out.picture = decoder.load(format, {}, name, std::move(recycled));
+      if (out.picture.ok() && emote.library) {
+        out.emote = emote.library->load(emote.owner, source.record.data, name);
+        if (out.emote.emote_image) out.picture.image_kind = 2;
+      }
+      return out;
+    }
+    out.picture = decoder.load(format, std::move(source.record.data), name, std::move(recycled));
     if (out.picture.ok()) return out;
     out.status = std::move(out.picture.status);
     out.picture = decoders::placeholder_image(std::move(out.picture.pixels));

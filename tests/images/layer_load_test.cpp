@@ -1,0 +1,146 @@
+// The whole load of a layer image from a game folder: through the file
+// reader and the decoder thread, the placeholder for missing, empty and
+// failed files, cached copies, the preload decoder (which caches nothing
+// that failed and no motion data), and motion data with and without the
+// E-mote runtime.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "graphics/decoders/messages.h"
+#include "graphics/emote/recording_entries.h"
+#include "graphics/imaging/layer_image_load.h"
+#include "resources/file_access.h"
+#include "resources/notices.h"
+#include "resources/pack_table.h"
+
+namespace kivra::imaging {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using decoders::ImageFormat;
+
+// A 2 x 2 bottom-up 24-bit BMP: blue, green / red, white (top row first).
+Bytes tiny_bmp() {
+  Bytes b(54 + 16, 0);
+  auto put = [&](std::size_t at, std::uint32_t v, int n) {
+    for (int k = 0; k < n; ++k) b[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put(2, static_cast<std::uint32_t>(b.size()), 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, 2, 4);
+  put(22, 2, 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  const std::uint8_t rows[16] = {0, 0, 255, 255, 255, 255, 0, 0,   // bottom: red, white
+                                 255, 0, 0, 0, 255, 0, 0, 0};       // top: blue, green
+  std::copy(rows, rows + 16, b.begin() + 54);
+  return b;
+}
+
+struct Game : ::testing::Test {
+  fs::path root = fs::temp_directory_path() /
+                  ("kivra_images_" + std::to_string(::getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  RecordingReporter reporter;
+  RecordingNotices notices;
+  std::unique_ptr<FolderFileAccess> files;
+  std::unique_ptr<PackTable> packs;
+  std::unique_ptr<Loader> loader;
+  ImageCache cache;
+  ImageDecoderThread thread{library_decoders({})};
+
+  void SetUp() override {
+    fs::create_directories(root);
+    put("a.bmp", tiny_bmp());
+    put("broken.png", Bytes{0x89, 'P', 'N', 'G', 1, 2, 3});
+    put("chara.psb", Bytes(40, 9));
+    files = std::make_unique<FolderFileAccess>(root);
+    packs = std::make_unique<PackTable>(PackSettings::defaults(), reporter, notices);
+    loader = std::make_unique<Loader>(*packs, *files, reporter, notices);
+  }
+  void TearDown() override { fs::remove_all(root); }
+  void put(const std::string& name, const Bytes& bytes) {
+    std::ofstream(root / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+};
+
+TEST_F(Game, AFileIsReadAndDecodedOnTheDecoderThread) {
+  LayerImageLoad r = load_layer_image(*loader, cache, thread, "a.bmp");
+  EXPECT_EQ(r.found, 0);
+  EXPECT_EQ(r.source, ImageSource::What::bytes);
+  EXPECT_EQ(r.kind, 1);
+  ASSERT_TRUE(r.status.ok());
+  ASSERT_EQ(r.picture.width, 2);
+  EXPECT_EQ(r.picture.pixel(0, 0), 0xFF0000FFu);  // blue
+  EXPECT_EQ(r.picture.pixel(0, 1), 0xFFFF0000u);  // red
+  EXPECT_TRUE(reporter.requests.empty());
+}
+
+TEST_F(Game, MissingEmptyAndFailedFilesGiveTheTransparentPlaceholder) {
+  struct Case {
+    const char* name;
+    int found;
+    int message;  // of the status, 0 for none
+  } cases[] = {
+      {"", 0, 0},
+      {"nothing.bmp", 0, 0},
+      {"broken.png", 0, decoders::kMsgPngUnreadable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayerImageLoad r = load_layer_image(*loader, cache, thread, c.name);
+    EXPECT_EQ(r.found, c.found);
+    EXPECT_EQ(r.picture.width, 1);
+    EXPECT_EQ(r.picture.height, 1);
+    EXPECT_EQ(r.picture.pixel(0, 0), decoders::kTransparentFiller);
+    EXPECT_FALSE(r.picture.has_alpha);
+    EXPECT_EQ(r.status.number, c.message);
+  }
+  EXPECT_FALSE(load_layer_image(*loader, cache, thread, "broken.png").status.ok());
+  // After every failure the thread still decodes.
+  EXPECT_EQ(load_layer_image(*loader, cache, thread, "a.bmp").picture.width, 2);
+}
+
+TEST_F(Game, ThePreloadDecoderCachesGoodImagesOnly) {
+  Preloader preloader(*loader, cache, preload_decoder(thread));
+  for (const char* name : {"a.bmp", "broken.png", "chara.psb"})
+    ASSERT_TRUE(cache.request_preload(0, name));
+  while (preloader.process_one()) {
+  }
+  EXPECT_EQ(cache.names(0), std::vector<std::string>{"a.bmp"});
+  LayerImageLoad r = load_layer_image(*loader, cache, thread, "a.bmp");
+  EXPECT_EQ(r.source, ImageSource::What::cached);
+  EXPECT_EQ(r.picture.pixel(1, 0), 0xFF00FF00u);
+}
+
+TEST_F(Game, MotionDataGetsAPlayerOnlyWithTheRuntime) {
+  int owner = 0;
+  emote::EmoteLibrary absent;
+  LayerImageLoad off = load_layer_image(*loader, cache, thread, "chara.psb", {}, {&absent, &owner});
+  EXPECT_EQ(off.picture.width, 2);
+  EXPECT_EQ(off.picture.height, 2);
+  EXPECT_TRUE(off.picture.has_alpha);
+  EXPECT_EQ(off.picture.image_kind, 0);
+  EXPECT_FALSE(off.emote.player);
+
+  emote::RecordingEntries fake;
+  emote::EmoteLibrary library(fake.entries());
+  LayerImageLoad on = load_layer_image(*loader, cache, thread, "chara.psb", {}, {&library, &owner});
+  EXPECT_EQ(on.picture.image_kind, 2);
+  ASSERT_TRUE(on.emote.player);
+  EXPECT_EQ(fake.calls.at(0), "load_player 40 bytes no-manager");
+  // A picture loaded over it releases its player.
+  load_layer_image(*loader, cache, thread, "a.bmp", {}, {&library, &owner});
+  EXPECT_TRUE(fake.live_players.empty());
+  EXPECT_EQ(library.registry().size(), 0u);
+}
+
+}  // namespace
+}  // namespace kivra::imaging
