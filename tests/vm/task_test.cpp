@@ -350,6 +350,41 @@ TEST(Tasks, PausedTasksWaitAndTimersSkipThePause) {
   EXPECT_EQ(h.vm.time_bases, (std::array<std::uint32_t, 4>{20, 0, 20, 0}));
 }
 
+TEST(Tasks, DebugEscapeAsksOnceTheMouseVisitedAllFourCorners) {
+  // The mouse sits in the next corner at every poll (one per 1024
+  // instructions); the fourth poll has seen them all and asks.
+  for (const bool yes : {true, false}) {
+    Harness h;
+    h.declare_int(1000);
+    h.vm.debug_mode = true;
+    int polls = 0, asked = 0;
+    h.desktop_mouse = [&]() -> std::optional<std::pair<int, int>> {
+      constexpr std::pair<int, int> corners[] = {{0, 0}, {3, 599}, {799, 2}, {795, 595}};
+      return corners[polls++ % 4];
+    };
+    h.confirm_debug_quit = [&] {
+      ++asked;
+      return yes;
+    };
+    Script s;
+    s.cmd(55, {arg(0, num(5000)), BodyArgument::jump_target(1, 2)});  // 0
+    s.let(var(1000), num(1), 1);                                        // 1
+    s.cmd(58);                                                          // 2
+    s.wait_frames(1000);                                                // 3
+    ASSERT_TRUE(h.start(s));
+    h.frames(1);
+    if (yes) {
+      EXPECT_EQ(asked, 1);
+      EXPECT_TRUE(h.vm.quit_requested);
+      EXPECT_LT(h.i(1000), 2100);
+    } else {
+      EXPECT_EQ(asked, 2);  // the corners are gathered anew after a No
+      EXPECT_FALSE(h.vm.quit_requested);
+      EXPECT_EQ(h.i(1000), 5000);
+    }
+  }
+}
+
 TEST(TaskState, RoundTripAndLength) {
   TaskRecord t;
   EXPECT_EQ(encode_task_state(t, "main").size(), 38u + 4u);

@@ -3,6 +3,8 @@
 // for the tests of the script machine.
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,8 @@ struct Harness {
   MemoryProgram program;
   std::uint32_t clock = 1000;
   std::function<bool()> window_active;
+  std::function<std::optional<std::pair<int, int>>()> desktop_mouse;
+  std::function<bool()> confirm_debug_quit;
   Vm vm{reporter, services()};
 
   VmServices services() {
@@ -77,6 +81,12 @@ struct Harness {
     s.now_ms = [this] { return clock; };
     s.sleep_ms = [this](std::uint32_t ms) { clock += ms; };
     s.window_active = [this] { return !window_active || window_active(); };
+    s.desktop_mouse = [this]() -> std::optional<std::pair<int, int>> {
+      if (!desktop_mouse) return std::nullopt;
+      return desktop_mouse();
+    };
+    s.desktop_size = [] { return std::pair{800, 600}; };
+    s.confirm_debug_quit = [this] { return confirm_debug_quit && confirm_debug_quit(); };
     return s;
   }
 
