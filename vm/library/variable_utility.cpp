@@ -237,19 +237,21 @@ int convert_type(Vm& vm, const Operands& o) {
 
 int variable_utility(Vm& vm) {
   if (!vm.decode_arguments(102)) return -1;
-  const auto source = target_of(vm, a_source);
-  if (!source) return 0;
-  const auto dest = vm.args().given(a_dest) ? target_of(vm, a_dest) : source;
-  if (!dest) return 0;
-  const Operands o{*source, *dest};
   const DecodedArguments& a = vm.args();
-  if (a.given(o_convert)) return convert_type(vm, o);
-  if (a.given(o_substring)) return cut(vm, o, true);
-  if (a.given(o_delete)) return cut(vm, o, false);
-  if (convert_text(vm, o) != 0) return -1;
-  if (a.given(o_resize) && resize(vm, o.source) != 0) return -1;
-  if (a.given(o_insert) && shift(vm, o.source, o_insert) != 0) return -1;
-  if (a.given(o_remove) && shift(vm, o.source, o_remove) != 0) return -1;
+  // The reset names no variable of its own; everything else works on the
+  // source (and the destination, the source when absent).
+  const auto source = target_of(vm, a_source);
+  const auto dest = a.given(a_dest) ? target_of(vm, a_dest) : source;
+  if (source && dest) {
+    const Operands o{*source, *dest};
+    if (a.given(o_convert)) return convert_type(vm, o);
+    if (a.given(o_substring)) return cut(vm, o, true);
+    if (a.given(o_delete)) return cut(vm, o, false);
+    if (convert_text(vm, o) != 0) return -1;
+    if (a.given(o_resize) && resize(vm, o.source) != 0) return -1;
+    if (a.given(o_insert) && shift(vm, o.source, o_insert) != 0) return -1;
+    if (a.given(o_remove) && shift(vm, o.source, o_remove) != 0) return -1;
+  }
   if (a.given(o_reset) && reset(vm) != 0) return -1;
   return 0;
 }
