@@ -10,6 +10,7 @@ namespace {
 
 int assign_system_variable(Vm& vm, const LastAccess& target, std::uint8_t op,
                            const compiled::ArgumentRecord& value) {
+  if (target.whole) return 0;  // a system variable as a whole takes nothing
   const Variable* v = vm.variable(target.variable);
   SystemVariables& sys = vm.system_variables();
   const auto element = static_cast<std::uint32_t>(target.element);
