@@ -36,6 +36,7 @@ TEST(LayerCommandErrors, RefusalsCarryTheirMessageNumbers) {
       {"get_frame_archive name=\"missing\" var=r frame_count=1", {101250}},
       {"get_frame_archive name=\"a.1\" var=t frame_count=1", {101140}},
       {"delete_layer name=\"missing\"", {}},
+      {"eval66 p1=1\neval67 p2=2\neval68 p3=3", {}},  // arguments only, then on
       {"delete_layer name=\":\"", {}},  // the root is never deleted
   };
   for (const Case& c : cases) {

@@ -29,6 +29,8 @@ TEST(SetLayer, GetLayerReadsBackEveryPropertySetLayerSets) {
   ASSERT_TRUE(h.start(R"(
 .var r int[24]
 .var t text
+.var gone_text text = "kept?"
+.var gone_real real = 2.5
 set_layer name="a" number=2 file="" order=9 visible=0 opacity=200 x=5 y=-7 saturation=100 tone=0x102030 width=6 height=4 blend=3 mask_threshold=100 mask_name="m" mask_number=4 mask_softness=50 scale_x=5000 scale_y=20000 d3d_value1=11 d3d_value2=-12 d3d_value3=13 user1=21 user2=-22 rotation_x=90 rotation_y=-45 rotation_z=7 centre_x=300 centre_y=-400 d3d_saturation=70 d3d_tone=0x405060 d3d_flag=1 d3d_text="gpu" d3d_level=33 shrink_in_place=1
 get_layer name="a.2" exists=1 var=r[0]
 get_layer name="a.2" visible=1 var=r[1]
@@ -52,6 +54,8 @@ get_layer name="a.2" user1=1 var=r[17]
 get_layer name="a.2" user2=1 var=r[18]
 get_layer name="gone" exists=1 var=r[19]
 get_layer name="a" exists=1 var=r[20]
+get_layer name="gone" mask_name=1 var=#gone_text
+get_layer name="gone" x=1 var=gone_real
 )"));
   h.frame();  // the script ends in its first frame
   EXPECT_TRUE(h.frame_was_changed);
@@ -61,6 +65,9 @@ get_layer name="a" exists=1 var=r[20]
   for (std::size_t k = 0; k < expected.size(); ++k)
     EXPECT_EQ(h.vm.variables().at(1000).integers.at(k), expected[k]) << "result " << k;
   EXPECT_EQ(h.text(1001), "m.4");
+  // A node that does not exist gives the variable's zero, whatever is asked.
+  EXPECT_EQ(h.text(1002), "");
+  EXPECT_EQ(h.vm.variables().at(1003).reals.at(0), 0.0);
 
   // What get_layer has no selector for is kept in the record as given.
   ASSERT_NE(h.record("W0/a.2"), nullptr);
