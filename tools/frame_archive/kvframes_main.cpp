@@ -109,8 +109,12 @@ int main(int argc, char** argv) {
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
     auto image = kivra::decoders::decode_image(format, bytes, path);
     if (!image.ok()) {
-      std::fprintf(stderr, "kvframes: %s: does not decode (%s)\n", path.c_str(),
-                   image.status.text.empty() ? "message " : image.status.text.c_str());
+      if (image.status.text.empty())
+        std::fprintf(stderr, "kvframes: %s: does not decode (message %d)\n", path.c_str(),
+                     image.status.number);
+      else
+        std::fprintf(stderr, "kvframes: %s: does not decode (%s)\n", path.c_str(),
+                     image.status.text.c_str());
       return 1;
     }
     writer::FrameStreams frame;
