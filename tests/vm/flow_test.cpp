@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "vm/compiled/compiled_messages.h"
 #include "vm/core/messages.h"
 #include "vm_harness.h"
 
@@ -257,6 +258,30 @@ TEST(Flow, JumpInsideACallAddsTheCallersDepths) {
   EXPECT_EQ(h.task("SYSTEM").block_depth, 3);
   EXPECT_EQ(h.task("SYSTEM").loop_depth, 1);
   EXPECT_TRUE(h.reporter.requests.empty());
+}
+
+TEST(Flow, AFileThatDoesNotLoadLeavesTheTaskWhereItWas) {
+  // Label "far" lies in file 3, which the program lacks.
+  const std::uint8_t commands[] = {42, 43};  // jump, call
+  for (int k = 0; k < 2; ++k) {
+    Harness h;
+    Script s;
+    s.cmd(44, {arg(0, num(1)), BodyArgument::jump_target(1, 0), BodyArgument::jump_target(2, 3)});  // 0
+    s.cmd(commands[k], {arg(0, text("far"))});  // 1
+    s.stop();                                                                                        // 2
+    s.cmd(48);                                                                                       // 3
+    h.program.add_label("far", 3, 0);
+    ASSERT_TRUE(h.start(s));
+    h.frames(1);
+    EXPECT_EQ(h.numbers(), std::vector<int>{compiled::kMsgFileMissing}) << int(commands[k]);
+    TaskRecord& t = h.task("SYSTEM");
+    ASSERT_NE(t.code, nullptr);
+    EXPECT_EQ(t.code->number, 0) << int(commands[k]);
+    EXPECT_EQ(t.file, 0) << int(commands[k]);
+    EXPECT_EQ(t.call_depth, 0) << int(commands[k]);
+    EXPECT_EQ(t.block_depth, 1) << int(commands[k]);
+    EXPECT_EQ(t.ip, 2u) << int(commands[k]);
+  }
 }
 
 TEST(Flow, BreakMayNotLeaveTheCalledCode) {

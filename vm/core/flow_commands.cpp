@@ -280,7 +280,10 @@ int call(Vm& vm) {
   here.caller_block_depth = t.block_depth;
   here.caller_loop_depth = t.loop_depth;
   ++t.call_depth;
-  if (!vm.enter_label(t, *label)) return -1;
+  if (!vm.enter_label(t, *label)) {
+    --t.call_depth;  // the file did not load: the task stays where it was
+    return -1;
+  }
   return 0;
 }
 
