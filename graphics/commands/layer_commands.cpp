@@ -22,7 +22,7 @@ Address address_of(vm::Vm& vm, LayerContext& ctx) {
   std::optional<std::int64_t> number;
   if (a.given(1)) number = a.integer(1);
   out.name = number ? numbered_layer_name(a.text(0), *number) : std::string(a.text(0));
-  out.resolved = ctx.tree.resolve(a.text(0), number, ctx.layer_path);
+  out.resolved = ctx.tree.resolve(a.text(0), number, ctx.current_layer_path());
   if (!out.resolved.ok) return out;
   out.ok = true;
   out.node = ctx.tree.find(out.resolved.path,

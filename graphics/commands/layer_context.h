@@ -42,7 +42,10 @@ struct LayerContext {
 
   LayerTree& tree;
   Compositor* compositor = nullptr;  // null: resized sets are not composed
-  std::string layer_path = "W0";     // the scripts' current layer path
+  // The scripts' current layer path, read at each use (scripts change it
+  // through a system variable). Empty: "W0".
+  std::function<std::string_view()> layer_path;
+  std::string_view current_layer_path() const { return layer_path ? layer_path() : "W0"; }
   // Set by every layer change that alters the picture; the composition
   // step clears it.
   bool frame_changed = false;

@@ -104,7 +104,7 @@ int SetLayer::create(Address& at, std::int64_t key, bool has_key) {
       at.node = ctx_.tree.create_layer(at.resolved.path, key);
     } else {
       const ResolvedLayerName other =
-          ctx_.tree.resolve(a_.text(a_share), std::nullopt, ctx_.layer_path);
+          ctx_.tree.resolve(a_.text(a_share), std::nullopt, ctx_.current_layer_path());
       if (!other.ok) return -1;
       trees::Node* source = other.is_set ? nullptr : ctx_.tree.find(other.path, trees::Kind::leaf);
       if (!source) {
@@ -227,7 +227,7 @@ int SetLayer::run() {
   }
   // 6. Alpha from another layer's blue channel.
   if (a_.given(a_alpha_source) && !a_.text(a_alpha_source).empty()) {
-    const ResolvedLayerName m = ctx_.tree.resolve(a_.text(a_alpha_source), std::nullopt, ctx_.layer_path);
+    const ResolvedLayerName m = ctx_.tree.resolve(a_.text(a_alpha_source), std::nullopt, ctx_.current_layer_path());
     if (!m.ok) return -1;
     trees::Node* mask = m.is_set ? nullptr : ctx_.tree.find(m.path, trees::Kind::leaf);
     if (mask && layer_of(*mask)) {

@@ -282,3 +282,31 @@ get_layer name="g/p.1" opaque_bounds=1 px=1 py=255 var=r[13]
 
 }  // namespace
 }  // namespace kivra::graphics::testing_layers
+
+namespace kivra::graphics::testing_layers {
+namespace {
+
+TEST(SetLayer, NamesResolveAgainstTheCurrentLayerPath) {
+  LayerHarness h;
+  ASSERT_NE(h.tree.create_layer_set("W0/g", 1, 10, 10), nullptr);
+  h.ctx.layer_path = [] { return std::string_view("W0/g"); };
+  ASSERT_TRUE(h.start(R"(
+.var r int
+set_layer name="a" number=1 file=""
+set_layer name="../b" number=1 file=""
+set_layer name=":W0/c" number=1 file=""
+r = 1
+set_layer name="bad name" number=1 file=""
+r = 2
+)"));
+  h.run_to_end();
+  EXPECT_NE(h.tree.find("W0/g/a.1", trees::Kind::leaf), nullptr);
+  EXPECT_NE(h.tree.find("W0/b.1", trees::Kind::leaf), nullptr);
+  EXPECT_NE(h.tree.find("W0/c.1", trees::Kind::leaf), nullptr);
+  // A path error fails the command (its report ends the engine).
+  EXPECT_EQ(h.numbers(), std::vector<int>{trees::msg_space_in_path});
+  EXPECT_EQ(h.integer(1000), 1);
+}
+
+}  // namespace
+}  // namespace kivra::graphics::testing_layers
