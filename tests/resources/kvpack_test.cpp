@@ -1,5 +1,7 @@
 #include "tools/kvpack/kvpack_cli.h"
 
+#include "engine/embedded_data.h"
+
 #include "pack_test_support.h"
 #include "resources/pack_scan.h"
 #include "resources/pack_table.h"
@@ -148,6 +150,39 @@ TEST_F(KvpackTest, UpdatePackHoldsOnlyChangedFilesAndSupersedesTheBase) {
   EXPECT_EQ(read("bg\\a.png"), "new a");
   EXPECT_EQ(read("bg\\b.png"), "same b");
   EXPECT_EQ(read("bg\\c.png"), "added c");
+}
+
+TEST_F(KvpackTest, BundleMakesAOneFileGameTheEngineReadsAtItsOffset) {
+  write(dir / "game" / "KVBIN" / "kvc.kbn", test::noise(3000));
+  write(dir / "engine", test::bytes_of("\x7f" "ELF stand-in for the engine's program file"));
+  ASSERT_EQ(kvpack({"create", s(dir / "data.kpf"), s(dir / "game")}).code, 0);
+  auto r = kvpack({"bundle", s(dir / "mygame"), s(dir / "engine"), s(dir / "data.kpf")});
+  ASSERT_EQ(r.code, 0) << r.err;
+
+  auto found = engine::inspect_embedded_data(dir / "mygame");
+  ASSERT_EQ(found.status, engine::EmbeddedStatus::present);
+  EXPECT_FALSE(found.screen_saver);
+  FolderFileAccess files(dir / "game");  // loose files that the one-file game does not scan
+  RecordingReporter reporter;
+  RecordingNotices notices;
+  PackTable table(PackSettings::defaults(), reporter, notices);
+  ASSERT_EQ(open_game_packs(table, files, reporter, dir / "mygame", found.pack_offset), 0);
+  EXPECT_TRUE(table.packaged());
+  PackHit hit;
+  std::vector<std::uint8_t> out;
+  ASSERT_EQ(table.lookup("kvbin\\kvc.kbn", hit), 2);
+  ASSERT_EQ(table.read_entry(hit, "kvbin\\kvc.kbn", out), 0);
+  EXPECT_EQ(out, test::noise(3000));
+
+  // Refused: a file that is no pack, a pack of other name settings, a
+  // program that carries a game already.
+  write(dir / "not.kpf", test::bytes_of("plain text"));
+  EXPECT_EQ(kvpack({"bundle", s(dir / "x1"), s(dir / "engine"), s(dir / "not.kpf")}).code, 1);
+  EXPECT_EQ(kvpack({"bundle", "--mask=0x11", s(dir / "x2"), s(dir / "engine"), s(dir / "data.kpf")}).code, 1);
+  EXPECT_EQ(kvpack({"bundle", s(dir / "x3"), s(dir / "mygame"), s(dir / "data.kpf")}).code, 1);
+  for (const char* x : {"x1", "x2", "x3"}) EXPECT_FALSE(fs::exists(dir / x)) << x;
+  EXPECT_EQ(kvpack({"bundle", "--screen-saver", s(dir / "saver"), s(dir / "engine"), s(dir / "data.kpf")}).code, 0);
+  EXPECT_TRUE(engine::inspect_embedded_data(dir / "saver").screen_saver);
 }
 
 TEST_F(KvpackTest, UsageErrors) {

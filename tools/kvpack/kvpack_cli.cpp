@@ -3,6 +3,7 @@
 #include "base/byte_cursor.h"
 #include "base/cp932.h"
 #include "base/default_keys.h"
+#include "engine/embedded_data.h"
 #include "resources/game_names.h"
 #include "resources/pack_format.h"
 #include "resources/pack_scan.h"
@@ -28,6 +29,7 @@ constexpr const char* kUsage =
     "       kvpack extract [options] PACK OUTDIR\n"
     "       kvpack verify [options] PACK\n"
     "       kvpack update [options] OUT.kpf BASE.kpf DIR_OR_FILE...\n"
+    "       kvpack bundle [options] OUT PROGRAM PACK\n"
     "       kvpack --help\n"
     "\n"
     "create   packs every file of each DIR (named by its path inside DIR) and each\n"
@@ -38,19 +40,23 @@ constexpr const char* kUsage =
     "verify   reads every entry and prints ok, repaired or damaged for it\n"
     "update   packs only the files that BASE.kpf lacks or holds with other bytes;\n"
     "         name OUT updateN.kpf (N 1..9) so that it supersedes BASE\n"
+    "bundle   copies PROGRAM (the engine) to OUT with PACK appended: a one-file\n"
+    "         game; PACK must open and its names match their hashes\n"
     "\n"
     "options:\n"
     "  --mask=N           name mask byte (default 0x5A)\n"
     "  --swaps=A:B,...    name-length swaps in hex (default: the built-in list)\n"
     "  --store            store every entry uncompressed (create)\n"
     "  --no-repair        write no repair records (create)\n"
-    "  --format=N         format number written into the header (create, default 555)\n";
+    "  --format=N         format number written into the header (create, default 555)\n"
+    "  --screen-saver     mark the one-file game as a screen saver (bundle)\n";
 
 struct Options {
   PackWriteOptions write;
   std::uint8_t mask = kDefaultPackNameMask;
   std::vector<std::pair<std::uint8_t, std::uint8_t>> swaps{kDefaultPackNameSwaps.begin(),
                                                           kDefaultPackNameSwaps.end()};
+  bool screen_saver = false;
   std::vector<std::string> positional;
 };
 
@@ -98,6 +104,8 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
       o.write.compress = false;
     } else if (a == "--no-repair") {
       o.write.repair = false;
+    } else if (a == "--screen-saver") {
+      o.screen_saver = true;
     } else if (auto v = value("--mask=")) {
       auto n = parse_number(*v);
       if (!n || *n < 0 || *n > 255) {
@@ -449,6 +457,39 @@ int update(const Options& o, std::ostream& out, std::ostream& err) {
   return write_out(changed, o, target, out, err);
 }
 
+int bundle(const Options& o, std::ostream& out, std::ostream& err) {
+  if (o.positional.size() != 3) {
+    err << kUsage;
+    return 2;
+  }
+  fs::path target = o.positional[0], program = o.positional[1], pack = o.positional[2];
+  // The engine would refuse a pack that does not open only when the game starts.
+  PrintingReporter reporter(err);
+  PrintingNotices notices(err);
+  PackTable table(o.write.settings, reporter, notices);
+  if (table.open({host_pack_source(pack)}) != 0 || table.pack_count() != 1) {
+    err << "kvpack: " << pack.string() << " is not a pack\n";
+    return 1;
+  }
+  // Names decoded with other name settings do not match their hashes, and
+  // the engine would find none of them.
+  for (std::size_t i = 0; i < table.entry_count(); ++i) {
+    PackHit hit;
+    if (table.lookup(normalise_name(table.entry_name(i)), hit) != 2) {
+      err << "kvpack: the names of " << pack.string()
+          << " do not match their hashes (other --mask or --swaps?)\n";
+      return 1;
+    }
+  }
+  std::string error;
+  if (!engine::bundle_game(program, pack, target, o.screen_saver, error)) {
+    err << "kvpack: " << error << "\n";
+    return 1;
+  }
+  out << "kvpack: wrote " << target.string() << " with " << table.entry_count() << " entries\n";
+  return 0;
+}
+
 }  // namespace
 
 int kvpack_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -467,6 +508,7 @@ int kvpack_main(const std::vector<std::string>& args, std::ostream& out, std::os
   if (args[0] == "extract") return extract(*options, out, err);
   if (args[0] == "verify") return verify(*options, out, err);
   if (args[0] == "update") return update(*options, out, err);
+  if (args[0] == "bundle") return bundle(*options, out, err);
   err << "kvpack: unknown command " << args[0] << "\n" << kUsage;
   return 2;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The kvpack command: create, list and extract pack files. kvpack_main takes
+// The kvpack command: create, list, extract, verify and update pack files,
+// and bundle one into a one-file game. kvpack_main takes
 // the arguments after the program name and writes to the given streams, so
 // tests can run it without a process.
 #include <ostream>
