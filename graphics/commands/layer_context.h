@@ -37,6 +37,20 @@ public:
   virtual std::optional<std::int64_t> header_value(const LayerRecord& layer, int selector) = 0;
 };
 
+// The GPU renderer as the layer commands drive it (texture layers, the
+// screen layer, a redraw on request).
+class LayerRenderer {
+public:
+  virtual ~LayerRenderer() = default;
+  // Makes the layer's texture in slot `slot` (0-based); false after a report.
+  virtual bool create_texture(LayerRecord& layer, std::int64_t slot) = 0;
+  // The screen layer by its absolute path ("" for none); the renderer
+  // looks it up when it draws, so a deleted layer is never used.
+  virtual void set_screen_layer(std::string_view path) = 0;
+  // Draws the frame through the GPU now.
+  virtual void redraw() = 0;
+};
+
 struct LayerContext {
   explicit LayerContext(LayerTree& t) : tree(t) {}
 
@@ -49,9 +63,10 @@ struct LayerContext {
   // Set by every layer change that alters the picture; the composition
   // step clears it.
   bool frame_changed = false;
-  // The GPU renderer's state; while it is off its commands do nothing.
-  bool gpu_active = false;
-  std::string gpu_screen_layer;  // path of the layer argument 26 chose
+  // The active GPU renderer. Null (the CPU path): the texture, screen
+  // layer and redraw arguments do nothing, the values kept for it are still
+  // stored.
+  LayerRenderer* gpu = nullptr;
 
   // Image files (argument 46). With a loader the name is found in the image
   // class (packs and the game folder only); a missing file gives the

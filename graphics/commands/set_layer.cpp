@@ -175,7 +175,7 @@ int SetLayer::move(trees::Node& node, LayerRecord& r) {
     const std::int64_t current = s.fine ? s.hundredths : s.pixels;
     const std::int64_t v = updated(s.arg, UpdateRule::plain, current);
     if (v == current) continue;
-    if (!ctx_.gpu_active) mark_old_area(node);
+    if (!ctx_.gpu) mark_old_area(node);
     if (s.fine) {
       s.hundredths = v;
       s.pixels = v / 100;
@@ -297,14 +297,15 @@ int SetLayer::run() {
     changed_ |= mode != r.blend_mode;
     r.blend_mode = static_cast<std::uint8_t>(mode);
   }
-  // 14-15. The GPU renderer's texture and screen layer (nothing while it is off).
-  if (ctx_.gpu_active && a_.given(a_as_texture) && a_.integer(a_as_texture) == 1) {
+  // 14-15. The GPU renderer's texture and screen layer.
+  if (ctx_.gpu && a_.given(a_as_texture) && a_.integer(a_as_texture) == 1) {
     if (r.image_kind == image_plain) r.image_kind = image_texture;
+    if (!ctx_.gpu->create_texture(r, wrapping_sub(a_.integer(a_texture_slot), 1))) return -1;
     changed_ = true;
   }
-  if (a_.given(a_screen_layer)) {
-    if (a_.integer(a_screen_layer) == 1) ctx_.gpu_screen_layer = at.resolved.path;
-    else if (a_.integer(a_screen_layer) == 0) ctx_.gpu_screen_layer.clear();
+  if (ctx_.gpu && a_.given(a_screen_layer)) {
+    if (a_.integer(a_screen_layer) == 1) ctx_.gpu->set_screen_layer(at.resolved.path);
+    else if (a_.integer(a_screen_layer) == 0) ctx_.gpu->set_screen_layer("");
   }
   // 16. Values kept for the GPU renderer.
   changed_ |= update(a_scale_x, r.scale_x, UpdateRule::plain);
@@ -336,7 +337,10 @@ int SetLayer::run() {
     changed_ = true;
   }
   // 17. A GPU redraw request.
-  if (ctx_.gpu_active && a_.given(a_redraw)) changed_ = true;
+  if (ctx_.gpu && a_.given(a_redraw)) {
+    ctx_.gpu->redraw();
+    changed_ = true;
+  }
   // 18. Numbers for the scripts: never a change.
   update(a_user_1, r.user_value_1, UpdateRule::plain);
   update(a_user_2, r.user_value_2, UpdateRule::plain);
