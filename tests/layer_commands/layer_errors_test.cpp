@@ -9,12 +9,12 @@ namespace {
 // the placeholder and a canvas change) and the set "g/" (20 x 10).
 TEST(LayerCommandErrors, RefusalsCarryTheirMessageNumbers) {
   struct Case {
-    const char* script;
-    std::vector<int> numbers;  // what is reported, in order (empty: none)
-    int width = 6;             // of a.1 afterwards (a file loads before sizes are checked)
+    std::string script;
+    std::vector<int> numbers;    // what is reported, in order (empty: none)
+    int width = 6;               // of a.1 afterwards (a file loads before sizes are checked)
+    std::size_t d3d_text = 0;    // bytes of a.1's text afterwards
   };
-  const std::string long_text(261, 'n');
-  const std::string fitting_text(260, 'n');
+  const std::string n260(260, 'n');
   const Case cases[] = {
       {"set_layer name=\"missing\" number=1 opacity=3", {101230}},
       {"command_options option1=0\nset_layer name=\"missing\" number=1 opacity=3", {}},
@@ -29,7 +29,9 @@ TEST(LayerCommandErrors, RefusalsCarryTheirMessageNumbers) {
       {"set_layer name=\"a\" number=1 blend=0x100000003", {101000}},  // past the check's low bits
       {"set_layer name=\"new/\" width=9000 height=10 order=1", {101000}},
       {"set_layer name=\"new/\" width=10 height=-3 order=1", {101000}},
-      {"set_layer name=\"a\" number=1 d3d_text=\"" /* filled below */, {}},
+      {"set_layer name=\"a\" number=1 d3d_text=\"" + n260 + "n\"", {101210}},  // never cut short
+      {"set_layer name=\"a\" number=1 d3d_text=\"" + n260 + "\"", {}, 6, 260},
+      {"set_layer name=\"a\" number=1 mask_name=\"" + n260 + "\" mask_number=1", {101210}},
       {"get_layer name=\"a.1\" layer_colour_at=1 px=2 var=r", {101295}},
       {"release_frame_archive name=\"missing\"", {101250}},
       {"release_frame_archive", {}},
@@ -40,32 +42,24 @@ TEST(LayerCommandErrors, RefusalsCarryTheirMessageNumbers) {
       {"delete_layer name=\":\"", {}},  // the root is never deleted
   };
   for (const Case& c : cases) {
-    std::vector<std::string> scripts = {c.script};
-    std::vector<std::vector<int>> wanted = {c.numbers};
-    std::vector<int> widths = {c.width, 6, 6};
-    if (std::string_view(c.script).ends_with("d3d_text=\"")) {
-      scripts = {std::string(c.script) + long_text + "\"", std::string(c.script) + fitting_text + "\"",
-                 "set_layer name=\"a\" number=1 mask_name=\"" + fitting_text + "\" mask_number=1"};
-      wanted = {{101210}, {}, {101210}};
-    }
-    for (std::size_t k = 0; k < scripts.size(); ++k) {
-      LayerHarness h;
-      ASSERT_TRUE(h.start(".var r int\n.var t text\n"
-                          "set_layer name=\"a\" number=1 file=\"\" width=6 height=4\n"
-                          "set_layer name=\"g/\" width=20 height=10 order=5\n" +
-                          scripts[k]))
-          << scripts[k];
-      h.run_to_end();
-      EXPECT_EQ(h.numbers(), wanted[k]) << scripts[k];
-      // A refusal leaves what it addressed as it was.
-      ASSERT_NE(h.record("W0/a.1"), nullptr) << scripts[k];
-      EXPECT_EQ(h.record("W0/a.1")->width, widths[k]) << scripts[k];
-      EXPECT_EQ(h.record("W0/a.1")->owned_pixels->width(), widths[k]) << scripts[k];
-      EXPECT_EQ(h.record("W0/a.1")->blend_mode, 0) << scripts[k];
-      EXPECT_EQ(h.record("W0/a.1")->d3d_text.size(), wanted[k].empty() && k == 1 ? 260u : 0u)
-          << scripts[k];
-      EXPECT_EQ(h.record("W0/g")->owned_pixels->width(), 20) << scripts[k];
-    }
+    LayerHarness h;
+    ASSERT_TRUE(h.start(".var r int\n.var t text\n"
+                        "set_layer name=\"a\" number=1 file=\"\" width=6 height=4\n"
+                        "set_layer name=\"g/\" width=20 height=10 order=5\n" +
+                        c.script))
+        << c.script;
+    h.run_to_end();
+    EXPECT_EQ(h.numbers(), c.numbers) << c.script;
+    // A refusal leaves what it addressed as it was.
+    const LayerRecord* a = h.record("W0/a.1");
+    ASSERT_NE(a, nullptr) << c.script;
+    EXPECT_EQ(a->width, c.width) << c.script;
+    EXPECT_EQ(a->owned_pixels->width(), c.width) << c.script;
+    EXPECT_EQ(a->blend_mode, 0) << c.script;
+    EXPECT_EQ(a->d3d_text.size(), c.d3d_text) << c.script;
+    EXPECT_TRUE(a->mask_name.empty()) << c.script;
+    EXPECT_EQ(h.record("W0/g")->owned_pixels->width(), 20) << c.script;
+    EXPECT_NE(h.node("W0"), nullptr) << c.script;
   }
 }
 
