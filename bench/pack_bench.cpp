@@ -1,7 +1,8 @@
 // Pack reading against its peers in the same run: opening 100 packs of
 // 200,000 entries in all, looking up names among 100,000 entries, and reading
 // deflated entries through the pack table against bare zlib uncompress of
-// the same stored bytes.
+// the same stored bytes, and reading a stored entry that must be repaired
+// against reading it intact.
 #include "base/report.h"
 #include "resources/compression.h"
 #include "resources/game_names.h"
@@ -55,6 +56,14 @@ std::vector<std::uint8_t> script_like(std::size_t n, std::uint32_t seed) {
   }
   return v;
 }
+
+// Counts repair traces, to be sure the damaged entry was repaired.
+class CountingNotices : public Notices {
+public:
+  void message(std::string_view) override {}
+  void trace(std::string_view) override { ++traces; }
+  int traces = 0;
+};
 
 }  // namespace
 
@@ -121,5 +130,34 @@ int main() {
   double mb = 16 * 0.5;
   std::printf("BENCH pack_read_zlib %.0f MB/s\n", mb / best_pack);
   std::printf("RATIO pack_read_vs_zlib %.2f\n", best_plain / best_pack);
+
+  // A stored 4 MB entry with one damaged 1 KiB block, repaired on every
+  // read, against the same entry intact.
+  PackWriteOptions stored_options;
+  stored_options.compress = false;
+  auto big = script_like(4 << 20, 99);
+  auto stored_image = write_pack({{"bg\\big.bmp", big}}, stored_options).image;
+  auto damaged_bytes = stored_image.bytes;
+  damaged_bytes[stored_image.entries[0].data_offset + 1500000] ^= 0xFF;
+  CountingNotices traces;
+  PackTable intact(PackSettings::defaults(), reporter, notices);
+  PackTable damaged(PackSettings::defaults(), reporter, traces);
+  intact.open({memory_source(stored_image.bytes, "intact")});
+  damaged.open({memory_source(damaged_bytes, "damaged")});
+  auto read_big = [&](const PackTable& t) {
+    PackHit hit;
+    std::vector<std::uint8_t> data;
+    if (t.lookup("bg\\big.bmp", hit) == 2) t.read_entry(hit, "bg\\big.bmp", data);
+    return data == big;
+  };
+  bool all_right = true;
+  double best_intact = 1e9, best_repair = 1e9;
+  for (int round = 0; round < 5; ++round) {
+    best_intact = std::min(best_intact, seconds([&] { all_right &= read_big(intact); }));
+    best_repair = std::min(best_repair, seconds([&] { all_right &= read_big(damaged); }));
+  }
+  std::printf("BENCH pack_repair_read %.0f MB/s\n", 4.0 / best_repair);
+  std::printf("RATIO pack_repair_vs_intact_read %.2f\n", best_intact / best_repair);
+  if (!all_right || traces.traces == 0) return 1;
   return reporter.requests.empty() ? 0 : 1;
 }

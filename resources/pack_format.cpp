@@ -2,6 +2,8 @@
 
 #include "base/hashes.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 
 namespace kivra {
@@ -56,7 +58,9 @@ void write_pack_entry(ByteWriter& out, const PackEntry& entry, const PackSetting
 namespace {
 
 std::uint16_t block_check(std::span<const std::uint8_t> block) {
-  return static_cast<std::uint16_t>(crc32(block.data(), block.size()) & 0xFFFF);
+  // zlib's CRC-32 is the same function, many times faster than a byte table.
+  const uLong crc = ::crc32(0L, block.data(), static_cast<uInt>(block.size()));
+  return static_cast<std::uint16_t>(crc & 0xFFFF);
 }
 
 std::span<const std::uint8_t> block_of(std::span<const std::uint8_t> data, std::size_t j) {
@@ -67,7 +71,12 @@ std::span<const std::uint8_t> block_of(std::span<const std::uint8_t> data, std::
 // XOR of every block, bytes past the end counting as zero.
 std::array<std::uint8_t, kRepairBlockSize> xor_of_blocks(std::span<const std::uint8_t> data) {
   std::array<std::uint8_t, kRepairBlockSize> s{};
-  for (std::size_t i = 0; i < data.size(); ++i) s[i % kRepairBlockSize] ^= data[i];
+  // Block by block, so the inner loop runs over whole rows of bytes.
+  for (std::size_t start = 0; start < data.size(); start += kRepairBlockSize) {
+    const std::size_t len = std::min(kRepairBlockSize, data.size() - start);
+    const std::uint8_t* block = data.data() + start;
+    for (std::size_t k = 0; k < len; ++k) s[k] ^= block[k];
+  }
   return s;
 }
 
