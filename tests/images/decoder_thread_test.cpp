@@ -14,6 +14,7 @@
 #include "graphics/imaging/decode_status_delivery.h"
 #include "graphics/imaging/image_decoder_thread.h"
 #include "graphics/imaging/pool_runner.h"
+#include "tools/kcg/kcg_writer.h"
 
 namespace kivra::imaging {
 namespace {
@@ -146,6 +147,32 @@ TEST(DecoderThread, LibraryDecodersRefusePsdAndHonourTheWebpSwitch) {
   auto webp = thread.load(ImageFormat::webp, Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P'}, "a.webp");
   EXPECT_EQ(webp.status.kind, DecodeStatus::Kind::box);
   EXPECT_EQ(webp.status.text, decoders::kBoxWebpUnsupported);
+}
+
+// Two requesters load `.kcg` pictures whose parts go to the worker pool
+// while this thread posts its own jobs there, as the frame step does: every
+// picture arrives whole and every frame job runs (the ThreadSanitizer run
+// over these tests watches the hand-offs).
+TEST(DecoderThread, KcgPartsShareThePoolWithTheFrameStep) {
+  WorkerPool pool(2);
+  ImageDecoderThread thread(library_decoders({.run_two_jobs = two_job_runner(pool)}));
+  Bytes bgra(64 * 32 * 4);
+  for (std::size_t i = 0; i < bgra.size(); ++i) bgra[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  const Bytes kcg = kcg_writer::write_kcg(64, 32, bgra);
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> requesters;
+  for (int t = 0; t < 2; ++t)
+    requesters.emplace_back([&] {
+      for (int i = 0; i < 20; ++i) {
+        auto r = thread.load(ImageFormat::kcg, kcg, "a.kcg");
+        if (!r.ok() || !std::equal(bgra.begin(), bgra.end(), r.pixels.begin())) ++wrong;
+      }
+    });
+  std::atomic<int> parts{0};
+  for (int i = 0; i < 200; ++i) pool.run(job_band, 4, [&](unsigned, unsigned) { ++parts; });
+  for (auto& r : requesters) r.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(parts.load(), 800);
 }
 
 TEST(StatusDelivery, EachKindGoesToItsOutlet) {

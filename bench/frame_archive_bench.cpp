@@ -1,0 +1,130 @@
+// Showing an archive frame in a layer (unscrambling, colour and alpha JPEG
+// decode) at 1280 x 720 and 1920 x 1080, against the 16.7 ms of a 60 Hz
+// frame and against libjpeg-turbo decoding the same plain streams into a
+// reused buffer; and a 1080p JPEG through the decoder thread against the
+// same decode called directly (the cost of the hand-off).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "graphics/frame_archive/frame_archive.h"
+#include "graphics/frame_archive/frame_decoder.h"
+#include "graphics/imaging/image_decoder_thread.h"
+#include "tools/frame_archive/frame_archive_writer.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+namespace w = kivra::frame_archive_writer;
+
+template <class F>
+double best_ms(int runs, F&& f) {
+  double best = 1e30;
+  for (int i = 0; i < runs; ++i) {
+    auto t0 = std::chrono::steady_clock::now();
+    f();
+    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return best;
+}
+
+Bytes picture(int width, int height, int seed) {
+  Bytes p(static_cast<std::size_t>(width) * height * 4);
+  std::uint32_t s = static_cast<std::uint32_t>(seed);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      s = s * 1664525u + 1013904223u;
+      int grain = static_cast<int>(s >> 29);
+      std::uint8_t* q = &p[(static_cast<std::size_t>(y) * width + x) * 4];
+      q[0] = static_cast<std::uint8_t>(x * 255 / width + grain + seed);
+      q[1] = static_cast<std::uint8_t>(y * 255 / height + grain);
+      q[2] = static_cast<std::uint8_t>((x + y) / 12 + grain);
+      q[3] = static_cast<std::uint8_t>(x * 255 / width);
+    }
+  return p;
+}
+
+// libjpeg-turbo alone: BGRA (or grey) rows into a reused buffer.
+void bare_decode(const Bytes& jpeg, Bytes& out, bool grey) {
+  jpeg_decompress_struct c;
+  jpeg_error_mgr e;
+  c.err = jpeg_std_error(&e);
+  jpeg_create_decompress(&c);
+  jpeg_mem_src(&c, jpeg.data(), jpeg.size());
+  jpeg_read_header(&c, TRUE);
+  c.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGRA;
+  jpeg_start_decompress(&c);
+  std::size_t stride = static_cast<std::size_t>(c.output_width) * c.output_components;
+  out.resize(stride * c.output_height);
+  while (c.output_scanline < c.output_height) {
+    JSAMPROW row = out.data() + stride * c.output_scanline;
+    jpeg_read_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_decompress(&c);
+  jpeg_destroy_decompress(&c);
+}
+
+struct NoReports : kivra::Reporter {
+  void report(const kivra::ReportRequest&) override {}
+};
+
+void frames(int width, int height, bool alpha, const char* label) {
+  w::ArchiveRecipe r;
+  r.alpha_kind = alpha ? 1 : 0;
+  for (int i = 0; i < 4; ++i) {
+    Bytes px = picture(width, height, i + 1);
+    r.frames.push_back({w::encode_colour_jpeg(px.data(), width, height),
+                        alpha ? w::encode_alpha_jpeg(px.data(), width, height) : Bytes{}});
+  }
+  auto archive = kivra::frame_archive::FrameArchive::parse(w::write_frame_archive(r),
+                                                           kivra::kDefaultFrameArchiveMask);
+  if (!archive) return;
+  kivra::frame_archive::FrameDecoder decoder;
+  kivra::graphics::LayerRecord layer;
+  NoReports reports;
+  int f = 0;
+  double ours = best_ms(20, [&] { decoder.show(layer, *archive, f++ % 4, "b.kfa", reports, {}); });
+  Bytes colour, grey;
+  int g = 0;
+  double bare = best_ms(20, [&] {
+    bare_decode(r.frames[g % 4].colour, colour, false);
+    if (alpha) bare_decode(r.frames[g % 4].alpha, grey, true);
+    ++g;
+  });
+  std::printf("BENCH frame_archive_show_%s %.2f ms\n", label, ours);
+  std::printf("RATIO frame_archive_show_%s_vs_frame_budget %.3f\n", label, (1000.0 / 60.0) / ours);
+  std::printf("RATIO frame_archive_show_%s_vs_libjpeg %.3f\n", label, bare / ours);
+}
+
+void hand_off() {
+  const int width = 1920, height = 1080;
+  Bytes px = picture(width, height, 3);
+  Bytes jpeg = w::encode_colour_jpeg(px.data(), width, height);
+  auto decode = kivra::imaging::library_decoders({});
+  kivra::imaging::ImageDecoderThread thread(decode);
+  std::vector<std::uint8_t> reuse;
+  double direct = best_ms(15, [&] {
+    auto r = decode(kivra::decoders::ImageFormat::jpeg, jpeg, "b.jpg", std::move(reuse));
+    reuse = std::move(r.pixels);
+  });
+  double threaded = best_ms(15, [&] {
+    auto r = thread.load(kivra::decoders::ImageFormat::jpeg, jpeg, "b.jpg", std::move(reuse));
+    reuse = std::move(r.pixels);
+  });
+  std::printf("BENCH jpeg_load_decoder_thread_1080p %.2f ms\n", threaded);
+  std::printf("RATIO jpeg_load_decoder_thread_vs_direct %.3f\n", direct / threaded);
+}
+
+}  // namespace
+
+int main() {
+  frames(1280, 720, false, "720p");
+  frames(1280, 720, true, "720p_alpha");
+  frames(1920, 1080, false, "1080p");
+  frames(1920, 1080, true, "1080p_alpha");
+  hand_off();
+  return 0;
+}
