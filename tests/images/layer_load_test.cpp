@@ -10,10 +10,12 @@
 
 #include "graphics/decoders/messages.h"
 #include "graphics/emote/recording_entries.h"
+#include "graphics/frame_archive/archive_loading.h"
 #include "graphics/imaging/layer_image_load.h"
 #include "resources/file_access.h"
 #include "resources/notices.h"
 #include "resources/pack_table.h"
+#include "tools/frame_archive/frame_archive_writer.h"
 
 namespace kivra::imaging {
 namespace {
@@ -140,6 +142,29 @@ TEST_F(Game, MotionDataGetsAPlayerOnlyWithTheRuntime) {
   load_layer_image(*loader, cache, thread, "a.bmp", {}, {&library, &owner});
   EXPECT_TRUE(fake.live_players.empty());
   EXPECT_EQ(library.registry().size(), 0u);
+}
+
+TEST_F(Game, AnArchiveIsLoadedByItsScriptNameAndAFailureKeepsTheOldOne) {
+  namespace w = frame_archive_writer;
+  Bytes px(4 * 2 * 4, 0x70);
+  w::ArchiveRecipe recipe;
+  recipe.values[0] = 42;
+  recipe.frames.push_back({w::encode_colour_jpeg(px.data(), 4, 2), {}});
+  fs::create_directories(root / "op");
+  put("op/movie.kfa", w::write_frame_archive(recipe));
+  put("op/bad.kfa", Bytes(20, 1));
+  std::shared_ptr<const frame_archive::FrameArchive> slot;
+  ASSERT_EQ(frame_archive::load_archive(slot, *loader, "OP/Movie.KFA", kDefaultFrameArchiveMask, reporter), 0);
+  ASSERT_TRUE(slot);
+  EXPECT_EQ(frame_archive::archive_value(slot.get(), 4), 42);
+  for (const char* name : {"op/none.kfa", "op/bad.kfa"}) {
+    reporter.requests.clear();
+    EXPECT_EQ(frame_archive::load_archive(slot, *loader, name, kDefaultFrameArchiveMask, reporter), -1);
+    ASSERT_EQ(reporter.requests.size(), 1u) << name;
+    EXPECT_EQ(reporter.requests[0].number, frame_archive::kMsgArchiveUnreadable);
+    EXPECT_EQ(std::get<std::string>(reporter.requests[0].args.at(0)), std::string(name).replace(2, 1, "\\"));
+    EXPECT_EQ(frame_archive::archive_value(slot.get(), 4), 42);
+  }
 }
 
 }  // namespace
