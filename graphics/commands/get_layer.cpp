@@ -11,6 +11,7 @@ namespace {
 
 constexpr int command = 4;
 
+// clang-format off
 enum Arg : std::uint8_t {
   s_exists = 2, s_visible = 3, s_opacity = 4, s_x = 5, s_y = 6, s_order = 7,
   s_mask_threshold = 9, s_mask_name = 10, s_mask_softness = 11, s_blend = 12, s_width = 13,
@@ -20,6 +21,7 @@ enum Arg : std::uint8_t {
   s_find_child = 28, s_child_count = 29, s_child_name = 30, s_child_is_set = 31,
   a_position = 32, a_result = 33, a_px = 34, a_py = 35,
 };
+// clang-format on
 
 std::uint32_t pixel_value(const std::uint8_t* p) {
   return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t{p[3]} << 24;
@@ -28,7 +30,8 @@ std::uint32_t pixel_value(const std::uint8_t* p) {
 // The child at position k counted from the top (1 = drawn last).
 trees::Node* child_from_top(const trees::Node& set, std::int64_t k) {
   trees::Node* c = set.last_child();
-  for (std::int64_t i = 1; c && i < k; ++i) c = c->previous();
+  for (std::int64_t i = 1; c && i < k; ++i)
+    c = c->previous();
   return c;
 }
 
@@ -134,7 +137,9 @@ int get_layer(vm::Vm& vm) {
   if (!at.ok) return -1;
   const ResultVariable out = result_variable(vm, a_result);
   if (!out.valid) return 0;
-  auto number = [&](std::int64_t v) { return vm.store_integer(out.variable, out.element, v) ? 0 : -1; };
+  auto number = [&](std::int64_t v) {
+    return vm.store_integer(out.variable, out.element, v) ? 0 : -1;
+  };
   const LayerRecord* found = at.node ? layer_of(*at.node) : nullptr;
   if (!found) return vm.store_zero(out.variable, out.element) ? 0 : -1;
   const LayerRecord& r = *found;

@@ -9,7 +9,8 @@ void install_layer_commands(vm::Vm& vm, LayerContext& context) {
   vm.bind(1, layer_commands::set_layer);
   vm.bind(3, layer_commands::delete_layer);
   vm.bind(4, layer_commands::get_layer);
-  for (int slot : {66, 67, 68}) vm.bind(slot, layer_commands::evaluate_arguments);
+  for (int slot : {66, 67, 68})
+    vm.bind(slot, layer_commands::evaluate_arguments);
   vm.bind(110, layer_commands::release_frame_archive);
   vm.bind(111, layer_commands::get_frame_archive);
 }
@@ -54,7 +55,9 @@ int delete_layer(vm::Vm& vm) {
   return 0;
 }
 
-int evaluate_arguments(vm::Vm& vm) { return vm.decode_arguments() ? 0 : -1; }
+int evaluate_arguments(vm::Vm& vm) {
+  return vm.decode_arguments() ? 0 : -1;
+}
 
 // Without an archive source no layer holds an archive: releasing finds
 // nothing, and every query answers as for a layer without one.

@@ -17,7 +17,6 @@ namespace kivra::graphics {
 
 void install_layer_commands(vm::Vm& vm, LayerContext& context);
 
-
 namespace layer_commands {
 int set_layer(vm::Vm& vm);              // 1
 int delete_layer(vm::Vm& vm);           // 3

@@ -14,7 +14,8 @@ bool install_picture(LayerRecord& layer, std::span<const std::uint8_t> pixels, s
                      std::int64_t height, bool has_alpha, Reporter& reporter) {
   auto buffer = PixelBuffer::allocate(width, height, reporter);
   if (!buffer) return false;
-  const std::size_t bytes = std::min(pixels.size(), buffer->stride() * static_cast<std::size_t>(buffer->height()));
+  const std::size_t bytes =
+      std::min(pixels.size(), buffer->stride() * static_cast<std::size_t>(buffer->height()));
   std::memcpy(buffer->data(), pixels.data(), bytes);
   install_image(layer, std::move(*buffer));
   layer.has_alpha = has_alpha;
@@ -22,7 +23,8 @@ bool install_picture(LayerRecord& layer, std::span<const std::uint8_t> pixels, s
 }
 
 bool install_cached(LayerRecord& layer, const CachedImage& image, Reporter& reporter) {
-  return install_picture(layer, image.pixels, image.width, image.height, image.flags != 0, reporter);
+  return install_picture(layer, image.pixels, image.width, image.height, image.flags != 0,
+                         reporter);
 }
 
 bool load_layer_file(LayerContext& ctx, LayerRecord& layer, std::string_view file,
@@ -32,13 +34,14 @@ bool load_layer_file(LayerContext& ctx, LayerRecord& layer, std::string_view fil
   if (!ctx.loader || file.empty()) return install_placeholder(layer, reporter);
   const ImageCache no_cache;
   ImageSource source;
-  const int found = find_image(*ctx.loader, ctx.image_cache ? *ctx.image_cache : no_cache, file, source);
+  const int found =
+      find_image(*ctx.loader, ctx.image_cache ? *ctx.image_cache : no_cache, file, source);
   if (found == kNotAnImage) {
     reporter.error(layer_msg::not_an_image, true, {std::string(command), std::string(file)});
     return false;
   }
   if (found < 0) return install_placeholder(layer, reporter);  // refused: as missing
-  if (found != 0) return false;                                 // the loader reported
+  if (found != 0) return false;                                // the loader reported
   switch (source.what) {
     case ImageSource::What::cached:
       return install_cached(layer, source.image, reporter);
@@ -54,7 +57,8 @@ bool load_layer_file(LayerContext& ctx, LayerRecord& layer, std::string_view fil
   return install_placeholder(layer, reporter);
 }
 
-bool change_canvas(LayerRecord& layer, std::int64_t width, std::int64_t height, Reporter& reporter) {
+bool change_canvas(LayerRecord& layer, std::int64_t width, std::int64_t height,
+                   Reporter& reporter) {
   auto buffer = PixelBuffer::allocate(width, height, reporter);
   if (!buffer) return false;
   PixelBuffer& out = *buffer;

@@ -1,11 +1,10 @@
 #pragma once
 // Images the layer commands put into records: the 1 x 1 transparent
 // placeholder (what a layer shows until a file is decoded), a decoded
-// picture, an image file through the context's loader, and the canvas change (a new size, opaque black, with the old
-// picture's top-left part kept).
+// picture, an image file through the context's loader, and the canvas change (a new size, opaque
+// black, with the old picture's top-left part kept).
 #include <cstdint>
 #include <span>
-
 #include <string_view>
 
 #include "base/report.h"

@@ -11,6 +11,7 @@ namespace {
 
 constexpr int command = 1;
 
+// clang-format off
 enum Arg : std::uint8_t {
   a_name = 0, a_number = 1, a_visible = 2, a_opacity = 3, a_x = 4, a_y = 5, a_order = 6,
   a_saturation = 7, a_tone = 8, a_width = 9, a_height = 10, a_texture_slot = 24,
@@ -22,6 +23,7 @@ enum Arg : std::uint8_t {
   a_mask_name = 51, a_mask_number = 52, a_mask_softness = 53, a_blend = 54, a_user_1 = 56,
   a_user_2 = 57,
 };
+// clang-format on
 
 constexpr UpdateBounds byte_range{0, 256};
 constexpr UpdateBounds tone_range{0, 0x1000000};
@@ -38,7 +40,8 @@ private:
     const compiled::ArgumentRecord* r = a_.record(n);
     return r ? r->op : 0;
   }
-  std::int64_t updated(std::uint8_t n, UpdateRule rule, std::int64_t current, UpdateBounds b = {}) const {
+  std::int64_t updated(std::uint8_t n, UpdateRule rule, std::int64_t current,
+                       UpdateBounds b = {}) const {
     return apply_update(rule, op(n), current, a_.integer(n), b);
   }
   // Applies an argument to an integer field; true when the value changed.
@@ -61,14 +64,16 @@ private:
   std::string arg_name(std::uint8_t n) const { return vm_.argument_name(command, n); }
   bool text_fits(std::uint8_t n, std::size_t length) {
     if (length <= max_record_text) return true;
-    report(layer_msg::text_too_long, {vm_.command_name(command), arg_name(n),
-                                       static_cast<std::int64_t>(length),
-                                       static_cast<std::int64_t>(max_record_text)});
+    report(layer_msg::text_too_long,
+           {vm_.command_name(command), arg_name(n), static_cast<std::int64_t>(length),
+            static_cast<std::int64_t>(max_record_text)});
     return false;
   }
   void mark_changed(trees::Node& node) {
-    if (node.is_group()) ctx_.tree.mark_set_changed(node);
-    else ctx_.tree.mark_layer_changed(node);
+    if (node.is_group())
+      ctx_.tree.mark_set_changed(node);
+    else
+      ctx_.tree.mark_layer_changed(node);
   }
   // The area a node shows now is to be redrawn (before it moves or goes).
   void mark_old_area(trees::Node& node) {
@@ -227,7 +232,8 @@ int SetLayer::run() {
   }
   // 6. Alpha from another layer's blue channel.
   if (a_.given(a_alpha_source) && !a_.text(a_alpha_source).empty()) {
-    const ResolvedLayerName m = ctx_.tree.resolve(a_.text(a_alpha_source), std::nullopt, ctx_.current_layer_path());
+    const ResolvedLayerName m =
+        ctx_.tree.resolve(a_.text(a_alpha_source), std::nullopt, ctx_.current_layer_path());
     if (!m.ok) return -1;
     trees::Node* mask = m.is_set ? nullptr : ctx_.tree.find(m.path, trees::Kind::leaf);
     if (mask && layer_of(*mask)) {
@@ -292,8 +298,8 @@ int SetLayer::run() {
     // Only modes the blend tables hold may reach them.
     const std::int64_t mode = a_.integer(a_blend);
     if (mode < 0 || mode > 18)
-      return report(layer_msg::check_range,
-                    {vm_.command_name(command), arg_name(a_blend), mode, std::int64_t{0}, std::int64_t{18}});
+      return report(layer_msg::check_range, {vm_.command_name(command), arg_name(a_blend), mode,
+                                             std::int64_t{0}, std::int64_t{18}});
     changed_ |= mode != r.blend_mode;
     r.blend_mode = static_cast<std::uint8_t>(mode);
   }
@@ -304,8 +310,10 @@ int SetLayer::run() {
     changed_ = true;
   }
   if (ctx_.gpu && a_.given(a_screen_layer)) {
-    if (a_.integer(a_screen_layer) == 1) ctx_.gpu->set_screen_layer(at.resolved.path);
-    else if (a_.integer(a_screen_layer) == 0) ctx_.gpu->set_screen_layer("");
+    if (a_.integer(a_screen_layer) == 1)
+      ctx_.gpu->set_screen_layer(at.resolved.path);
+    else if (a_.integer(a_screen_layer) == 0)
+      ctx_.gpu->set_screen_layer("");
   }
   // 16. Values kept for the GPU renderer.
   changed_ |= update(a_scale_x, r.scale_x, UpdateRule::plain);

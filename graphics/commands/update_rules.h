@@ -12,7 +12,13 @@ namespace kivra::graphics {
 
 enum class UpdateRule : std::uint8_t { plain, bounded, floor_bounded };
 
-enum AssignOp : std::uint8_t { op_set = 0, op_add = 1, op_subtract = 2, op_multiply = 3, op_divide = 4 };
+enum AssignOp : std::uint8_t {
+  op_set = 0,
+  op_add = 1,
+  op_subtract = 2,
+  op_multiply = 3,
+  op_divide = 4
+};
 
 struct UpdateBounds {
   std::int64_t min = std::numeric_limits<std::int64_t>::min();

@@ -49,10 +49,10 @@ TEST(LayerImageFiles, FilesComeThroughTheLoaderAndTheDecoderSeam) {
   struct Case {
     const char* file;
     bool decoder;
-    int width;             // of the layer afterwards
-    std::uint32_t pixel;   // its first pixel
+    int width;            // of the layer afterwards
+    std::uint32_t pixel;  // its first pixel
     bool has_alpha;
-    std::string decoded;   // the bytes the decoder was handed
+    std::string decoded;  // the bytes the decoder was handed
   };
   const Case cases[] = {
       {"missing.png", true, 1, 0x00808080, false, ""},  // the placeholder, no message
@@ -60,8 +60,8 @@ TEST(LayerImageFiles, FilesComeThroughTheLoaderAndTheDecoderSeam) {
       {"pic.png", false, 1, 0x00808080, false, ""},  // found, nothing decodes yet
       {"pic.png", true, 2, 0xFF0A0B0C, true, "picture bytes"},
       {"pic", true, 2, 0xFF0A0B0C, true, "picture bytes"},  // the extension is completed
-      {"notes.txt", true, 1, 0x00808080, false, ""},  // only image names are looked for
-      {"../outside.png", true, 1, 0x00808080, false, ""},  // never leaves the game folder
+      {"notes.txt", true, 1, 0x00808080, false, ""},        // only image names are looked for
+      {"../outside.png", true, 1, 0x00808080, false, ""},   // never leaves the game folder
   };
   for (const Case& c : cases) {
     GameFolder folder(c.decoder ? "d" : "n");

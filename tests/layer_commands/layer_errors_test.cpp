@@ -10,9 +10,9 @@ namespace {
 TEST(LayerCommandErrors, RefusalsCarryTheirMessageNumbers) {
   struct Case {
     std::string script;
-    std::vector<int> numbers;    // what is reported, in order (empty: none)
-    int width = 6;               // of a.1 afterwards (a file loads before sizes are checked)
-    std::size_t d3d_text = 0;    // bytes of a.1's text afterwards
+    std::vector<int> numbers;  // what is reported, in order (empty: none)
+    int width = 6;             // of a.1 afterwards (a file loads before sizes are checked)
+    std::size_t d3d_text = 0;  // bytes of a.1's text afterwards
   };
   const std::string n260(260, 'n');
   const Case cases[] = {
@@ -39,14 +39,15 @@ TEST(LayerCommandErrors, RefusalsCarryTheirMessageNumbers) {
       {"get_frame_archive name=\"a.1\" var=t frame_count=1", {101140}},
       {"delete_layer name=\"missing\"", {}},
       {"eval66 p1=1\neval67 p2=2\neval68 p3=3", {}},  // arguments only, then on
-      {"delete_layer name=\":\"", {}},  // the root is never deleted
+      {"delete_layer name=\":\"", {}},                // the root is never deleted
   };
   for (const Case& c : cases) {
     LayerHarness h;
-    ASSERT_TRUE(h.start(".var r int\n.var t text\n"
-                        "set_layer name=\"a\" number=1 file=\"\" width=6 height=4\n"
-                        "set_layer name=\"g/\" width=20 height=10 order=5\n" +
-                        c.script))
+    ASSERT_TRUE(
+        h.start(".var r int\n.var t text\n"
+                "set_layer name=\"a\" number=1 file=\"\" width=6 height=4\n"
+                "set_layer name=\"g/\" width=20 height=10 order=5\n" +
+                c.script))
         << c.script;
     h.run_to_end();
     EXPECT_EQ(h.numbers(), c.numbers) << c.script;

@@ -46,10 +46,12 @@ struct LayerHarness {
     const std::string source = ".label SYSTEM_START\n" + std::string(body) + "\nquit\n";
     game = kvasm::assemble({{"main.kvs", source}});
     program.mutable_commands() = game.commands;
-    for (const auto& [number, b] : game.bodies) program.add_file(number, "main", b);
+    for (const auto& [number, b] : game.bodies)
+      program.add_file(number, "main", b);
     for (const auto& l : game.labels.labels)
       program.add_label(l.name, l.file, l.ip, l.block_depth, l.loop_depth);
-    for (const auto& d : game.variables.decls) program.declare(d);
+    for (const auto& d : game.variables.decls)
+      program.declare(d);
     program.set_highest_variable(game.info.highest_variable);
     return vm.start_script_system(program);
   }
@@ -86,7 +88,8 @@ struct LayerHarness {
   }
   std::vector<int> numbers() const {
     std::vector<int> out;
-    for (const auto& r : reporter.requests) out.push_back(r.number);
+    for (const auto& r : reporter.requests)
+      out.push_back(r.number);
     return out;
   }
 };

@@ -7,7 +7,7 @@
 namespace kivra::graphics::testing_layers {
 namespace {
 
-constexpr std::uint32_t bg_colour = 0xFF102030;   // 0xAARRGGBB
+constexpr std::uint32_t bg_colour = 0xFF102030;  // 0xAARRGGBB
 constexpr std::uint32_t dot_colour = 0xFF3264C8;
 constexpr int dot_w = 4, dot_h = 3;
 
@@ -17,16 +17,20 @@ bool solid(LayerRecord& layer, int w, int h, std::uint32_t colour) {
   if (!b) return false;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      for (int c = 0; c < 4; ++c) b->pixel(x, y)[c] = static_cast<std::uint8_t>(colour >> (8 * c));
+      for (int c = 0; c < 4; ++c)
+        b->pixel(x, y)[c] = static_cast<std::uint8_t>(colour >> (8 * c));
   install_image(layer, std::move(*b));
   return true;
 }
 
 // One byte of an opaque source drawn at an opacity below 256 over d.
-int faded(int d, int s, int opacity) { return d + ((opacity * (s - d)) >> 8); }
+int faded(int d, int s, int opacity) {
+  return d + ((opacity * (s - d)) >> 8);
+}
 
 // The screen with the dot at (x, y) drawn at `opacity`, or without it.
-std::array<std::uint32_t, screen_w * screen_h> expected_screen(bool dot, int x, int y, int opacity) {
+std::array<std::uint32_t, screen_w * screen_h> expected_screen(bool dot, int x, int y,
+                                                               int opacity) {
   std::array<std::uint32_t, screen_w * screen_h> out;
   out.fill(bg_colour);
   if (!dot) return out;
@@ -36,14 +40,16 @@ std::array<std::uint32_t, screen_w * screen_h> expected_screen(bool dot, int x, 
     drawn |= std::uint32_t(opacity >= 256 ? s : faded(d, s, opacity)) << (8 * c);
   }
   for (int yy = y; yy < y + dot_h; ++yy)
-    for (int xx = x; xx < x + dot_w; ++xx) out[yy * screen_w + xx] = drawn;
+    for (int xx = x; xx < x + dot_w; ++xx)
+      out[yy * screen_w + xx] = drawn;
   return out;
 }
 
 TEST(LayerScript, NestedSetMovesFadesAndGoes) {
   LayerHarness h;
   h.ctx.load_image = [](LayerRecord& r, std::string_view file) {
-    return file == "bg" ? solid(r, screen_w, screen_h, bg_colour) : solid(r, dot_w, dot_h, dot_colour);
+    return file == "bg" ? solid(r, screen_w, screen_h, bg_colour)
+                        : solid(r, dot_w, dot_h, dot_colour);
   };
   ASSERT_TRUE(h.start(R"(
 set_layer name="bg" number=0 file="bg"

@@ -60,8 +60,8 @@ get_layer name="gone" x=1 var=gone_real
   h.frame();  // the script ends in its first frame
   EXPECT_TRUE(h.frame_was_changed);
   EXPECT_EQ(h.numbers(), std::vector<int>{});
-  const std::vector<std::int64_t> expected = {1,  0,     200, 100, 50, 5,   -7, 9,  3,  6, 4,
-                                              5000, 20000, 11, -12, 13, 0, 21, -22, 0, 0};
+  const std::vector<std::int64_t> expected = {1,    0,     200, 100, 50, 5, -7, 9,   3, 6, 4,
+                                              5000, 20000, 11,  -12, 13, 0, 21, -22, 0, 0};
   for (std::size_t k = 0; k < expected.size(); ++k)
     EXPECT_EQ(h.vm.variables().at(1000).integers.at(k), expected[k]) << "result " << k;
   EXPECT_EQ(h.text(1001), "m.4");
@@ -162,7 +162,8 @@ set_layer name="keep" number=2 width=10 height=10
       const std::uint8_t* p = b.pixel(x, y);
       const std::uint32_t v = p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t{p[3]} << 24;
       const std::uint32_t want =
-          y < 50 ? (x == 0 && y == 0 ? 0x00400000u : 0xFF400000u | std::uint32_t(y) << 8 | std::uint32_t(x))
+          y < 50 ? (x == 0 && y == 0 ? 0x00400000u
+                                     : 0xFF400000u | std::uint32_t(y) << 8 | std::uint32_t(x))
                  : 0xFF000000u;
       ASSERT_EQ(v, want) << x << "," << y;
     }
@@ -198,7 +199,8 @@ set_layer name="g/" width=10000
   };
   for (const Case& c : cases) {
     LayerHarness k;
-    ASSERT_TRUE(k.start(std::string("set_layer name=\"g/\" width=20 height=10 order=3\n") + c.command));
+    ASSERT_TRUE(
+        k.start(std::string("set_layer name=\"g/\" width=20 height=10 order=3\n") + c.command));
     k.run_to_end();
     EXPECT_EQ(!k.reporter.requests.empty(), c.refused) << c.command;
     const LayerRecord& g = *k.record("W0/g");
@@ -274,8 +276,8 @@ get_layer name="g/p.1" opaque_bounds=1 px=1 py=255 var=r[13]
   h.run_to_end();
   EXPECT_EQ(h.numbers(), std::vector<int>{});
   // p.1 sits at 13, 6 on the screen: the point 15, 7 is its pixel 2, 1.
-  const std::vector<std::int64_t> expected = {0x400102, 0xFF, 0x00400000, -1, -1, -1, 0x400507, -1,
-                                              0, 5, 0, 7, -1, -1};
+  const std::vector<std::int64_t> expected = {0x400102, 0xFF, 0x00400000, -1, -1, -1, 0x400507,
+                                              -1,       0,    5,          0,  7,  -1, -1};
   for (std::size_t k = 0; k < expected.size(); ++k)
     EXPECT_EQ(h.vm.variables().at(1000).integers.at(k), expected[k]) << "result " << k;
 }

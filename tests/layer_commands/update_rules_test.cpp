@@ -1,9 +1,9 @@
+#include "graphics/commands/update_rules.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-
-#include "graphics/commands/update_rules.h"
 
 namespace kivra::graphics {
 namespace {
@@ -27,15 +27,15 @@ TEST(UpdateRules, EveryOperatorUnderEveryRule) {
       {plain, op_subtract, 5, 9, {}, -4},
       {plain, op_multiply, 5, -3, {}, -15},
       {plain, op_divide, 7, 2, {}, 3},
-      {plain, op_divide, -7, 2, {}, -3},  // toward zero
-      {plain, op_divide, 7, 0, {}, 7},    // dividing by 0 leaves the value
-      {plain, op_divide, lo, -1, {}, lo}, // wraps, never traps
-      {plain, op_add, hi, 1, {}, lo},     // wraps
+      {plain, op_divide, -7, 2, {}, -3},   // toward zero
+      {plain, op_divide, 7, 0, {}, 7},     // dividing by 0 leaves the value
+      {plain, op_divide, lo, -1, {}, lo},  // wraps, never traps
+      {plain, op_add, hi, 1, {}, lo},      // wraps
       {plain, op_multiply, hi, 2, {}, -2},
-      {plain, 7, 5, 9, {}, 9},            // an operator the rules lack sets
+      {plain, 7, 5, 9, {}, 9},               // an operator the rules lack sets
       {bounded, op_set, 5, 300, byte, 300},  // = is the argument check's business
       {bounded, op_add, 200, 100, byte, 256},
-      {bounded, op_add, -5, 1, byte, -4},    // a sum is only limited above
+      {bounded, op_add, -5, 1, byte, -4},  // a sum is only limited above
       {bounded, op_subtract, 20, 50, byte, 0},
       {bounded, op_subtract, 300, 1, byte, 299},  // a difference is only raised
       {bounded, op_multiply, 100, 3, byte, 256},
