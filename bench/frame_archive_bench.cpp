@@ -104,7 +104,7 @@ void hand_off() {
   Bytes px = picture(width, height, 3);
   Bytes jpeg = w::encode_colour_jpeg(px.data(), width, height);
   auto decode = kivra::imaging::library_decoders({});
-  kivra::imaging::ImageDecoderThread thread(decode);
+  kivra::imaging::ImageDecoderThread thread(decode, kivra::imaging::Normalise::by_decoder);
   std::vector<std::uint8_t> reuse;
   double direct = best_ms(15, [&] {
     auto r = decode(kivra::decoders::ImageFormat::jpeg, jpeg, "b.jpg", std::move(reuse));

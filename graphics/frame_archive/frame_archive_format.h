@@ -15,6 +15,7 @@
 // stream is scrambled on its own: byte j XOR mask[j mod 16].
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "base/frame_archive_defaults.h"
@@ -29,9 +30,20 @@ inline constexpr std::size_t kTablesAt = 32;
 
 enum AlphaKind : std::int32_t { alpha_none = 0, alpha_marked = 1 };
 
-// Scrambling and unscrambling are the same operation.
+// Scrambling and unscrambling are the same operation. Whole 16-byte
+// blocks go as two words each (the mask repeats every 16 bytes).
 inline void scramble(std::span<std::uint8_t> stream, const FrameArchiveMask& mask) {
-  for (std::size_t j = 0; j < stream.size(); ++j) stream[j] ^= mask[j % mask.size()];
+  std::uint64_t m[2];
+  std::memcpy(m, mask.data(), 16);
+  std::size_t j = 0;
+  for (; j + 16 <= stream.size(); j += 16) {
+    std::uint64_t v[2];
+    std::memcpy(v, stream.data() + j, 16);
+    v[0] ^= m[0];
+    v[1] ^= m[1];
+    std::memcpy(stream.data() + j, v, 16);
+  }
+  for (; j < stream.size(); ++j) stream[j] ^= mask[j % 16];
 }
 
 }  // namespace kivra::frame_archive

@@ -19,8 +19,8 @@ ImageDecodeFunction library_decoders(decoders::DecodeEnvironment environment) {
   };
 }
 
-ImageDecoderThread::ImageDecoderThread(ImageDecodeFunction decode)
-    : decode_(std::move(decode)), thread_([this] { run(); }) {}
+ImageDecoderThread::ImageDecoderThread(ImageDecodeFunction decode, Normalise normalise)
+    : decode_(std::move(decode)), normalise_(normalise), thread_([this] { run(); }) {}
 
 ImageDecoderThread::~ImageDecoderThread() { quit(); }
 
@@ -68,7 +68,7 @@ DecodedImage ImageDecoderThread::decode(Request& request) {
     if (!decoders::image_size_ok(out.width, out.height) ||
         out.pixels.size() < decoders::pixel_buffer_bytes(out.width, out.height)) {
       decoders::mark_failed(out, DecodeStatus::quiet("decoder returned no usable picture"));
-    } else {
+    } else if (normalise_ == Normalise::by_thread) {
       decoders::normalise_transparent(out.picture());
     }
   }

@@ -31,9 +31,14 @@ using ImageDecodeFunction = std::function<decoders::DecodedImage(
 // runner for the two `.kcg` parts).
 ImageDecodeFunction library_decoders(decoders::DecodeEnvironment environment);
 
+// Whether the thread itself sets fully transparent pixels to the filler.
+// The library decoders already do (within their own pixel passes), so a
+// second pass over the picture would only cost time.
+enum class Normalise { by_thread, by_decoder };
+
 class ImageDecoderThread {
 public:
-  explicit ImageDecoderThread(ImageDecodeFunction decode);
+  explicit ImageDecoderThread(ImageDecodeFunction decode, Normalise normalise = Normalise::by_thread);
   ~ImageDecoderThread();
   ImageDecoderThread(const ImageDecoderThread&) = delete;
   ImageDecoderThread& operator=(const ImageDecoderThread&) = delete;
@@ -62,6 +67,7 @@ private:
   decoders::DecodedImage decode(Request& request);
 
   ImageDecodeFunction decode_;
+  Normalise normalise_;
   std::mutex requesters_;  // one requester at a time
   std::mutex lock_;        // guards the slot, the result and the flags below
   std::condition_variable started_;

@@ -24,9 +24,10 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using decoders::ImageFormat;
 
-// A 2 x 2 bottom-up 24-bit BMP: blue, green / red, white (top row first).
-Bytes tiny_bmp() {
-  Bytes b(54 + 16, 0);
+// A 2 x 2 bottom-up BMP, top row first: blue, green / red, white; at 32
+// bits the white pixel is fully transparent.
+Bytes tiny_bmp(int bits = 24) {
+  Bytes b(54 + 16, 0);  // 2 x 2 at 24 bits pads each row to 8 bytes, as 32 bits needs
   auto put = [&](std::size_t at, std::uint32_t v, int n) {
     for (int k = 0; k < n; ++k) b[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
   };
@@ -38,10 +39,12 @@ Bytes tiny_bmp() {
   put(18, 2, 4);
   put(22, 2, 4);
   put(26, 1, 2);
-  put(28, 24, 2);
-  const std::uint8_t rows[16] = {0, 0, 255, 255, 255, 255, 0, 0,   // bottom: red, white
-                                 255, 0, 0, 0, 255, 0, 0, 0};       // top: blue, green
-  std::copy(rows, rows + 16, b.begin() + 54);
+  put(28, static_cast<std::uint32_t>(bits), 2);
+  const std::uint8_t rows24[16] = {0, 0, 255, 255, 255, 255, 0, 0,   // bottom: red, white
+                                   255, 0, 0, 0, 255, 0, 0, 0};       // top: blue, green
+  const std::uint8_t rows32[16] = {0, 0, 255, 255, 255, 255, 255, 0,  // bottom: red, clear white
+                                   255, 0, 0, 255, 0, 255, 0, 255};   // top: blue, green
+  std::copy(bits == 32 ? rows32 : rows24, (bits == 32 ? rows32 : rows24) + 16, b.begin() + 54);
   return b;
 }
 
@@ -55,11 +58,13 @@ struct Game : ::testing::Test {
   std::unique_ptr<PackTable> packs;
   std::unique_ptr<Loader> loader;
   ImageCache cache;
-  ImageDecoderThread thread{library_decoders({})};
+  // As the engine runs it: the library decoders set the filler themselves.
+  ImageDecoderThread thread{library_decoders({}), Normalise::by_decoder};
 
   void SetUp() override {
     fs::create_directories(root);
     put("a.bmp", tiny_bmp());
+    put("clear.bmp", tiny_bmp(32));
     put("broken.png", Bytes{0x89, 'P', 'N', 'G', 1, 2, 3});
     put("chara.psb", Bytes(40, 9));
     files = std::make_unique<FolderFileAccess>(root);
@@ -82,6 +87,11 @@ TEST_F(Game, AFileIsReadAndDecodedOnTheDecoderThread) {
   ASSERT_EQ(r.picture.width, 2);
   EXPECT_EQ(r.picture.pixel(0, 0), 0xFF0000FFu);  // blue
   EXPECT_EQ(r.picture.pixel(0, 1), 0xFFFF0000u);  // red
+  LayerImageLoad clear = load_layer_image(*loader, cache, thread, "clear.bmp");
+  ASSERT_EQ(clear.picture.width, 2);
+  EXPECT_TRUE(clear.picture.has_alpha);
+  EXPECT_EQ(clear.picture.pixel(1, 1), decoders::kTransparentFiller);
+  EXPECT_EQ(clear.picture.pixel(1, 0), 0xFF00FF00u);
   EXPECT_TRUE(reporter.requests.empty());
 }
 
