@@ -84,18 +84,17 @@ std::optional<std::filesystem::path> FolderFileAccess::host_path(std::string_vie
       at /= want;
       continue;
     }
-    // Games ask for "bg01.png" when the file is "BG01.PNG".
-    bool found = false;
+    // Games ask for "bg01.png" when the file is "BG01.PNG". Of several
+    // names that differ only in case the bytewise first is taken, so the
+    // choice does not follow the folder's arbitrary order.
+    std::optional<std::string> match;
     for (const auto& item : std::filesystem::directory_iterator(at, ec)) {
       auto name = item.path().filename().string();
       auto cp = cp932::from_utf8(name);
-      if (cp && names_equal(*cp, part)) {
-        at /= name;
-        found = true;
-        break;
-      }
+      if (cp && names_equal(*cp, part) && (!match || name < *match)) match = name;
     }
-    if (!found) return std::nullopt;
+    if (!match) return std::nullopt;
+    at /= *match;
   }
   return at;
 }

@@ -432,6 +432,19 @@ TEST(FolderFileAccessTest, MatchesComponentsCaseInsensitivelyInsideTheFolder) {
   auto items = files.list("");
   ASSERT_TRUE(items);
   EXPECT_EQ(items->size(), 2u);
+
+  // Names that differ only in case: the exact one, else the bytewise first
+  // of the others, whatever order the folder lists them in.
+  for (const char* name : {"Sky.png", "SKY.png", "sky.PNG"}) std::ofstream(dir / "PAC" / name) << name;
+  auto content = [&](std::string_view path) {
+    auto f = files.open(path);
+    std::vector<std::uint8_t> b(f ? f->size() : 0);
+    return f && f->read_at(0, b) ? std::string(b.begin(), b.end()) : std::string("<none>");
+  };
+  EXPECT_EQ(content("pac\\Sky.png"), "Sky.png");
+  EXPECT_EQ(content("pac\\sky.PNG"), "sky.PNG");
+  EXPECT_EQ(content("pac\\sky.png"), "SKY.png");
+  EXPECT_EQ(content("PAC\\SKY.PNG"), "SKY.png");
   std::filesystem::remove_all(dir);
 }
 

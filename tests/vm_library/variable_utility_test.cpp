@@ -257,6 +257,7 @@ TEST(VariableUtility, TypeConversion) {
   };
   const Case cases[] = {
       {".var s int = -42\n.var d text\n", "source=s dest=`d", "-42", 0, 0},
+      {".var s int = 9007199254740993\n.var d text\n", "source=s dest=`d", "9007199254740993", 0, 0},
       {".var s real = 2.5\n.var d text\n", "source=s dest=`d", "2.500000", 0, 0},
       {".var s real = -0.0000004\n.var d text\n", "source=s dest=`d", "-0.000000", 0, 0},
       {".var s text = \"0x1F\"\n.var d int\n", "source=`s dest=d", nullptr, 31, 0},

@@ -1,5 +1,6 @@
 #include "vm/library/argument_access.h"
 
+#include "vm/core/int_ops.h"
 #include "vm/core/text_value.h"
 
 namespace kivra::vm::library {
@@ -75,6 +76,14 @@ double read_number(Vm& vm, std::uint32_t variable, std::int64_t element) {
   if (v->type == type_integer) return static_cast<double>(v->integers[e]);
   if (v->type == type_real) return v->reals[e];
   return 0.0;
+}
+
+std::int64_t read_integer(Vm& vm, std::uint32_t variable, std::int64_t element) {
+  Variable* v = vm.variable(variable);
+  if (!v || v->type != type_integer || !v->has_element(element)) return real_to_int(read_number(vm, variable, element));
+  const auto e = static_cast<std::uint32_t>(element);
+  if (variable < first_script_variable) return vm.system_variables().read_integer(vm, variable, e);
+  return v->integers[e];
 }
 
 }  // namespace kivra::vm::library

@@ -30,6 +30,7 @@ bool text_argument(Vm& vm, std::uint8_t argument, std::string& out);
 // Element reads (0 / "" outside the variable or for another type).
 std::string read_text(Vm& vm, const Target& t);
 double read_number(Vm& vm, std::uint32_t variable, std::int64_t element);
+std::int64_t read_integer(Vm& vm, std::uint32_t variable, std::int64_t element);
 std::uint8_t type_of(Vm& vm, std::uint32_t variable);
 
 }  // namespace kivra::vm::library

@@ -210,18 +210,10 @@ int convert_type(Vm& vm, const Operands& o) {
     return -1;
   }
   if (to == type_text) {
-    const double d = read_number(vm, o.source.variable, o.source.element);
-    std::string text;
-    if (from == type_integer) {
-      const Variable* v = vm.variable(o.source.variable);
-      const std::int64_t i = (o.source.variable >= first_script_variable && v->has_element(o.source.element))
-                                 ? v->integers[static_cast<std::size_t>(o.source.element)]
-                                 : real_to_int(d);
-      text = integer_text(i);
-    } else {
-      text = real_text(d);
-    }
-    return store(vm, o.dest, std::move(text));
+    const std::string text = from == type_integer
+                                 ? integer_text(read_integer(vm, o.source.variable, o.source.element))
+                                 : real_text(read_number(vm, o.source.variable, o.source.element));
+    return store(vm, o.dest, text);
   }
   const ParsedNumber n = parse_number(read_text(vm, o.source));
   if (!n.ok) {
