@@ -49,7 +49,8 @@ struct Machine {
     program.declare(d);
     program.set_highest_variable(1100);
   }
-  bool run(int command) {
+  // Declares the array and places the command; run_frame() then carries it out.
+  bool start(int command) {
     kbn::BodyBuilder b;
     b.add(static_cast<std::uint8_t>(command),
           {BodyArgument::expr(0, 3, kbn::text_expression("table.csv")),
@@ -58,7 +59,9 @@ struct Machine {
     b.add(13, {}, 2);
     program.add_file(0, "bench", b.build());
     program.add_label("SYSTEM_START", 0, 0);
-    if (!machine.start_script_system(program)) return false;
+    return machine.start_script_system(program);
+  }
+  bool run() {
     machine.run_frame();
     return reporter.requests.empty();
   }
@@ -93,9 +96,8 @@ std::string make_csv(std::size_t bytes) {
 void fields_benchmark() {
   const std::string csv = make_csv(5u << 20);
   Machine m(1000000, csv);
-  double ours = 0.0;
-  bool ok = false;
-  ours = seconds_of([&] { ok = m.run(vm::system::field_reader_slot); });
+  bool ok = m.start(vm::system::field_reader_slot);
+  const double ours = seconds_of([&] { ok = ok && m.run(); });
   if (!ok) {
     std::printf("field reader failed\n");
     return;
@@ -112,8 +114,8 @@ void lines_benchmark() {
   std::string text;
   for (int n = 0; n < 100000; ++n) text += "line " + std::to_string(n) + " of the script's data\r\n";
   Machine m(100002, text);
-  bool ok = false;
-  const double ours = seconds_of([&] { ok = m.run(vm::system::line_reader_slot); });
+  bool ok = m.start(vm::system::line_reader_slot);
+  const double ours = seconds_of([&] { ok = ok && m.run(); });
   if (!ok) {
     std::printf("line reader failed\n");
     return;

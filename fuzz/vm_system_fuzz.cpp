@@ -1,10 +1,13 @@
 // The text file scanners over arbitrary bytes: every field and line they
 // hand out lies inside the input, keeps to the readers' limits, ends on a
-// character boundary, and file names keep their characters.
+// character boundary; reading with a closing line end matches appending
+// one (unless the input ends in a lone lead byte); file names keep their
+// characters.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/cp932.h"
 #include "vm/system/text_readers.h"
@@ -47,6 +50,25 @@ struct LineCheck {
   }
 };
 
+// Everything the field reader would store, in order.
+struct Stored {
+  std::vector<std::string> out;
+  void field(std::string_view t) { out.emplace_back(t); }
+  void line_end(std::string_view last, bool had_comma, bool had_text) {
+    if (had_comma) out.emplace_back(last);
+    else if (!had_text) out.emplace_back();
+  }
+};
+
+bool ends_in_lone_lead_byte(std::string_view s) {
+  std::size_t i = 0, last = 0;
+  while (i < s.size()) {
+    last = i;
+    i += kivra::cp932::char_bytes(s, i);
+  }
+  return !s.empty() && i - last == 1 && kivra::cp932::is_lead_byte(static_cast<std::uint8_t>(s[last]));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -54,6 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FieldCheck f;
   scan_fields(input, f);
   if (f.fields > f.counted) std::abort();  // every field stored at a comma is counted
+  if (size <= 4096 && !ends_in_lone_lead_byte(input)) {
+    Stored closed, appended;
+    scan_fields(input, closed, true);
+    const std::string with_end = std::string(input) + "\r\n";
+    scan_fields(with_end, appended);
+    if (closed.out != appended.out) std::abort();
+  }
   LineCheck l;
   scan_lines(input, l);
   const std::string name = reader_file_name(input);

@@ -100,6 +100,20 @@ TEST(TextScanner, LongFieldsAreCutOnACharacterBoundaryAndScanningGoesOn) {
   EXPECT_EQ(r.counted, 1);
 }
 
+TEST(TextScanner, ClosingLineEndReadsLikeAnAppendedOne) {
+  for (std::string text : {"a,b", "a,b\r\n", "x\r", "", "q'r,s", " ,\"\n\"", "\r\n\r\n"}) {
+    Fields closed;
+    scan_fields(text, closed, true);
+    EXPECT_EQ(closed.stored, fields_of(text + "\r\n").stored) << text;
+    EXPECT_EQ(closed.counted, fields_of(text + "\r\n").counted) << text;
+  }
+  // A lead byte at the very end stands alone instead of taking the
+  // appended carriage return as its trail byte.
+  Fields lead;
+  scan_fields("a,\x82", lead, true);
+  EXPECT_EQ(lead.stored, (std::vector<std::string>{"a", "\x82"}));
+}
+
 struct Lines {
   std::size_t limit;
   std::vector<std::pair<std::string, bool>> seen;
@@ -118,6 +132,16 @@ TEST(TextScanner, LinesEndAtCrLfCrOrLf) {
   Lines stop{2, {}};
   scan_lines("a\nb\nc\n", stop);
   EXPECT_EQ(stop.seen.size(), 2u);
+  using P2 = std::pair<std::string, bool>;
+  for (std::string text : {"x\r\ny\r\n", "x\ry", "", "\n"}) {
+    Lines closed{100, {}}, appended{100, {}};
+    scan_lines(text, closed, true);
+    scan_lines(text + "\r\n", appended);
+    EXPECT_EQ(closed.seen, appended.seen) << text;
+  }
+  Lines closed_stop{1, {}};
+  scan_lines("only", closed_stop, true);
+  EXPECT_EQ(closed_stop.seen, (std::vector<P2>{{"only", true}}));
   Lines longline{100, {}};
   scan_lines(std::string(6000, 'q') + "\n", longline);
   ASSERT_EQ(longline.seen.size(), 2u);

@@ -15,15 +15,15 @@ TextReaders* readers_of(Vm& vm) {
   return r;
 }
 
-// The file of argument 0 with a line end appended when asked; nullopt when
-// it did not load (the loader has reported).
-std::optional<std::string> load_text(Vm& vm, TextReaders& readers, bool append_line_end) {
-  const std::string name = reader_file_name(vm.args().text(0));
-  std::optional<std::vector<std::uint8_t>> bytes = readers.source ? readers.source(name) : std::nullopt;
-  if (!bytes) return std::nullopt;
-  std::string text(bytes->begin(), bytes->end());
-  if (append_line_end) text += "\r\n";
-  return text;
+// The bytes of the file named by argument 0; nullopt when it did not load
+// (the loader has reported).
+std::optional<std::vector<std::uint8_t>> load_file(Vm& vm, TextReaders& readers) {
+  if (!readers.source) return std::nullopt;
+  return readers.source(reader_file_name(vm.args().text(0)));
+}
+
+std::string_view view_of(const std::vector<std::uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 struct FieldStore {
@@ -100,12 +100,12 @@ int field_reader(Vm& vm) {
   if (!readers || !vm.decode_arguments()) return -1;
   const DecodedArguments& a = vm.args();
   if (!a.given(0)) return 0;
-  const std::optional<std::string> text = load_text(vm, *readers, true);
-  if (!text) return -1;
+  const auto bytes = load_file(vm, *readers);
+  if (!bytes) return -1;
   const LastAccess* target = a.access(1);
   if (!target || !target->valid) return 0;
   FieldStore store(vm, target->variable);
-  scan_fields(*text, store);
+  scan_fields(view_of(*bytes), store, true);  // as if the file had one more line end
   return store.ok ? 0 : -1;
 }
 
@@ -114,10 +114,10 @@ int field_counter(Vm& vm) {
   if (!readers || !vm.decode_arguments()) return -1;
   const DecodedArguments& a = vm.args();
   if (!a.given(0) || !a.given(1)) return 0;
-  const std::optional<std::string> text = load_text(vm, *readers, false);
-  if (!text) return -1;
+  const auto bytes = load_file(vm, *readers);
+  if (!bytes) return -1;
   FieldCount count;
-  scan_fields(*text, count);
+  scan_fields(view_of(*bytes), count);
   const LastAccess* target = a.access(2);
   if (!target || !target->valid) return 0;
   return vm.store_integer(target->variable, target->element, count.count) ? 0 : -1;
@@ -128,13 +128,13 @@ int line_reader(Vm& vm) {
   if (!readers || !vm.decode_arguments()) return -1;
   const DecodedArguments& a = vm.args();
   if (a.given(0)) {
-    const std::optional<std::string> text = load_text(vm, *readers, true);
-    if (!text) return -1;
+    const auto bytes = load_file(vm, *readers);
+    if (!bytes) return -1;
     const LastAccess* target = a.access(1);
     if (target && target->valid) {
       const Variable* v = vm.variable(target->variable);
       LineStore store(vm, target->variable, v ? v->dimensions[0] : 0);
-      scan_lines(*text, store);
+      scan_lines(view_of(*bytes), store, true);
       if (!store.ok) return -1;
       if (!vm.store_text(target->variable, store.next, store.rest)) return -1;
       if (!vm.store_text(target->variable, store.next + 1, {})) return -1;
