@@ -12,6 +12,7 @@
 #include "graphics/decoders/messages.h"
 #include "graphics/frame_archive/frame_archive.h"
 #include "graphics/frame_archive/frame_decoder.h"
+#include "graphics/frame_archive/frame_archives.h"
 #include "graphics/frame_archive/frame_archive_format.h"
 #include "tools/frame_archive/frame_archive_writer.h"
 
@@ -361,6 +362,67 @@ TEST(FrameArchive, AnotherMaskCannotReadTheFrames) {
   EXPECT_FALSE(s.show(layer, a, 0).colour_ok);
   FrameArchive b = *FrameArchive::parse(w::write_frame_archive(recipe), recipe.mask);
   EXPECT_TRUE(s.show(layer, b, 0).colour_ok);
+}
+
+}  // namespace
+}  // namespace kivra::frame_archive
+
+namespace kivra::frame_archive {
+namespace {
+
+// The engine's table of archives: one per layer record, replaced by a
+// second load, kept after a failed one, released by the command and by the
+// record's end; frame values are taken as 32-bit script numbers.
+TEST(FrameArchives, ArchivesBelongToLayerRecordsAndGoWithThem) {
+  namespace w = frame_archive_writer;
+  auto file = [](int width, int frames) {
+    w::ArchiveRecipe r;
+    r.values[0] = width;
+    for (int i = 0; i < frames; ++i) {
+      Bytes px(static_cast<std::size_t>(width) * 2 * 4, static_cast<std::uint8_t>(40 * i + 10));
+      r.frames.push_back({w::encode_colour_jpeg(px.data(), width, 2), {}});
+    }
+    return w::write_frame_archive(r);
+  };
+  FrameArchives archives;
+  RecordingReporter reporter;
+  auto a = std::make_shared<graphics::LayerRecord>();
+  auto b = std::make_shared<graphics::LayerRecord>();
+  int marks = 0;
+  auto mark = [&] { ++marks; };
+
+  archives.show(a, 0, reporter, mark);  // no archive: nothing happens
+  EXPECT_EQ(marks, 0);
+  EXPECT_EQ(archives.value(a, 3), 0);
+
+  ASSERT_EQ(archives.attach(a, file(3, 2), "a.kfa", reporter), 0);
+  ASSERT_EQ(archives.attach(a, file(5, 4), "a2.kfa", reporter), 0);  // replaces the first
+  ASSERT_EQ(archives.attach(b, file(6, 1), "b.kfa", reporter), 0);
+  EXPECT_EQ(archives.attach(b, Bytes(3, 0), "bad.kfa", reporter), -1);  // b keeps its own
+  EXPECT_EQ(archives.value(a, 3), 4);
+  EXPECT_EQ(archives.value(a, 4), 5);
+  EXPECT_EQ(archives.value(b, 4), 6);
+  EXPECT_EQ(reporter.requests.size(), 1u);
+
+  // 2^32 + 3 is the script number 3; 2^32 - 1 is -1, the first frame.
+  archives.show(a, (std::int64_t{1} << 32) + 3, reporter, mark);
+  EXPECT_EQ(a->width, 5);
+  EXPECT_NEAR(a->owned_pixels->pixel(0, 0)[0], 130, 2);  // frame 3 is flat 130
+  archives.show(a, (std::int64_t{1} << 32) - 1, reporter, mark);
+  EXPECT_NEAR(a->owned_pixels->pixel(0, 0)[0], 10, 2);
+  EXPECT_EQ(marks, 3);  // the first frame also marked the old 1 x 1 area
+
+  archives.release(a);
+  EXPECT_EQ(archives.value(a, 3), 0);
+  EXPECT_EQ(archives.size(), 1u);
+  // The record goes, and its archive with it; a new record (perhaps at the
+  // same address) never inherits it.
+  b.reset();
+  EXPECT_EQ(archives.size(), 0u);
+  auto c = std::make_shared<graphics::LayerRecord>();
+  EXPECT_EQ(archives.value(c, 3), 0);
+  ASSERT_EQ(archives.attach(c, file(2, 1), "c.kfa", reporter), 0);
+  EXPECT_EQ(archives.size(), 1u);
 }
 
 }  // namespace
