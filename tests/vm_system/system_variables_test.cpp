@@ -190,6 +190,7 @@ TEST(SystemVariables, WritesByNumberAndRefusals) {
 
 TEST(SystemVariables, StoresIntoSystemVariablesChangeNoEngineState) {
   SystemHarness h;
+  EXPECT_EQ(h.vm.attached<system::EngineSystemVariables>(), h.sys.get());
   h.declare(145, type_integer);
   h.declare(2, type_integer);
   h.sys->info().last_key = 13;

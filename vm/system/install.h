@@ -2,8 +2,10 @@
 // Installing the system variables and the text file readers into a
 // machine. The engine keeps the returned object alive as long as the Vm
 // and hands its info() to input, windows, sound and the renderer, which
-// fill the values scripts read. Text files load through a FileSource,
-// bound by the engine to its loader (loose files or packs).
+// fill the values scripts read; command handlers find it with
+// vm.attached<EngineSystemVariables>() (layer and menu paths, timers).
+// Text files load through a FileSource, bound by the engine to its loader
+// (loose files or packs).
 //
 //   auto sys = system::install_system_variables(vm, &platform, context);
 //   auto readers = system::install_text_readers(vm, [&](std::string_view name) { ... });
