@@ -321,3 +321,23 @@ TEST(VariableUtility, ResetWithoutSelectionTouchesOnlyUnclassedVariables) {
 
 }  // namespace
 }  // namespace kivra::vm::library::testing
+
+namespace kivra::vm::library::testing {
+namespace {
+
+TEST(VariableUtility, ArrayOptionsLeaveSystemVariablesAlone) {
+  // The engine's own arrays keep their shape: resizing, inserting and
+  // deleting do nothing and report nothing.
+  ScriptRun run;
+  ASSERT_TRUE(run.start(".label SYSTEM_START\n"
+                        "var_util source=`dropped_file resize=5\n"
+                        "var_util source=date insert=0\n"
+                        "var_util source=date remove=0 resize+=1\nquit\n"));
+  EXPECT_TRUE(run.reporter.requests.empty());
+  EXPECT_TRUE(run.boxes.empty());
+  EXPECT_EQ(run.vm.variables().at(14).element_count, 1024u);
+  EXPECT_EQ(run.vm.variables().at(0).element_count, 16u);
+}
+
+}  // namespace
+}  // namespace kivra::vm::library::testing

@@ -104,10 +104,7 @@ int convert_text(Vm& vm, const Operands& o) {
   return store(vm, o.dest, std::move(text));
 }
 
-// The array options work on script variables; a system variable's shape is
-// the engine's and stays as it is.
 Variable* one_dimensional(Vm& vm, const Target& t, const char* box) {
-  if (t.variable < first_script_variable) return nullptr;
   Variable* v = vm.variable(t.variable);
   if (!v || v->dimension_count != 1) {
     vm.show_message(box);
@@ -116,6 +113,10 @@ Variable* one_dimensional(Vm& vm, const Target& t, const char* box) {
   return v;
 }
 
+// The array options work on script variables only: a system variable's
+// shape is the engine's (its storage behind the hook has a fixed size), so
+// they leave it as it is.
+//
 // The new size is worked out in 64 bits and checked before anything
 // changes; a failure keeps the array as it was.
 int resize(Vm& vm, const Target& t) {
@@ -123,7 +124,8 @@ int resize(Vm& vm, const Target& t) {
   Variable* v = one_dimensional(vm, t, box_resize_not_1d);
   if (!v) return -1;
   const compiled::ArgumentRecord* rec = vm.args().record(o_resize);
-  const std::int64_t value = vm.args().integer(o_resize);
+  std::int64_t value = 0;
+  if (!integer_argument(vm, o_resize, value)) return -1;
   const std::int64_t current = v->element_count;
   std::int64_t size = current;
   switch (rec ? rec->op : 0) {
@@ -155,7 +157,8 @@ int shift(Vm& vm, const Target& t, std::uint8_t option) {
   if (t.variable < first_script_variable) return 0;
   Variable* v = one_dimensional(vm, t, option == o_insert ? box_insert_not_1d : box_remove_not_1d);
   if (!v) return -1;
-  const std::int64_t index = vm.args().integer(option);
+  std::int64_t index = 0;
+  if (!integer_argument(vm, option, index)) return -1;
   if (option == o_insert) insert_element(*v, index);
   else delete_element(*v, index);
   return 0;
