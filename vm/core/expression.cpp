@@ -454,6 +454,11 @@ bool ExpressionMachine::run_fast(std::span<const FastStep> steps, bool real) {
   std::size_t sp = 0;
   reset_last();
   const auto& table = vm_.variables();
+  if (steps.size() == 1 && steps[0].kind == FastStep::push_number) {
+    // Most arguments are one literal: no loop, no dispatch.
+    set_fast_result(steps[0].i, steps[0].r);
+    return true;
+  }
   for (const FastStep& s : steps) {
     switch (s.kind) {
       case FastStep::push_number:
@@ -490,11 +495,19 @@ bool ExpressionMachine::run_fast(std::span<const FastStep> steps, bool real) {
         break;
     }
   }
-  stack_.clear();
+  set_fast_result(st[0].i, st[0].r);
+  return true;
+}
+
+void ExpressionMachine::set_fast_result(std::int64_t i, double r) {
   open_.clear();
   next_slot_ = 1;
-  stack_.push_back(Entry{st[0].i, st[0].r, 0});
-  return true;
+  if (stack_.empty()) {
+    stack_.push_back(Entry{i, r, 0});
+  } else {
+    stack_.resize(1);
+    stack_[0] = Entry{i, r, 0};
+  }
 }
 
 }  // namespace kivra::vm

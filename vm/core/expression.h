@@ -75,6 +75,7 @@ private:
   };
 
   bool fail(int message);
+  void set_fast_result(std::int64_t i, double r);  // the single entry of a fast run
   bool push_number(std::int64_t i, double r);
   bool push_integer(std::int64_t v) { return push_number(v, static_cast<double>(v)); }
   bool push_real(double v);

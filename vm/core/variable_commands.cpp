@@ -114,12 +114,20 @@ int assign(Vm& vm) {
   if (!vm.evaluate(target_rec, target_rec.type == 2 || target_rec.type == 4)) return -1;
   const LastAccess& last = vm.expressions().last();
   if (!last.valid) return 0;
-  const LastAccess target = last;
   const std::uint8_t op = target_rec.op;
-  if (target.indirect != 0) return assign_indirect(vm, target, op, value);
-  if (target.variable < first_script_variable) return assign_system_variable(vm, target, op, value);
+  if (last.indirect != 0 || last.variable < first_script_variable) {
+    const LastAccess target = last;  // evaluating the value overwrites it
+    if (target.indirect != 0) return assign_indirect(vm, target, op, value);
+    return assign_system_variable(vm, target, op, value);
+  }
+  // Only these two survive the value's evaluation (the whole record is
+  // large and this is the busiest command).
+  struct {
+    std::uint32_t variable;
+    std::int64_t element;
+  } const target{last.variable, last.element};
   Variable& v = vm.variables()[target.variable];
-  if (target.whole) return assign_whole(vm, v, value);
+  if (last.whole) return assign_whole(vm, v, value);
   const auto e = static_cast<std::size_t>(target.element);
   switch (v.type) {
     case type_integer: {
