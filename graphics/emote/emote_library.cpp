@@ -20,12 +20,13 @@ void EmoteLibrary::device_reset(void* device) {
   create_manager(device);
 }
 
-EmoteLoad EmoteLibrary::load(EmoteOwner owner, std::span<const std::uint8_t> bytes,
+EmoteLoad EmoteLibrary::load(const EmoteOwner& owner, std::span<const std::uint8_t> bytes,
                              std::string_view name) {
   EmoteLoad out;
   if (!supported_) return out;
   out.emote_image = true;
   release(owner);
+  release_orphans();
   auto failed = [&](std::string_view why) {
     out.ok = false;
     out.boxes.emplace_back(why);
@@ -33,6 +34,7 @@ EmoteLoad EmoteLibrary::load(EmoteOwner owner, std::span<const std::uint8_t> byt
     return out;
   };
   if (registry_.player_of(owner)) return failed(kBoxAlreadyLoaded);
+  if (owner.expired()) return failed(kBoxLoadFailed);  // the image is already gone
   // Motion data beyond 4 GiB cannot be handed to the runtime.
   if (bytes.size() > UINT32_MAX) return failed(kBoxLoadFailed);
   PlayerHandle player = entries_->load_player(entries_->context, manager_, bytes.data(),
@@ -52,9 +54,18 @@ EmoteLoad EmoteLibrary::load(EmoteOwner owner, std::span<const std::uint8_t> byt
   return out;
 }
 
-void EmoteLibrary::release(EmoteOwner owner) {
+void EmoteLibrary::release(const EmoteOwner& owner) {
   PlayerHandle p = registry_.remove(owner);
   if (p) entries_->release_player(entries_->context, p);
+}
+
+void EmoteLibrary::release_orphans() {
+  for (PlayerHandle p : registry_.take_orphans()) entries_->release_player(entries_->context, p);
+}
+
+void EmoteLibrary::for_each_player(const std::function<void(PlayerHandle)>& visit) {
+  release_orphans();
+  registry_.for_each(visit);
 }
 
 void EmoteLibrary::release_all_players() {

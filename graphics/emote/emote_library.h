@@ -5,6 +5,7 @@
 // motion-data file loads as its 2 x 2 stand-in without a player, every
 // command finds no player and does nothing, and the script query reads 0.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,13 +47,21 @@ public:
   // Attaches a player for the motion data to `owner` (the image that was
   // just sized 2 x 2), replacing the one it had. A failure releases the
   // player it made and lists its message boxes.
-  EmoteLoad load(EmoteOwner owner, std::span<const std::uint8_t> bytes, std::string_view name);
+  EmoteLoad load(const EmoteOwner& owner, std::span<const std::uint8_t> bytes,
+                 std::string_view name);
   // The owner's image is released or replaced: its player goes.
-  void release(EmoteOwner owner);
+  void release(const EmoteOwner& owner);
   // A copied image takes over the player (the source keeps none).
-  bool transfer(EmoteOwner from, EmoteOwner to) { return registry_.transfer(from, to); }
-  PlayerHandle player_of(EmoteOwner owner) const { return registry_.player_of(owner); }
+  bool transfer(const EmoteOwner& from, const EmoteOwner& to) {
+    return registry_.transfer(from, to);
+  }
+  PlayerHandle player_of(const EmoteOwner& owner) const { return registry_.player_of(owner); }
   const EmoteRegistry& registry() const { return registry_; }
+  // Players of images that are gone (a deleted layer) are released and
+  // their slots freed; then every remaining player is visited (the
+  // renderer's per-frame advance and draw).
+  void release_orphans();
+  void for_each_player(const std::function<void(PlayerHandle)>& visit);
 
   // Releases every registered player, then the manager.
   void shutdown();

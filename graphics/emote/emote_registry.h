@@ -1,10 +1,13 @@
 #pragma once
 // The table of images that hold E-mote players: at most 128 at once, each
-// slot an owner (the image that shows the player) and its player. Pure
-// bookkeeping: the library releases the players it takes out of here.
+// slot an owner (the image that shows the player) and its player. Owners are
+// held by weak reference, so an image that went without releasing its
+// player is noticed (take_orphans) and a later image can never be taken for
+// it. Pure bookkeeping: the library releases the players it takes out.
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -13,34 +16,36 @@
 namespace kivra::emote {
 
 // Identity of the image a player belongs to (its layer record).
-using EmoteOwner = const void*;
+using EmoteOwner = std::weak_ptr<const void>;
 
 class EmoteRegistry {
 public:
   static constexpr std::size_t kSlots = 128;
 
-  // The first free slot takes the pair; nothing when all are taken or the
-  // owner or player is none.
-  std::optional<std::size_t> add(EmoteOwner owner, PlayerHandle player);
+  // The first free slot takes the pair; nothing when all are taken, the
+  // owner is gone or already holds a player, or the player is none.
+  std::optional<std::size_t> add(const EmoteOwner& owner, PlayerHandle player);
   // Takes the owner's player out of the table (none when it has none).
-  PlayerHandle remove(EmoteOwner owner);
+  PlayerHandle remove(const EmoteOwner& owner);
   // The player now belongs to `to` (which must hold none); false when `from`
-  // holds none or `to` already holds one.
-  bool transfer(EmoteOwner from, EmoteOwner to);
-  PlayerHandle player_of(EmoteOwner owner) const;
+  // holds none or `to` is gone or already holds one.
+  bool transfer(const EmoteOwner& from, const EmoteOwner& to);
+  PlayerHandle player_of(const EmoteOwner& owner) const;
   std::size_t size() const;
-  // Every registered pair in slot order (the per-frame walk).
-  void for_each(const std::function<void(EmoteOwner, PlayerHandle)>& visit) const;
+  // Every registered player in slot order (the per-frame walk).
+  void for_each(const std::function<void(PlayerHandle)>& visit) const;
+  // Takes out the players whose owners are gone.
+  std::vector<PlayerHandle> take_orphans();
   // Empties the table, handing back the players it held.
   std::vector<PlayerHandle> clear();
 
 private:
   struct Slot {
-    EmoteOwner owner = nullptr;
-    PlayerHandle player;
+    EmoteOwner owner;
+    PlayerHandle player;  // none: the slot is free
   };
-  Slot* find(EmoteOwner owner);
-  const Slot* find(EmoteOwner owner) const;
+  Slot* find(const EmoteOwner& owner);
+  const Slot* find(const EmoteOwner& owner) const;
   std::array<Slot, kSlots> slots_{};
 };
 

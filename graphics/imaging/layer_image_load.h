@@ -32,7 +32,7 @@ struct LayerImageLoad {
 
 struct EmoteTarget {
   emote::EmoteLibrary* library = nullptr;  // null: motion data gets its stand-in only
-  emote::EmoteOwner owner = nullptr;       // the image being replaced
+  emote::EmoteOwner owner;                 // the image being replaced
 };
 
 LayerImageLoad load_layer_image(Loader& loader, const ImageCache& cache,

@@ -133,9 +133,9 @@ TEST_F(Game, ThePreloadDecoderCachesGoodImagesOnly) {
 }
 
 TEST_F(Game, MotionDataGetsAPlayerOnlyWithTheRuntime) {
-  int owner = 0;
+  auto owner = std::make_shared<int>();
   emote::EmoteLibrary absent;
-  LayerImageLoad off = load_layer_image(*loader, cache, thread, "chara.psb", {}, {&absent, &owner});
+  LayerImageLoad off = load_layer_image(*loader, cache, thread, "chara.psb", {}, {&absent, owner});
   EXPECT_EQ(off.picture.width, 2);
   EXPECT_EQ(off.picture.height, 2);
   EXPECT_TRUE(off.picture.has_alpha);
@@ -144,12 +144,12 @@ TEST_F(Game, MotionDataGetsAPlayerOnlyWithTheRuntime) {
 
   emote::RecordingEntries fake;
   emote::EmoteLibrary library(fake.entries());
-  LayerImageLoad on = load_layer_image(*loader, cache, thread, "chara.psb", {}, {&library, &owner});
+  LayerImageLoad on = load_layer_image(*loader, cache, thread, "chara.psb", {}, {&library, owner});
   EXPECT_EQ(on.picture.image_kind, 2);
   ASSERT_TRUE(on.emote.player);
   EXPECT_EQ(fake.calls.at(0), "load_player 40 bytes no-manager");
   // A picture loaded over it releases its player.
-  load_layer_image(*loader, cache, thread, "a.bmp", {}, {&library, &owner});
+  load_layer_image(*loader, cache, thread, "a.bmp", {}, {&library, owner});
   EXPECT_TRUE(fake.live_players.empty());
   EXPECT_EQ(library.registry().size(), 0u);
 }
