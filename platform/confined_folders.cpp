@@ -97,6 +97,8 @@ void ConfinedFolders::allow(std::string host_folder) {
 }
 
 std::optional<std::string> ConfinedFolders::host_path(std::string_view cp932_name) const {
+  // The system would end the name at a NUL byte, after the checks saw more.
+  if (cp932_name.find('\0') != std::string_view::npos) return std::nullopt;
   std::string slashed = with_slashes(cp932_name);
   if (has_drive_letter(slashed)) return std::nullopt;
   auto utf8 = cp932::to_utf8(slashed);
@@ -137,8 +139,9 @@ bool copy_host_file(const std::string& from, const std::string& to) {
   if (!fs::is_regular_file(from, ec)) return false;
   std::random_device rd;
   fs::path target(to);
-  fs::path temp = target.parent_path() /
-                  ("." + target.filename().string() + ".tmp-" + std::to_string(rd()));
+  std::string temp_name = ".";
+  temp_name.append(target.filename().string()).append(".tmp-").append(std::to_string(rd()));
+  fs::path temp = target.parent_path() / temp_name;
   if (!fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec) || ec) {
     fs::remove(temp, ec);
     return false;

@@ -32,7 +32,8 @@ public:
   bool unconfined() const { return unconfined_; }
 
   // The host path a name stands for, wherever it is; nullopt when it does
-  // not convert to UTF-8 or names a drive letter. An empty name is the base.
+  // not convert to UTF-8, holds a NUL byte or names a drive letter. An
+  // empty name is the base.
   std::optional<std::string> host_path(std::string_view cp932_name) const;
   // The same, only when it lies inside the base or an allowed folder.
   std::optional<std::string> writable_path(std::string_view cp932_name) const;

@@ -3,6 +3,12 @@
 #include <cstring>
 
 namespace kivra::files {
+namespace {
+
+// The alpha byte of a little-endian BGRA pixel read as one number.
+constexpr std::uint32_t kOpaque = 0xFF000000u;
+
+}  // namespace
 
 bool copy_surface(const SurfaceView& surface, std::uint8_t* dst, std::int32_t width,
                   std::int32_t height) {
@@ -14,8 +20,13 @@ bool copy_surface(const SurfaceView& surface, std::uint8_t* dst, std::int32_t wi
     const std::int32_t from = surface.bottom_up ? height - 1 - y : y;
     const std::uint8_t* src = surface.pixels + surface.pitch * static_cast<std::size_t>(from);
     std::uint8_t* out = dst + row_bytes * static_cast<std::size_t>(y);
-    std::memcpy(out, src, row_bytes);
-    for (std::size_t x = 3; x < row_bytes; x += 4) out[x] = 0xFF;
+    // Whole pixels at a time, so the compiler can widen the loop.
+    for (std::size_t x = 0; x < row_bytes; x += 4) {
+      std::uint32_t v;
+      std::memcpy(&v, src + x, 4);
+      v |= kOpaque;
+      std::memcpy(out + x, &v, 4);
+    }
   }
   return true;
 }

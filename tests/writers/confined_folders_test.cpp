@@ -88,6 +88,7 @@ TEST(ConfinedFolders, WritesStayInsideTheGameAndAllowedFolders) {
 TEST(ConfinedFolders, NamesThatDoNotConvertAreRefused) {
   Folders f;
   EXPECT_FALSE(f.folders.host_path("\x81"));  // a lead byte without its trail
+  EXPECT_FALSE(f.folders.host_path(std::string_view("save\0\\..\\..", 11)));
   ConfinedFolders no_base{""};
   EXPECT_FALSE(no_base.host_path("x"));
   EXPECT_FALSE(no_base.writable_path("x"));
