@@ -113,23 +113,30 @@ int read_colour_rows(FrameJob* job) {
   return 0;
 }
 
-// Alpha: grey rows into `row`, their first `keep_width` bytes into the
-// alpha bytes of the first `keep_rows` destination rows.
-int read_alpha_rows(FrameJob* job, std::uint8_t* row, JDIMENSION keep_width, JDIMENSION keep_rows) {
+// Alpha: grey rows, up to kAlphaBatch at a time, into `block` (rows of
+// `block_stride` bytes); their first `keep_width` bytes go into the alpha
+// bytes of the first `keep_rows` destination rows.
+constexpr JDIMENSION kAlphaBatch = 8;
+int read_alpha_rows(FrameJob* job, std::uint8_t* block, std::size_t block_stride,
+                    JDIMENSION keep_width, JDIMENSION keep_rows) {
   if (setjmp(job->jump)) return 1;
   j_decompress_ptr cinfo = &job->cinfo;
   cinfo->out_color_space = JCS_GRAYSCALE;
   if (!jpeg_start_decompress(cinfo)) return 1;
   if (cinfo->output_components != 1) return 1;
-  JSAMPROW rows[1] = {row};
+  JSAMPROW rows[kAlphaBatch];
+  for (JDIMENSION i = 0; i < kAlphaBatch; ++i) rows[i] = block + block_stride * i;
   while (cinfo->output_scanline < cinfo->output_height) {
     JDIMENSION y = cinfo->output_scanline;
-    if (jpeg_read_scanlines(cinfo, rows, 1) != 1) return 1;
-    if (y < keep_rows) {
-      std::uint8_t* dst = job->base + job->stride * y + 3;
-      for (JDIMENSION x = 0; x < keep_width; ++x) dst[4 * x] = row[x];
+    JDIMENSION n = cinfo->output_height - y < kAlphaBatch ? cinfo->output_height - y : kAlphaBatch;
+    JDIMENSION got = jpeg_read_scanlines(cinfo, rows, n);
+    if (got == 0) return 1;
+    for (JDIMENSION i = 0; i < got && y + i < keep_rows; ++i) {
+      std::uint8_t* dst = job->base + job->stride * (y + i) + 3;
+      const std::uint8_t* src = rows[i];
+      for (JDIMENSION x = 0; x < keep_width; ++x) dst[4 * x] = src[x];
     }
-    job->rows_done = y + 1;
+    job->rows_done = y + got;
   }
   jpeg_finish_decompress(cinfo);
   return 0;
@@ -223,13 +230,14 @@ bool FrameDecoder::decode_alpha(graphics::LayerRecord& layer, std::span<const st
     return false;
   }
   graphics::PixelBuffer& px = *layer.owned_pixels;
-  row_.resize(static_cast<std::size_t>(w) + 16);
+  const std::size_t block_stride = static_cast<std::size_t>(w) + 16;
+  row_.resize(block_stride * kAlphaBatch);
   j.base = px.data();
   j.stride = px.stride();
   j.rows_done = 0;
   auto keep_w = static_cast<JDIMENSION>(w < px.width() ? w : px.width());
   auto keep_h = static_cast<JDIMENSION>(h < px.height() ? h : px.height());
-  bool ok = read_alpha_rows(&j, row_.data(), keep_w, keep_h) == 0;
+  bool ok = read_alpha_rows(&j, row_.data(), block_stride, keep_w, keep_h) == 0;
   if (!ok) jpeg_abort_decompress(&j.cinfo);
   return ok;
 }

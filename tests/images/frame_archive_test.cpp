@@ -301,22 +301,29 @@ TEST(FrameArchive, DamagedStreamsAbandonTheFrameAndTheNextStillShows) {
 }
 
 TEST(FrameArchive, AnAlphaImageOfAnotherSizeIsClippedToTheLayer) {
-  Bytes small = picture(3, 2, 1), big = picture(7, 5, 2);
+  // Frame 0: a 3 x 2 picture with a 7 x 1 alpha image (wider, shorter);
+  // frame 1: 7 x 5 with a 3 x 2 alpha image. Alpha bytes the alpha image
+  // does not cover stay 255, and no row spills into the next.
+  Bytes small = picture(3, 2, 1), wide = picture(7, 1, 2), big = picture(7, 5, 3);
   w::ArchiveRecipe r;
   r.alpha_kind = alpha_marked;
-  r.frames.push_back({w::encode_colour_jpeg(small.data(), 3, 2), w::encode_alpha_jpeg(big.data(), 7, 5)});
+  r.frames.push_back({w::encode_colour_jpeg(small.data(), 3, 2), w::encode_alpha_jpeg(wide.data(), 7, 1)});
   r.frames.push_back({w::encode_colour_jpeg(big.data(), 7, 5), w::encode_alpha_jpeg(small.data(), 3, 2)});
   FrameArchive a = parsed(w::write_frame_archive(r));
   graphics::LayerRecord layer;
   Shower s;
   ASSERT_TRUE(s.show(layer, a, 0).alpha_ok);
   Reference alpha = reference(r.frames[0].alpha, true);
-  for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < 3; ++x) EXPECT_EQ(layer.owned_pixels->pixel(x, y)[3], alpha.samples[y * 7 + x]);
-  ASSERT_TRUE(s.show(layer, a, 1).alpha_ok);  // a smaller alpha image covers its own part
+  for (int x = 0; x < 3; ++x) {
+    EXPECT_EQ(layer.owned_pixels->pixel(x, 0)[3], alpha.samples[x]);
+    EXPECT_EQ(layer.owned_pixels->pixel(x, 1)[3], 255);
+  }
+  ASSERT_TRUE(s.show(layer, a, 1).alpha_ok);
   Reference alpha2 = reference(r.frames[1].alpha, true);
-  EXPECT_EQ(layer.owned_pixels->pixel(2, 1)[3], alpha2.samples[1 * 3 + 2]);
-  EXPECT_EQ(layer.owned_pixels->pixel(6, 4)[3], 255);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x)
+      EXPECT_EQ(layer.owned_pixels->pixel(x, y)[3], x < 3 && y < 2 ? alpha2.samples[y * 3 + x] : 255)
+          << x << "," << y;
 }
 
 TEST(FrameArchive, FramesSharingBytesShowTheSamePicture) {
