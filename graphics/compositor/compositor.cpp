@@ -209,7 +209,7 @@ bool Compositor::own_buffer(trees::Node& set, const Rect& handed) {
     if (!cr) continue;
     if (c->is_group()) {
       // Its picture first, then blended like a layer with no alpha.
-      const Rect inner = area.intersect(cr->area()).translated(-cr->x, -cr->y);
+      const Rect inner = area.intersect(cr->area()).translated(saturating_neg(cr->x), saturating_neg(cr->y));
       if (!inner.empty() && !own_buffer(*c, inner)) return false;
       if (!add_layer(*c, *cr, 0, 0, area, target, true, plan)) return false;
     } else if (!add_layer(*c, *cr, 0, 0, area, target, false, plan)) {

@@ -16,6 +16,11 @@ inline std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
   return r;
 }
 
+// -a, with the one value that has no negation giving the largest one.
+inline std::int64_t saturating_neg(std::int64_t a) {
+  return a == std::numeric_limits<std::int64_t>::min() ? std::numeric_limits<std::int64_t>::max() : -a;
+}
+
 struct Rect {
   std::int64_t left = 0, top = 0, right = -1, bottom = -1;  // empty by default
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "graphics/compositor/filters.h"
@@ -328,6 +329,27 @@ TEST(Compositor, OwnBufferCompositionDrawsChildSetsOpaque) {
   EXPECT_EQ(b.pixel(3, 3)[0], 0);
   EXPECT_EQ(b.pixel(3, 3)[2], 0);
   EXPECT_FALSE(w.record("W0/pic").has_alpha);
+}
+
+TEST(Compositor, OwnBufferCompositionTakesChildSetsAtTheExtremePositions) {
+  // A script may park a set at any 64-bit position: its picture lies far
+  // outside and nothing of it is drawn.
+  constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t highest = std::numeric_limits<std::int64_t>::max();
+  Scene s;
+  s.width = 8;
+  s.height = 4;
+  s.sets = {{"W0/pic", 1, 4, 4, 0, 0}, {"W0/pic/low", 2, 2, 2, lowest, lowest},
+            {"W0/pic/high", 3, 2, 2, highest, highest}};
+  LayerSpec a{"W0/pic/a", 1, 4, 4};
+  a.colour = 0xFF102030;
+  s.layers = {a};
+  World w(s);
+  trees::Node* pic = w.tree->find("W0/pic", trees::Kind::group);
+  ASSERT_TRUE(w.compositor.compose_own_buffer(*pic));
+  const PixelBuffer& b = *w.record("W0/pic").owned_pixels;
+  EXPECT_EQ(b.pixel(3, 3)[0], 0x30);
+  EXPECT_EQ(b.pixel(0, 0)[2], 0x10);
 }
 
 TEST(Compositor, BlendLayerClipsToEveryBuffer) {
