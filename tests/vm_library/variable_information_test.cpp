@@ -108,6 +108,12 @@ TEST(VariableInformation, SearchFromAStartToTheEnd) {
       // size in element order.
       {"var=grid[0,0,0] find=1 int_value=0 from=2", 2},
       {"var=grid[0,0,0] find=1 int_value=0 from=3", -1},
+      // The engine's arrays are read element by element through the hook.
+      {"var=date find=1 int_value=0 from=3", 3},
+      {"var=date find=1 int_value=1", -1},
+      {"var=date find=1 from=16", -1},
+      {"var=`command_line find=1 text_value=\"\" from=8", 8},
+      {"var=`command_line find=1 text_value=\"x\"", -1},
   };
   for (const Case& c : cases) {
     const Answer a = ask(c.call);

@@ -30,63 +30,47 @@ Span search_span(const Variable& v, std::int64_t from) {
   return {from, std::min<std::int64_t>(first, v.element_count)};
 }
 
+// The first index in [b, e) whose element equals the value, or -1.
+template <class Items, class T>
+std::int64_t first_equal(const Items& items, std::size_t b, std::size_t e, const T& want) {
+  const auto first = items.begin() + static_cast<std::ptrdiff_t>(b);
+  const auto last = items.begin() + static_cast<std::ptrdiff_t>(e);
+  const auto it = std::find(first, last, want);
+  return it == last ? -1 : it - items.begin();
+}
+
+// The same over values read one by one (the engine's system variables).
+template <class Read, class T>
+std::int64_t first_equal_read(std::size_t b, std::size_t e, Read read, const T& want) {
+  for (std::size_t k = b; k < e; ++k)
+    if (read(static_cast<std::int64_t>(k)) == want) return static_cast<std::int64_t>(k);
+  return -1;
+}
+
 bool find(Vm& vm, const Variable& v, std::uint32_t number, std::int64_t& result) {
   std::int64_t from = 0;
   if (!integer_argument(vm, a_from, from)) return false;
   result = -1;
   const Span s = search_span(v, from);
-  if (s.begin < 0) return true;  // a negative start finds nothing
+  if (s.begin < 0 || s.begin >= s.end) return true;  // a negative start finds nothing
   const auto b = static_cast<std::size_t>(s.begin);
-  const auto e = static_cast<std::size_t>(std::max(s.begin, s.end));
-  auto index_of = [&](auto it, const auto& items) {
-    if (it != items.begin() + static_cast<std::ptrdiff_t>(e)) result = it - items.begin();
-  };
-  if (number < first_script_variable) {
-    // The engine's values come one by one through the hook.
-    if (v.type == type_text) {
-      std::string want;
-      if (!text_argument(vm, a_text_value, want)) return false;
-      for (std::size_t k = b; k < e; ++k)
-        if (read_text(vm, {number, static_cast<std::int64_t>(k)}) == want) {
-          result = static_cast<std::int64_t>(k);
-          break;
-        }
-      return true;
-    }
-    double want = 0;
-    if (v.type == type_integer) {
-      std::int64_t i = 0;
-      if (!integer_argument(vm, a_int_value, i)) return false;
-      want = static_cast<double>(i);
-    } else if (!real_argument(vm, a_real_value, want)) {
-      return false;
-    }
-    for (std::size_t k = b; k < e; ++k)
-      if (read_number(vm, number, static_cast<std::int64_t>(k)) == want) {
-        result = static_cast<std::int64_t>(k);
-        break;
-      }
-    return true;
-  }
-  if (b >= e) return true;
+  const auto e = static_cast<std::size_t>(s.end);
+  const bool engine = number < first_script_variable;
   if (v.type == type_integer) {
     std::int64_t want = 0;
     if (!integer_argument(vm, a_int_value, want)) return false;
-    index_of(std::find(v.integers.begin() + static_cast<std::ptrdiff_t>(b),
-                       v.integers.begin() + static_cast<std::ptrdiff_t>(e), want),
-             v.integers);
+    result = engine ? first_equal_read(b, e, [&](std::int64_t k) { return read_integer(vm, number, k); }, want)
+                    : first_equal(v.integers, b, e, want);
   } else if (v.type == type_real) {
     double want = 0;
     if (!real_argument(vm, a_real_value, want)) return false;
-    index_of(std::find(v.reals.begin() + static_cast<std::ptrdiff_t>(b),
-                       v.reals.begin() + static_cast<std::ptrdiff_t>(e), want),
-             v.reals);
+    result = engine ? first_equal_read(b, e, [&](std::int64_t k) { return read_number(vm, number, k); }, want)
+                    : first_equal(v.reals, b, e, want);
   } else if (v.type == type_text) {
     std::string want;
     if (!text_argument(vm, a_text_value, want)) return false;
-    index_of(std::find(v.texts.begin() + static_cast<std::ptrdiff_t>(b),
-                       v.texts.begin() + static_cast<std::ptrdiff_t>(e), want),
-             v.texts);
+    result = engine ? first_equal_read(b, e, [&](std::int64_t k) { return read_text(vm, {number, k}); }, want)
+                    : first_equal(v.texts, b, e, want);
   }
   return true;
 }
