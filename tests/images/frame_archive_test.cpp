@@ -410,6 +410,8 @@ TEST(FrameArchives, ArchivesBelongToLayerRecordsAndGoWithThem) {
   EXPECT_EQ(archives.value(a, 4), 5);
   EXPECT_EQ(archives.value(b, 4), 6);
   EXPECT_EQ(reporter.requests.size(), 1u);
+  EXPECT_FALSE(a->owned_pixels);  // attaching alone draws nothing
+  EXPECT_EQ(marks, 0);
 
   // 2^32 + 3 is the script number 3; 2^32 - 1 is -1, the first frame.
   archives.show(a, (std::int64_t{1} << 32) + 3, reporter, mark);
