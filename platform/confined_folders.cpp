@@ -169,6 +169,11 @@ bool remove_empty_host_folder(const std::string& host_path) {
   return fs::remove(host_path, ec) && !ec;
 }
 
+bool is_host_folder(const std::string& host_path) {
+  std::error_code ec;
+  return fs::is_directory(host_path, ec);
+}
+
 bool is_host_program(const std::string& host_path) {
   std::error_code ec;
   if (!fs::is_regular_file(host_path, ec)) return false;

@@ -52,6 +52,7 @@ bool make_host_folder(const std::string& host_path);  // one level; true when it
 bool copy_host_file(const std::string& from, const std::string& to);
 bool remove_host_file(const std::string& host_path);           // files only, never folders
 bool remove_empty_host_folder(const std::string& host_path);  // only when empty
+bool is_host_folder(const std::string& host_path);
 // A regular file with an execute permission bit.
 bool is_host_program(const std::string& host_path);
 

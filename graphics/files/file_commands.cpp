@@ -86,14 +86,19 @@ int save_step(vm::Vm& vm, const vm::DecodedArguments& a, FileCommandContext& ctx
 }
 
 // Each level of the folder text in turn: "a\b\c\" makes a, a\b, a\b\c.
+// Levels that exist already are passed over wherever they are, so an
+// absolute path into the save folder climbs down from "/" to it.
 int create_folder_step(FileCommandContext& ctx, const std::string& folder) {
   for (std::size_t i = 0; i < folder.size();) {
     const std::size_t n = cp932::char_bytes(folder, i);
     if (n == 1 && folder[i] == '\\' && i > 0) {
       const std::string level = folder.substr(0, i);
-      auto host = ctx.folders.writable_path(level);
-      if (!host) return refused(ctx, "folder creation", level);
-      platform::make_host_folder(*host);
+      auto existing = ctx.folders.host_path(level);
+      if (!existing || !platform::is_host_folder(*existing)) {
+        auto host = ctx.folders.writable_path(level);
+        if (!host) return refused(ctx, "folder creation", level);
+        platform::make_host_folder(*host);
+      }
     }
     i += n;
   }

@@ -192,6 +192,19 @@ TEST(FileCommand, FolderPathIsCreatedLevelByLevel) {
   EXPECT_TRUE(h.logs.empty());
 }
 
+TEST(FileCommand, AnAbsoluteFolderPathIntoTheSaveFolderIsCreated) {
+  FileHarness h;
+  fs::path save = h.tmp.path / "Save Data";
+  fs::create_directories(save);
+  h.folders.allow(save.string());
+  // As scripts pass it: lower-cased, with "\" separators.
+  std::string text_form = (save / "Sub" / "deeper").string();
+  for (char& c : text_form) c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  h.run({arg(file_arg::folder, text(text_form)), FileHarness::present(file_arg::create_folder)});
+  EXPECT_TRUE(fs::is_directory(save / "sub" / "deeper"));
+  EXPECT_TRUE(h.logs.empty()) << h.logs[0];
+}
+
 TEST(FileCommand, DeleteRemovesTheFileAndTheFolderOnlyWhenEmpty) {
   FileHarness h;
   fs::create_directories(h.game / "old");
