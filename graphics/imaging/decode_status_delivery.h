@@ -1,7 +1,8 @@
 #pragma once
 // Turns a decoder's status into what the player sees: a fatal error report
 // by number, a plain message box (its text converted to code page 932 for
-// the box), or a log line for a quiet failure.
+// the box; the decompression errors show the system's default caption,
+// every other box an empty one), or a log line for a quiet failure.
 #include <functional>
 #include <string_view>
 
@@ -12,7 +13,8 @@ namespace kivra::imaging {
 
 struct StatusOutlets {
   Reporter* reporter = nullptr;                          // null: reports are dropped
-  std::function<void(std::string_view cp932)> message_box;  // empty: no box
+  // empty: no box
+  std::function<void(std::string_view cp932, bool default_caption)> message_box;
   std::function<void(std::string_view)> log;             // empty: no log line
 };
 

@@ -178,16 +178,24 @@ TEST(DecoderThread, KcgPartsShareThePoolWithTheFrameStep) {
 TEST(StatusDelivery, EachKindGoesToItsOutlet) {
   RecordingReporter reporter;
   std::vector<std::string> boxes, logs;
-  StatusOutlets outlets{&reporter, [&](std::string_view t) { boxes.emplace_back(t); },
+  std::vector<bool> default_captions;
+  StatusOutlets outlets{&reporter,
+                        [&](std::string_view t, bool default_caption) {
+                          boxes.emplace_back(t);
+                          default_captions.push_back(default_caption);
+                        },
                         [&](std::string_view t) { logs.emplace_back(t); }};
   EXPECT_TRUE(deliver_status(DecodeStatus::report(decoders::kMsgPsdRefused, "a.psd"), "", outlets));
   EXPECT_FALSE(deliver_status(DecodeStatus::box(decoders::kBoxWebpUnsupported), "", outlets));
+  EXPECT_FALSE(deliver_status(DecodeStatus::box(decoders::kBoxUncompressPart2), "", outlets));
   EXPECT_FALSE(deliver_status(DecodeStatus::quiet("JPEG data damaged"), "", outlets));
   EXPECT_FALSE(deliver_status(DecodeStatus{}, "rows missing", outlets));
   ASSERT_EQ(reporter.requests.size(), 1u);
   EXPECT_EQ(reporter.requests[0].number, decoders::kMsgPsdRefused);
   EXPECT_TRUE(reporter.requests[0].fatal);
-  ASSERT_EQ(boxes.size(), 1u);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(default_captions, (std::vector<bool>{false, true}));
+  EXPECT_EQ(boxes[1], decoders::kBoxUncompressPart2);
   // The box shows code page 932: the Japanese text is no longer UTF-8.
   EXPECT_NE(boxes[0], decoders::kBoxWebpUnsupported);
   EXPECT_EQ(boxes[0].substr(0, 5), "WebP ");
