@@ -4,6 +4,7 @@
 
 #include "system_harness.h"
 #include "vm/core/messages.h"
+#include "vm/system/folder_text.h"
 
 namespace kivra::vm::testing {
 namespace {
@@ -106,6 +107,17 @@ TEST(SystemVariables, TextReadsByNumber) {
   };
   for (const auto& c : cases) EXPECT_EQ(h.get_text(c.number, c.element), c.expected) << c.number;
   EXPECT_TRUE(h.reporter.requests.empty());
+}
+
+TEST(SystemVariables, FolderTextsEndInOneSeparator) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"/a/b", "\\a\\b\\"},
+      {"/a/b/", "\\a\\b\\"},
+      {"/x/\xe8\xa1\xa8", "\\x\\\x95\x5c\\"},  // a trail byte 0x5C is no separator
+      {"/bad/\xff", ""},                          // not UTF-8: no text naming another place
+  };
+  for (const auto& [host, expected] : cases) EXPECT_EQ(system::folder_text(host), expected) << host;
 }
 
 TEST(SystemVariables, DatesFromTheLocalClockAndTheStartTime) {
