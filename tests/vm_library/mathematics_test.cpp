@@ -35,6 +35,8 @@ TEST(Mathematics, RealFunctionsIntoRealAndIntegerResults) {
       // The first option in the command's order wins: sin before sqrt,
       // cos before asin, whatever order the script wrote.
       {"x=4 sqrt=1 sin=1", std::sin(4.0)},  {"x=0.5 asin=1 cos=1", std::cos(0.5)},
+      {"x=4.0 y=1.0 sqrt=1 atan2=1", std::atan2(4.0, 1.0)}, {"x=-4 exp=1 abs=1", 4.0},
+      {"x=2 y=3 random=1 pow=1", 8.0},
       {"x=0.5", -1.0},                      // no option: nothing stored
   };
   for (const Case& c : cases) {
@@ -110,11 +112,13 @@ TEST(Mathematics, GeneratorIsTheMersenneTwisterSeededFromTheClock) {
 TEST(Mathematics, CrcAndTextArithmeticOfTheTextOperand) {
   ScriptRun run;
   ASSERT_TRUE(run.start(
-      ".var c int\n.var e int\n.var s text = \"2*(3+4)\"\n.var j int\n.var z int = 5\n.label SYSTEM_START\n"
+      ".var c int\n.var e int\n.var s text = \"2*(3+4)\"\n.var j int\n.var z int = 5\n.var both int\n.label SYSTEM_START\n"
       "math var=c text=\"123456789\" crc32=1\n"
       "math var=e text=s eval=1\n"
       "math var=j text=\"漢字\" crc32=1\n"
-      "math var=z text=\"\" crc32=1\nquit\n"));
+      "math var=z text=\"\" crc32=1\n"
+      "math var=both text=\"1+1\" eval=1 crc32=1\nquit\n"));
+  EXPECT_EQ(run.i("both"), static_cast<std::int64_t>(crc32("1+1")));  // CRC-32 comes first
   EXPECT_EQ(run.i("c"), 0xCBF43926);  // the check value of CRC-32, unsigned
   EXPECT_EQ(run.i("e"), 14);
   EXPECT_EQ(run.i("j"), static_cast<std::int64_t>(crc32(sj("漢字"))));

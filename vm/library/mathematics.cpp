@@ -18,24 +18,35 @@ enum : std::uint8_t { a_result = 0, a_x = 1, a_y = 2, a_text = 3 };
 
 using Unary = double (*)(double);
 
-struct UnaryOption {
+enum class Kind : std::uint8_t { unary, atan2, absolute, power, random, crc, arithmetic };
+
+struct Operation {
   std::uint8_t option;
-  Unary f;
+  Kind kind;
+  Unary f = nullptr;
 };
 
-// In the order the options are looked at.
-constexpr UnaryOption unary_first[] = {
-    {4, [](double x) { return std::sin(x); }},   {7, [](double x) { return std::cos(x); }},
-    {10, [](double x) { return std::tan(x); }},  {5, [](double x) { return std::asin(x); }},
-    {8, [](double x) { return std::acos(x); }},  {6, [](double x) { return std::sinh(x); }},
-    {9, [](double x) { return std::cosh(x); }},  {13, [](double x) { return std::tanh(x); }},
-    {11, [](double x) { return std::atan(x); }},
-};
-constexpr UnaryOption unary_after_atan2[] = {{14, [](double x) { return std::sqrt(x); }}};
-constexpr UnaryOption unary_after_abs[] = {
-    {16, [](double x) { return std::exp(x); }},
-    {17, [](double x) { return std::log(x); }},
-    {18, [](double x) { return std::log10(x); }},
+// In the order the options are looked at: the first one present wins.
+constexpr Operation operations[] = {
+    {4, Kind::unary, [](double x) { return std::sin(x); }},
+    {7, Kind::unary, [](double x) { return std::cos(x); }},
+    {10, Kind::unary, [](double x) { return std::tan(x); }},
+    {5, Kind::unary, [](double x) { return std::asin(x); }},
+    {8, Kind::unary, [](double x) { return std::acos(x); }},
+    {6, Kind::unary, [](double x) { return std::sinh(x); }},
+    {9, Kind::unary, [](double x) { return std::cosh(x); }},
+    {13, Kind::unary, [](double x) { return std::tanh(x); }},
+    {11, Kind::unary, [](double x) { return std::atan(x); }},
+    {12, Kind::atan2},
+    {14, Kind::unary, [](double x) { return std::sqrt(x); }},
+    {15, Kind::absolute},
+    {16, Kind::unary, [](double x) { return std::exp(x); }},
+    {17, Kind::unary, [](double x) { return std::log(x); }},
+    {18, Kind::unary, [](double x) { return std::log10(x); }},
+    {19, Kind::power},
+    {20, Kind::random},
+    {21, Kind::crc},
+    {22, Kind::arithmetic},
 };
 
 int store_real(Vm& vm, const Target& t, double v) { return vm.store_real(t.variable, t.element, v) ? 0 : -1; }
@@ -76,35 +87,32 @@ int mathematics(Vm& vm) {
   if (!target) return 0;
   const Target& t = *target;
   const DecodedArguments& a = vm.args();
-  for (const auto& u : unary_first)
-    if (a.given(u.option)) return unary(vm, t, u.f);
-  if (a.given(12)) {
-    double x = 0, y = 0;
-    if (!real_argument(vm, a_x, x) || !real_argument(vm, a_y, y)) return -1;
-    return store_real(vm, t, std::atan2(x, y));
-  }
-  for (const auto& u : unary_after_atan2)
-    if (a.given(u.option)) return unary(vm, t, u.f);
-  if (a.given(15)) return absolute(vm, t);
-  for (const auto& u : unary_after_abs)
-    if (a.given(u.option)) return unary(vm, t, u.f);
-  if (a.given(19)) {
-    double x = 0, y = 0;
-    if (!real_argument(vm, a_x, x) || !real_argument(vm, a_y, y)) return -1;
-    return store_real(vm, t, std::pow(x, y));
-  }
-  if (a.given(20)) {
-    std::int64_t x = 0, y = 0;
-    const compiled::ArgumentRecord* rx = a.record(a_x);
-    const compiled::ArgumentRecord* ry = a.record(a_y);
-    if ((rx && !vm.eval_integer(*rx, x)) || (ry && !vm.eval_integer(*ry, y))) return -1;
-    return store_integer(vm, t, random_between(x, y, static_cast<std::uint32_t>(vm.random_generator())));
-  }
-  if (a.given(21) || a.given(22)) {
-    std::string text;
-    if (!text_argument(vm, a_text, text)) return -1;
-    if (a.given(21)) return store_integer(vm, t, static_cast<std::int64_t>(crc32(text)));
-    return store_integer(vm, t, text_arithmetic(text));
+  for (const Operation& op : operations) {
+    if (!a.given(op.option)) continue;
+    switch (op.kind) {
+      case Kind::unary: return unary(vm, t, op.f);
+      case Kind::atan2:
+      case Kind::power: {
+        double x = 0, y = 0;
+        if (!real_argument(vm, a_x, x) || !real_argument(vm, a_y, y)) return -1;
+        return store_real(vm, t, op.kind == Kind::atan2 ? std::atan2(x, y) : std::pow(x, y));
+      }
+      case Kind::absolute: return absolute(vm, t);
+      case Kind::random: {
+        std::int64_t x = 0, y = 0;
+        const compiled::ArgumentRecord* rx = a.record(a_x);
+        const compiled::ArgumentRecord* ry = a.record(a_y);
+        if ((rx && !vm.eval_integer(*rx, x)) || (ry && !vm.eval_integer(*ry, y))) return -1;
+        return store_integer(vm, t, random_between(x, y, static_cast<std::uint32_t>(vm.random_generator())));
+      }
+      case Kind::crc:
+      case Kind::arithmetic: {
+        std::string text;
+        if (!text_argument(vm, a_text, text)) return -1;
+        return store_integer(vm, t, op.kind == Kind::crc ? static_cast<std::int64_t>(crc32(text))
+                                                         : text_arithmetic(text));
+      }
+    }
   }
   return 0;
 }
