@@ -550,10 +550,13 @@ TEST(Tasks, InformationOptions) {
   s.cmd(97, {arg(1, var(1003)), arg(17, num(1))});                   // 4 call depth
   s.cmd(97, {arg(1, var(1004)), arg(8, num(1))});                    // 5 line
   s.cmd(97, {arg(1, var(1010)), arg(6, num(1))});                    // 6 file name
-  s.cmd(97, {arg(1, var(1010)), arg(2, num(1))});                    // 7 text target
-  s.stop();                                                          // 8
-  s.wait_frames(1000);                                               // 9: W
-  h.program.add_label("W", 0, 9);
+  s.cmd(95, {arg(0, text("z")), arg(1, num(0)), arg(34, text("Z"))}); // 7 disabled, at 0
+  s.cmd(97, {arg(0, text("z")), arg(1, var(1005)), arg(8, num(1))});  // 8 its line, not ip - 1
+  s.cmd(97, {arg(1, var(1010)), arg(2, num(1))});                    // 9 text target
+  s.stop();                                                          // 10
+  s.wait_frames(1000);                                               // 11: W
+  h.program.add_label("W", 0, 11);
+  h.program.add_label("Z", 0, 0);
   ASSERT_TRUE(h.start(s));
   h.frames(1);
   EXPECT_EQ(h.i(1000), 1);
@@ -561,6 +564,7 @@ TEST(Tasks, InformationOptions) {
   EXPECT_EQ(h.i(1002), 0);
   EXPECT_EQ(h.i(1003), 0);
   EXPECT_EQ(h.i(1004), 6);  // lines are instruction index + 1 in the harness
+  EXPECT_EQ(h.i(1005), 1);  // a task that has not run yet: the line of its position
   EXPECT_EQ(h.t(1010), "main");
   EXPECT_EQ(h.numbers(), std::vector<int>{msg::wrong_type});
 }
