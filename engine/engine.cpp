@@ -56,6 +56,7 @@ Engine::Engine(platform::Platform& platform, EngineOptions options)
 Engine::~Engine() {
   // The subsystems go first: they use the reporter, the platform and the window.
   variable_dumper = nullptr;
+  presented_frame = nullptr;
   subsystems.reset();
   // A run that was entered but not shut down still gives its locks back.
   window_.reset();
@@ -536,8 +537,15 @@ int Engine::frame_step() {
 
 void Engine::finish_run_outputs() {
   if (!options_.screenshot.empty()) {
-    const int w = config_.screen_width, h = config_.screen_height;
-    if (screen_buffer.empty() || !write_png_bgra(options_.screenshot, screen_buffer, w, h)) {
+    const std::optional<PresentedFrame> shown = presented_frame ? presented_frame(*this) : std::nullopt;
+    bool written;
+    if (shown && !shown->pixels.empty()) {
+      written = write_png_bgra(options_.screenshot, shown->pixels, shown->width, shown->height);
+    } else {
+      written = !screen_buffer.empty() &&
+                write_png_bgra(options_.screenshot, screen_buffer, config_.screen_width, config_.screen_height);
+    }
+    if (!written) {
       *diag_ << "kivra: could not write the screenshot " << options_.screenshot << "\n";
       exit_code_ = kExitFatal;
     }

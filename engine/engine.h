@@ -189,6 +189,13 @@ public:
   // Runs a program and waits for it; returns its exit status (-1: not started).
   using CommandRunner = std::function<int(const std::vector<std::string>& argv, const std::string& folder)>;
   void set_command_runner(CommandRunner runner) { run_command_ = std::move(runner); }
+  // The picture presented last, as the player saw it (the --screenshot
+  // source); when unset or empty the screen buffer is written instead.
+  struct PresentedFrame {
+    std::span<const std::uint8_t> pixels;  // BGRA rows without padding
+    int width = 0, height = 0;
+  };
+  std::function<std::optional<PresentedFrame>(Engine&)> presented_frame;
   // Writes the script variables for --dump-variables (the script system sets it).
   std::function<void(Engine&, std::ostream&)> variable_dumper;
   // The bound subsystems' state; their steps and stages refer to it.

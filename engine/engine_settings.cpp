@@ -103,6 +103,10 @@ bool apply_setting(EngineSettings& s, std::string_view key, std::string_view val
     s.start_guard_timeout_ms = v;
   } else if (key == "lock_folder") {
     s.lock_folder = value;
+  } else if (key == "save_maker") {
+    s.save_maker = value;
+  } else if (key == "save_game") {
+    s.save_game = value;
   } else {
     error = "unknown setting \"" + std::string(key) + "\"";
     return false;

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/config/config_messages.h"
+#include "engine/config/loader_settings.h"
+#include "graphics/present/window_presenter.h"
 #include "resources/pack_scan.h"
 #include "resources/pack_settings.h"
 #include "vm/compiled/script_key.h"
@@ -26,10 +29,66 @@ GameRuntime::~GameRuntime() {
   // where the script stands.
   engine.reporter().set_position_source({});
   if (pool) pool->stop();
+  if (decoder) decoder->quit();
   if (loader) loader->quit();
 }
 
 // ---------------------------------------------------------------- start-up
+
+bool GameRuntime::read_user_settings() {
+  // kvcfg.dat lies in the program folder; the settings tool writes it.
+  program_folder = std::make_unique<platform::HostFiles>(engine.options().game_folder.string());
+  if (!config::read_user_settings(*program_folder, configuration.user)) {
+    engine.show_message_utf8("", std::string(config::kUserSettingsUnreadableText).c_str());
+    return false;
+  }
+  if (configuration.user.single_worker) engine.worker_threads_max = 1;
+  return true;
+}
+
+bool GameRuntime::read_save_location() {
+  const config::SaveIdentity identity{engine.settings().save_maker, engine.settings().save_game};
+  configuration.save =
+      config::read_save_location(*program_folder, engine.platform().process->special_folders(), identity);
+  if (!configuration.save.problem.empty())
+    engine.diagnostics() << "kivra: saves go to " << configuration.save.path << ": " << configuration.save.problem
+                         << "\n";
+  return true;
+}
+
+bool GameRuntime::read_engine_configuration() {
+  // Through the loader: in a finished game the file lies in a pack.
+  const auto game = config::read_engine_configuration(
+      [this](std::string_view name) { return read_game_file(name); },
+      config::DesktopSize{engine.desktop.width, engine.desktop.height}, engine.reporter());
+  if (!game) {
+    engine.request_close();
+    return false;
+  }
+  configuration.game = *game;
+  GameConfig& c = engine.config();
+  c.screen_width = game->screen_width;
+  c.screen_height = game->screen_height;
+  c.visible_at_start = game->visible_at_start;
+  c.title = game->title;
+  c.debug_mode = game->debug_mode;
+  c.threaded_frames = game->threaded_frames;
+  c.resizable = game->resizable;
+  c.window_frame = game->window_frame;
+  loader->set_settings(config::loader_settings_for(*game, engine.embedded_data_mode));
+  return true;
+}
+
+config::StoreResult GameRuntime::store_user_value(int value) {
+  const config::StoreResult r = program_folder
+                                    ? config::store_user_value(*program_folder, value, configuration.user)
+                                    : config::StoreResult::unreadable;
+  if (r == config::StoreResult::unreadable)
+    engine.show_message_utf8("", std::string(config::kUserSettingsUnreadableText).c_str());
+  if (r == config::StoreResult::unwritable)
+    engine.show_message_utf8("", std::string(config::kUserSettingsUnwritableText).c_str());
+  return r;
+}
 
 bool GameRuntime::open_packs() {
   const EngineSettings& s = engine.settings();
@@ -104,6 +163,7 @@ bool GameRuntime::start_script_system() {
     engine.request_close();
     return false;
   }
+  install_script_commands();
   program = std::make_unique<vm::CompiledProgram>(*script_data);
   if (!vm->start_script_system(*program)) {
     engine.request_close();
@@ -116,10 +176,34 @@ bool GameRuntime::start_script_system() {
 bool GameRuntime::start_worker_pool() {
   pool = std::make_unique<WorkerPool>(engine.worker_thread_count);
   compositor = std::make_unique<graphics::Compositor>(*layers, *pool, *routines, engine.reporter());
+  layer_context->compositor = compositor.get();
   compositor->set_warning_sink([this](std::string_view text) {
     engine.diagnostics() << "kivra: warning: " << text << "\n";
   });
+  return start_presentation();
+}
+
+bool GameRuntime::start_presentation() {
+  // A real window shows the picture; without one (headless) the picture
+  // is only kept, for the screenshot.
+  platform::Window* window = engine.main_window();
+  if (window && engine.platform().backend_name == "sdl") {
+    presenter = std::make_unique<graphics::WindowPresenter>(*window);
+  } else {
+    const platform::Size size = window ? window->size() : platform::Size{engine.window_width, engine.window_height};
+    presenter = std::make_unique<graphics::MemoryPresenter>(size.width, size.height);
+  }
+  presentation = std::make_unique<graphics::Presentation>(*layers, pool.get());
+  presentation->attach(0, presenter.get());
+  engine.presented_frame = [this](Engine&) { return presented_frame(); };
   return true;
+}
+
+std::optional<Engine::PresentedFrame> GameRuntime::presented_frame() const {
+  if (!presenter) return std::nullopt;
+  const graphics::ClientImage& image = presenter->image();
+  if (image.width() < 1 || image.height() < 1) return std::nullopt;
+  return Engine::PresentedFrame{std::span<const std::uint8_t>(image.bytes()), image.width(), image.height()};
 }
 
 // ---------------------------------------------------------------- frames
@@ -140,8 +224,12 @@ int GameRuntime::walk_tasks() {
 
 int GameRuntime::compose() {
   compositor->begin_frame(static_cast<std::int64_t>(engine.frame_counter));
+  // Mask names resolve against the scripts' current layer path.
+  if (system_variables) compositor->set_current_layer_path(system_variables->layer_path());
   if (!compositor->compose_window(0)) return 1;
-  // The screen buffer is what presentation and the screenshot read.
+  if (layer_context) layer_context->frame_changed = false;
+  // The composed frame is kept in the screen buffer too (presentation reads
+  // the layer set itself; a screenshot falls back to this before any present).
   const trees::Node* target = layers->display_target(0);
   const graphics::LayerRecord* record = target ? graphics::layer_of(*target) : nullptr;
   const graphics::PixelBuffer* pixels = record ? record->current_pixels() : nullptr;
@@ -153,10 +241,12 @@ int GameRuntime::compose() {
 }
 
 int GameRuntime::present() {
-  platform::Window* window = engine.main_window();
-  const GameConfig& c = engine.config();
-  if (window && !engine.screen_buffer.empty() && c.screen_width > 0 && c.screen_height > 0)
-    window->present_bgra(engine.screen_buffer.data(), c.screen_width, c.screen_height, c.screen_width * 4);
+  // The kept picture follows the headless window's client size as a real
+  // window's picture does, so a resized window scales there too.
+  if (auto* memory = dynamic_cast<graphics::MemoryPresenter*>(presenter.get()))
+    if (const platform::Window* window = engine.main_window())
+      memory->set_client_size(window->size().width, window->size().height);
+  presentation->present_frame(engine.quit_requested.load());
   layers->reset_after_present();
   return 0;
 }
@@ -168,6 +258,7 @@ void GameRuntime::stop_worker_pool() {
 }
 
 void GameRuntime::stop_file_threads() {
+  if (decoder) decoder->quit();
   if (loader) loader->quit();
 }
 

@@ -11,6 +11,9 @@ void install_subsystems(Engine& engine) {
   GameRuntime* rt = owned.get();
   engine.subsystems = std::move(owned);
 
+  engine.replace_startup_step("read user settings", [rt](Engine&) { return rt->read_user_settings(); });
+  engine.replace_startup_step("read save location", [rt](Engine&) { return rt->read_save_location(); });
+  engine.replace_startup_step("read engine configuration", [rt](Engine&) { return rt->read_engine_configuration(); });
   engine.replace_startup_step("select pixel routines", [rt](Engine&) {
     // Every tier gives the same bytes; the fastest this processor has.
     rt->tier = graphics::best_row_tier(true, true);

@@ -15,7 +15,7 @@ struct Compositor::Op {
   const PixelBuffer* mask = nullptr;
   int weights = -1;  // index into Plan::weights
   int opacity = 256;
-  BlitRect blit;
+  LayerBlit blit;
 };
 
 struct Compositor::Plan {
@@ -234,7 +234,7 @@ void Compositor::run(Plan& plan, PixelBuffer& target) {
   constexpr int chunk_rows = 16;
   auto chunk = [&](int y0, int y1) {
     for (const Op& op : plan.ops) {
-      const BlitRect& b = op.blit;
+      const LayerBlit& b = op.blit;
       const int from = std::max(y0, b.ty), to = std::min(y1, b.ty + b.h);
       for (int y = from; y < to; ++y) {
         std::uint8_t* t = target.pixel(b.tx, y);
@@ -285,7 +285,7 @@ bool Compositor::compose_own_buffer(trees::Node& set) {
 }
 
 bool Compositor::blend_layer(PixelBuffer& target, LayerRecord& layer, const LayerRecord* mask,
-                             std::string_view layer_name, const BlitRect& blit) {
+                             std::string_view layer_name, const LayerBlit& blit) {
   if (!layer.owned_pixels) return true;
   if (mask && (!mask->owned_pixels || layer.mask_threshold >= 256)) mask = nullptr;
   if (mask && (mask->width != layer.width || mask->height != layer.height)) {

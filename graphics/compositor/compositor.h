@@ -32,8 +32,9 @@ inline constexpr int msg_mask_size_mismatch = 100310;  // layer, w, h, mask, w, 
 // Below this many blended pixels a list runs on the calling thread.
 inline constexpr std::int64_t inline_blend_pixels = 16384;
 
-// A blit: w x h pixels from (sx, sy) of the layer to (tx, ty) of the target.
-struct BlitRect {
+// A blit: w x h pixels from (sx, sy) of the layer to (tx, ty) of the target
+// (named apart from presentation's BlitRect: one program holds both).
+struct LayerBlit {
   int sx = 0, sy = 0, tx = 0, ty = 0, w = 0, h = 0;
 };
 
@@ -56,7 +57,7 @@ public:
   bool compose_own_buffer(trees::Node& set);
   // One layer into a target buffer (used by the effects).
   bool blend_layer(PixelBuffer& target, LayerRecord& layer, const LayerRecord* mask,
-                   std::string_view layer_name, const BlitRect& blit);
+                   std::string_view layer_name, const LayerBlit& blit);
 
   struct Op;    // one row operation: a clear or a blend of one blit
   struct Plan;  // the operations of one composition, in drawing order

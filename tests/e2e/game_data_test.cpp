@@ -70,6 +70,8 @@ TEST(GameData, APackAloneRunsWithoutAnyLooseFolder) {
   fixture::GameFolder source(game_source(42));
   engine::test::TempFolder game;
   write_file(game.path() / "game.kpf", pack_of(source));
+  // The player's settings file is never packed: it is written beside the program.
+  write_file(game.path() / "kvcfg.dat", source.read("kvcfg.dat"));
   GameRun run(game.path(), 5);
   ASSERT_EQ(run.run(), 0) << run.output();
   EXPECT_EQ(run.variables()[1000], "42");

@@ -94,8 +94,8 @@ TEST_F(CliTest, HelpVersionAndBadOptions) {
 }
 
 TEST_F(CliTest, InfoAsTheFirstGameArgumentShowsTheNoticesAndEnds) {
-  std::filesystem::create_directories(game.path() / "kvbin");
-  Result r = run_kivra("--headless " + lock_option() + " " + quote(game.path().string()) + " /INFO");
+  fixture::GameFolder compiled(".label SYSTEM_START\nwait frames=1\n");
+  Result r = run_kivra("--headless " + lock_option() + " " + quote(compiled.path().string()) + " /INFO");
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_NE(r.output.find("License Information"), std::string::npos);
   EXPECT_NE(r.output.find("zlib"), std::string::npos);

@@ -1023,6 +1023,16 @@ void write_game_folder(const Game& game, const std::filesystem::path& game_dir) 
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path.string());
   }
+  // A game folder runs only with the user settings beside it; they are the
+  // player's, so a rebuild keeps the ones there are.
+  const auto settings = game_dir / "kvcfg.dat";
+  std::error_code ec;
+  if (!std::filesystem::exists(settings, ec)) {
+    const auto bytes = kbn::write_settings_fields(kbn::default_user_settings());
+    std::ofstream out(settings, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + settings.string());
+  }
 }
 
 std::vector<SourceFile> read_sources(const std::filesystem::path& path) {

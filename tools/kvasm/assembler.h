@@ -58,7 +58,8 @@ Game assemble(const std::vector<SourceFile>& sources, const AssembleOptions& opt
 
 // The compiled files by game file name ("kvbin/kvc.kbn", ...).
 std::map<std::string, std::vector<std::uint8_t>> game_files(const Game& game);
-// Writes GAME_DIR/kvbin/*.kbn (creating the folders).
+// Writes GAME_DIR/kvbin/*.kbn (creating the folders) and, when there is
+// none yet, GAME_DIR/kvcfg.dat with the settings tool's default values.
 void write_game_folder(const Game& game, const std::filesystem::path& game_dir);
 
 // A folder's *.kvs files in name order, or one file.

@@ -1,0 +1,79 @@
+// The script commands and system variables of the other subsystems, bound
+// into the machine before the scripts load (the command table is bound per
+// instruction at load): the library commands, the engine's system
+// variables and the text file readers, and the layer commands with image
+// files decoded on the decoder thread.
+#include "engine/game_runtime.h"
+
+#include "base/cp932.h"
+
+#include "graphics/commands/layer_commands.h"
+#include "graphics/commands/layer_images.h"
+#include "graphics/imaging/decode_status_delivery.h"
+#include "graphics/imaging/layer_image_load.h"
+#include "vm/library/library_commands.h"
+#include "vm/system/install.h"
+
+namespace kivra::engine {
+
+vm::system::SystemContext GameRuntime::system_context() const {
+  vm::system::SystemContext c;
+  c.command_line.assign(engine.command_line_table.begin(), engine.command_line_table.end());
+  // Missing arguments are not entries of the table.
+  while (c.command_line.size() > 1 && c.command_line.back().empty()) c.command_line.pop_back();
+  c.game_folder = engine.options().game_folder.string();
+  c.data_folder = engine.data_folder.string();
+  c.save_folder = configuration.save.path;
+  c.os_version_code = engine.os_version_code;
+  c.debug_mode = engine.debug_mode();
+  c.save_location_mode = static_cast<std::int32_t>(configuration.save.mode);
+  c.user_preference = configuration.user.user_preference ? 1 : 0;
+  c.data_folder_read_only = engine.data_folder_read_only;
+  return c;
+}
+
+bool GameRuntime::load_layer_image(graphics::LayerRecord& layer, std::string_view file) {
+  Reporter& reporter = engine.reporter();
+  imaging::LayerImageLoad r = imaging::load_layer_image(*loader, *image_cache, *decoder, file);
+  if (r.found == kNotAnImage) {
+    reporter.error(graphics::layer_msg::not_an_image, true, {vm->command_name(1), std::string(file)});
+    return false;
+  }
+  if (r.found > 0) return false;  // the loader reported
+  imaging::StatusOutlets outlets;
+  outlets.reporter = &reporter;
+  outlets.message_box = [this](std::string_view text, bool default_caption) {
+    // The system's own caption of a box that names none.
+    const std::string caption = default_caption ? cp932::from_utf8_lossy("エラー") : std::string();
+    engine.show_message(caption, "%s", std::vector<ReportArg>{std::string(text)});
+  };
+  outlets.log = [this](std::string_view text) { notices.trace(text); };
+  if (imaging::deliver_status(r.picture.status, r.picture.warning, outlets)) return false;
+  return graphics::install_picture(layer, r.picture.pixels, r.picture.width, r.picture.height,
+                                   r.picture.has_alpha, reporter);
+}
+
+void GameRuntime::install_script_commands() {
+  vm::install_library_commands(*vm);
+  system_variables = vm::system::install_system_variables(*vm, &engine.platform(), system_context());
+  auto& info = system_variables->info();
+  info.desktop_width = engine.desktop.width;
+  info.desktop_height = engine.desktop.height;
+  info.desktop_bits_per_pixel = engine.desktop.bits_per_pixel;
+  text_readers = vm::system::install_text_readers(*vm, [this](std::string_view name) { return read_game_file(name); });
+
+  image_cache = std::make_unique<ImageCache>();
+  decoder = std::make_unique<imaging::ImageDecoderThread>(imaging::library_decoders({}));
+  layer_context = std::make_unique<graphics::LayerContext>(*layers);
+  graphics::LayerContext& ctx = *layer_context;
+  ctx.layer_path = [sys = system_variables.get()]() -> std::string_view { return sys->layer_path(); };
+  ctx.loader = loader.get();
+  ctx.image_cache = image_cache.get();
+  ctx.load_image = [this](graphics::LayerRecord& layer, std::string_view file) { return load_layer_image(layer, file); };
+  ctx.message_box = [this](std::string_view text) {
+    engine.show_message("", "%s", std::vector<ReportArg>{std::string(text)});
+  };
+  graphics::install_layer_commands(*vm, ctx);
+}
+
+}  // namespace kivra::engine

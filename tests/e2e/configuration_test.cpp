@@ -1,0 +1,74 @@
+// The user settings beside the program: a game does not start without
+// them, their worker switch limits the pool, and the user value is stored
+// back into the file without losing it when the value is refused.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/config/settings_fields.h"
+#include "tests/e2e/game_run.h"
+#include "tools/fixture/game_folder.h"
+#include "tools/kbn/config_writers.h"
+
+namespace kivra::e2e {
+namespace {
+
+const char* const kCountingGame = ".var n int\n.label SYSTEM_START\nloop\n  n += 1\n  wait frames=1\nend\n";
+
+TEST(UserSettings, AGameWithoutItsSettingsFileDoesNotStart) {
+  fixture::GameFolder game(kCountingGame);
+  game.remove("kvcfg.dat");
+  GameRun run(game.path(), 5);
+  EXPECT_EQ(run.run(), engine::kExitFatal);
+  EXPECT_NE(run.output().find("kvcfg.dat"), std::string::npos) << run.output();
+  EXPECT_EQ(run.engine->frame_counter, 0u);
+  EXPECT_EQ(run.engine->failed_step(), "read user settings");
+}
+
+TEST(UserSettings, TheWorkerSwitchLimitsThePoolToOneThread) {
+  for (const int code : {0, 1}) {
+    fixture::GameFolder game(kCountingGame);
+    auto fields = kbn::default_user_settings();
+    fields[kbn::kUserWorkerThreads] = code;
+    game.write("kvcfg.dat", kbn::write_settings_fields(fields));
+    GameRun run(game.path(), 3);
+    ASSERT_EQ(run.run(), 0) << run.output();
+    if (code == 0) {
+      EXPECT_EQ(run.engine->worker_thread_count, 1u);
+    } else {
+      EXPECT_EQ(run.engine->worker_thread_count,
+                std::min<unsigned>(run.engine->worker_threads_max, std::max<unsigned>(1, run.engine->processor_count)));
+    }
+  }
+}
+
+TEST(UserSettings, TheUserValueIsStoredBackAndARefusedValueChangesNothing) {
+  fixture::GameFolder game(kCountingGame);
+  auto fields = kbn::default_user_settings();
+  fields[kbn::kUserScriptValue] = 1;
+  fields[kbn::kUserDrawingMode] = 3;
+  game.write("kvcfg.dat", kbn::write_settings_fields(fields));
+  GameRun run(game.path(), 2);
+  ASSERT_EQ(run.run(), 0) << run.output();
+  auto& rt = run.runtime();
+  EXPECT_EQ(rt.configuration.user.user_value, 1);
+
+  struct Case {
+    int value;
+    config::StoreResult result;
+    int stored;
+  };
+  for (const Case& c : {Case{2, config::StoreResult::stored, 2}, Case{7, config::StoreResult::refused_value, 2},
+                        Case{-1, config::StoreResult::refused_value, 2}, Case{0, config::StoreResult::stored, 0}}) {
+    EXPECT_EQ(rt.store_user_value(c.value), c.result) << c.value;
+    const auto file = config::read_settings_fields(game.read("kvcfg.dat"));
+    EXPECT_EQ(file[config::kUserValueIndex], c.stored) << c.value;
+    EXPECT_EQ(file[config::kDrawingModeIndex], 3) << "the other fields stay";
+    EXPECT_EQ(rt.configuration.user.user_value, c.stored) << c.value;
+  }
+}
+
+}  // namespace
+}  // namespace kivra::e2e

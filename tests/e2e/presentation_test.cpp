@@ -1,0 +1,209 @@
+// What the player sees: the engine configuration's screen size and title
+// reach the window, scripts' layers reach the presented picture (scaled and
+// letterboxed when the window's client area has another size), and
+// --screenshot writes the picture presented at the last frame. Expected
+// pixels are computed here from the images the test draws.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/screenshot.h"
+#include "graphics/decoders/decode_image.h"
+#include "platform/headless/headless_window.h"
+#include "tests/e2e/game_run.h"
+#include "tools/fixture/game_folder.h"
+
+namespace kivra::e2e {
+namespace {
+
+constexpr int kScreenW = 128, kScreenH = 96;  // the smallest width a game may ask for
+constexpr int kDotW = 8, kDotH = 6;
+
+struct Rgb {
+  int r, g, b;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+constexpr Rgb kBackground{0x20, 0x40, 0x60};
+constexpr Rgb kDot{200, 100, 50};
+constexpr Rgb kBlack{0, 0, 0};
+
+std::ostream& operator<<(std::ostream& o, const Rgb& c) {
+  return o << "rgb(" << c.r << "," << c.g << "," << c.b << ")";
+}
+
+void write_solid_png(const std::filesystem::path& file, int w, int h, Rgb c) {
+  std::vector<std::uint8_t> bgra;
+  for (int i = 0; i < w * h; ++i)
+    bgra.insert(bgra.end(), {std::uint8_t(c.b), std::uint8_t(c.g), std::uint8_t(c.r), 0xFF});
+  ASSERT_TRUE(engine::write_png_bgra(file, bgra, w, h));
+}
+
+// A source pixel drawn at an opacity below 256 over d, per channel.
+int faded(int d, int s, int opacity) { return d + ((opacity * (s - d)) >> 8); }
+
+// The screen with the dot's top-left at (x, y) drawn at `opacity`.
+Rgb expected_at(int px, int py, int x, int y, int opacity) {
+  if (px < x || py < y || px >= x + kDotW || py >= y + kDotH) return kBackground;
+  if (opacity >= 256) return kDot;
+  return {faded(kBackground.r, kDot.r, opacity), faded(kBackground.g, kDot.g, opacity),
+          faded(kBackground.b, kDot.b, opacity)};
+}
+
+// A picture as rows of colours, from BGRA bytes.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<Rgb> pixels;
+  Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+Picture picture_of(std::span<const std::uint8_t> bgra, int w, int h, std::size_t stride) {
+  Picture p{w, h, {}};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t* q = bgra.data() + stride * y + 4 * x;
+      p.pixels.push_back({q[2], q[1], q[0]});
+    }
+  return p;
+}
+
+Picture read_png(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  auto image = decoders::decode_image(decoders::ImageFormat::png, bytes, file.string());
+  if (!image.ok()) return {};
+  return picture_of(image.pixels, image.width, image.height, image.stride());
+}
+
+Picture presented(GameRun& run) {
+  auto frame = run.runtime().presented_frame();
+  if (!frame) return {};
+  return picture_of(frame->pixels, frame->width, frame->height, std::size_t(frame->width) * 4);
+}
+
+// A background and a dot that moves once and then fades.
+struct DotGame {
+  DotGame()
+      : game(R"(.config width=128 height=96 title="dots"
+.label SYSTEM_START
+set_layer name="bg" number=0 file="bg.png" order=1
+set_layer name="dot" number=0 file="dot.png" order=2 x=10 y=5
+wait frames=1
+set_layer name="dot" number=0 x+=6 y+=4
+wait frames=1
+set_layer name="dot" number=0 opacity=128
+loop
+  wait frames=1
+end
+)") {
+    write_solid_png(game.path() / "bg.png", kScreenW, kScreenH, kBackground);
+    write_solid_png(game.path() / "dot.png", kDotW, kDotH, kDot);
+  }
+  fixture::GameFolder game;
+};
+
+TEST(Presentation, EachFramesPictureIsPresentedAndTheScreenshotIsThatPicture) {
+  DotGame dots;
+  struct Case {
+    std::uint64_t frames;
+    int x, y, opacity;
+  };
+  for (const Case& c : {Case{1, 10, 5, 256}, Case{2, 16, 9, 256}, Case{3, 16, 9, 128}, Case{5, 16, 9, 128}}) {
+    const auto shot = dots.game.path() / ("shot" + std::to_string(c.frames) + ".png");
+    GameRun run(dots.game.path(), c.frames, shot.string());
+    ASSERT_EQ(run.run(), 0) << run.output();
+    const Picture shown = presented(run);
+    ASSERT_EQ(shown.width, kScreenW) << c.frames;
+    ASSERT_EQ(shown.height, kScreenH) << c.frames;
+    int wrong = 0;
+    for (int y = 0; y < kScreenH; ++y)
+      for (int x = 0; x < kScreenW; ++x)
+        if (shown.at(x, y) != expected_at(x, y, c.x, c.y, c.opacity) && wrong++ < 3)
+          ADD_FAILURE() << "frame " << c.frames << " pixel " << x << "," << y << " is " << shown.at(x, y)
+                        << ", expected " << expected_at(x, y, c.x, c.y, c.opacity);
+    const Picture file = read_png(shot);
+    ASSERT_EQ(file.width, kScreenW) << c.frames;
+    ASSERT_EQ(file.height, kScreenH) << c.frames;
+    EXPECT_TRUE(file.pixels == shown.pixels) << "the screenshot of frame " << c.frames << " differs";
+  }
+}
+
+TEST(Presentation, TheConfiguredScreenSizeAndTitleMakeTheWindow) {
+  DotGame dots;
+  GameRun run(dots.game.path(), 2);
+  // The window lives as long as the run: look at it while frames are presented.
+  std::string title;
+  platform::Size size;
+  bool visible = false;
+  auto present = run.engine->frame_stages().present;
+  run.engine->frame_stages().present = [&](engine::Engine& e) {
+    if (auto* w = dynamic_cast<platform::HeadlessWindow*>(e.main_window())) {
+      title = w->title();
+      size = w->size();
+      visible = w->visible();
+    }
+    return present(e);
+  };
+  ASSERT_EQ(run.run(), 0) << run.output();
+  EXPECT_EQ(title, "dots");
+  EXPECT_EQ(size, (platform::Size{kScreenW, kScreenH}));
+  EXPECT_TRUE(visible);
+  EXPECT_EQ(run.engine->config().screen_width, kScreenW);
+  EXPECT_EQ(run.engine->config().screen_height, kScreenH);
+}
+
+TEST(Presentation, AResizedWindowShowsTheFrameScaledWithItsAspectKept) {
+  DotGame dots;
+  struct Case {
+    int client_w, client_h;
+    int x, y, w, h;  // where the frame lands; black around it
+  };
+  // 128 x 96 is 4:3: a square client gets bars above and below, a wide one at the sides.
+  for (const Case& c : {Case{256, 256, 0, 32, 256, 192}, Case{400, 192, 72, 0, 256, 192}}) {
+    const auto shot = dots.game.path() / "resized.png";
+    GameRun run(dots.game.path(), 2, shot.string());
+    auto* windows = dynamic_cast<platform::HeadlessWindowSystem*>(run.platform->windows.get());
+    ASSERT_NE(windows, nullptr);
+    platform::Event resize;
+    resize.type = platform::EventType::resized;
+    resize.width = c.client_w;
+    resize.height = c.client_h;
+    windows->queue_events({resize});
+    ASSERT_EQ(run.run(), 0) << run.output();
+    const Picture shown = presented(run);
+    ASSERT_EQ(shown.width, c.client_w);
+    ASSERT_EQ(shown.height, c.client_h);
+    const std::string where = std::to_string(c.client_w) + "x" + std::to_string(c.client_h);
+    // The bars are black up to the frame's edges; far from the dot's edges
+    // the frame keeps its colours, but for the smooth scaler's rounding: it
+    // floors its two vertical halves apart, so a flat colour may come out
+    // one lower.
+    auto near = [](Rgb shown, Rgb flat) {
+      auto ok = [](int s, int f) { return s == f || s == f - 1; };
+      return ok(shown.r, flat.r) && ok(shown.g, flat.g) && ok(shown.b, flat.b);
+    };
+    const int mid_x = c.x + c.w / 2, mid_y = c.y + c.h / 2;
+    if (c.y > 0) {
+      EXPECT_EQ(shown.at(mid_x, c.y - 1), kBlack) << where;
+      EXPECT_EQ(shown.at(mid_x, c.y + c.h), kBlack) << where;
+      EXPECT_PRED2(near, shown.at(mid_x, c.y), kBackground) << where;
+      EXPECT_PRED2(near, shown.at(mid_x, c.y + c.h - 1), kBackground) << where;
+    } else {
+      EXPECT_EQ(shown.at(c.x - 1, mid_y), kBlack) << where;
+      EXPECT_EQ(shown.at(c.x + c.w, mid_y), kBlack) << where;
+      EXPECT_PRED2(near, shown.at(c.x, mid_y), kBackground) << where;
+      EXPECT_PRED2(near, shown.at(c.x + c.w - 1, mid_y), kBackground) << where;
+    }
+    const int sx = c.w / kScreenW, sy = c.h / kScreenH;  // 2 x 2 here
+    EXPECT_PRED2(near, shown.at(c.x + (16 + kDotW / 2) * sx, c.y + (9 + kDotH / 2) * sy), kDot) << where;
+    // The screenshot is the client picture, bars included.
+    const Picture file = read_png(shot);
+    EXPECT_EQ(file.width, c.client_w) << where;
+    EXPECT_TRUE(file.pixels == shown.pixels) << where;
+  }
+}
+
+}  // namespace
+}  // namespace kivra::e2e
