@@ -170,6 +170,30 @@ TEST(Compositor, UncoveredAreaIsClearedAndCoveredAreaShowsTheCover) {
   EXPECT_TRUE(w.window().present_rect.empty());  // reset after present
 }
 
+TEST(Compositor, OpacityOutsideItsRangeDrawsAsTheNearestEnd) {
+  // Scripts may store any opacity; above 256 must not take the partial
+  // routines (whose bytes would wrap), below 0 draws nothing.
+  struct Case {
+    int stored, drawn_as;
+  };
+  for (const Case c : {Case{300, 256}, Case{32767, 256}, Case{-40, 0}, Case{-32768, 0}})
+    for (const int mode : {blend_normal, blend_add, blend_multiply})
+      for (const bool alpha : {false, true}) {
+        auto scene = [&](int opacity) {
+          Scene s = two_layers();
+          s.layers[1].pattern = gradient;
+          s.layers[1].alpha = alpha;
+          s.layers[1].mode = mode;
+          s.layers[1].opacity = opacity;
+          return s;
+        };
+        World stored(scene(c.stored)), drawn(scene(c.drawn_as));
+        ASSERT_TRUE(stored.frame());
+        ASSERT_TRUE(drawn.frame());
+        EXPECT_EQ(stored.bytes(), drawn.bytes()) << c.stored << " mode " << mode << " alpha " << alpha;
+      }
+}
+
 TEST(Compositor, OnlyDrawnPlainLayersCover) {
   // A texture layer or a pixel-less layer over everything must not stop
   // the drawing below it (and must not skip the clear).
