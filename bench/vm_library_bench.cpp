@@ -1,7 +1,7 @@
 // The library commands on large arrays, each against the same work done
 // directly on the storage in C++ (the peer), so the ratio shows what the
 // command path costs on top of the element moves and compares:
-// inserting at index 0 of a 10^6-element text array, searching it for its
+// declaring a 10^6-element text array, inserting at index 0 of it, searching it for its
 // last element (integer and text), and the memory an empty 4,000,000-
 // element text array takes per element.
 #include <malloc.h>
@@ -77,6 +77,18 @@ void insert_at_zero() {
   std::printf("RATIO vm_library_insert_vs_direct_move %.3f\n", direct / ours);
 }
 
+void declare_texts() {
+  Game g(".var names text\n.label SYSTEM_START\nwait frames=1\n"
+         "dim_text var=names[" + std::to_string(elements) + "] value=\"item\"\nwait frames=1\nquit\n");
+  const double ours = g.timed_frame();
+  if (g.var(1000).element_count != elements) std::abort();
+  const auto t0 = Clock::now();
+  std::vector<std::string> peer(elements, "item");
+  const double direct = seconds_since(t0);
+  std::printf("BENCH vm_library_declare_1e6_texts %.3f ms\n", ours * 1000);
+  std::printf("RATIO vm_library_declare_vs_vector_fill %.3f\n", direct / ours);
+}
+
 void search_last() {
   Game g(".var names text[" + std::to_string(elements) + "]\n.var nums int[" + std::to_string(elements) +
          "]\n.var out int\n.var out2 int\n.label SYSTEM_START\n"
@@ -127,6 +139,7 @@ void empty_text_array_memory() {
 }  // namespace
 
 int main() {
+  declare_texts();
   insert_at_zero();
   search_last();
   empty_text_array_memory();
