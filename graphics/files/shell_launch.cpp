@@ -86,6 +86,6 @@ std::optional<int> ProcessLauncher::start(const LaunchPlan& plan) {
   return process_.start(plan.program, plan.args);
 }
 
-void ProcessLauncher::wait(int pid) { platform::wait_for_process(pid); }
+void ProcessLauncher::wait(int pid) { platform::wait_for_process(pid, between_polls_); }
 
 }  // namespace kivra::files

@@ -5,6 +5,7 @@
 // desktop's opener; a file that is a program is started directly with the
 // parameters split into an argument vector. The path is always absolute,
 // so it can never be read as an option.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,15 +46,20 @@ public:
   virtual void wait(int pid) = 0;
 };
 
-// Starts programs through the platform's process service.
+// Starts programs through the platform's process service. While it waits
+// it calls `between_polls` (the engine pumps window events there, so the
+// window keeps answering); when that returns false (the player quit) the
+// wait ends early. Without it the wait simply blocks.
 class ProcessLauncher final : public ProgramLauncher {
 public:
-  explicit ProcessLauncher(platform::Process& process) : process_(process) {}
+  explicit ProcessLauncher(platform::Process& process, std::function<bool()> between_polls = {})
+      : process_(process), between_polls_(std::move(between_polls)) {}
   std::optional<int> start(const LaunchPlan& plan) override;
   void wait(int pid) override;
 
 private:
   platform::Process& process_;
+  std::function<bool()> between_polls_;
 };
 
 }  // namespace kivra::files

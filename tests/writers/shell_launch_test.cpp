@@ -60,3 +60,35 @@ TEST(ShellLaunch, ProgramsRunDirectlyDocumentsAndUrlsGoToTheOpener) {
 
 }  // namespace
 }  // namespace kivra::files
+
+namespace kivra::files {
+namespace {
+
+TEST(ShellLaunch, TheProcessLauncherWaitsForTheProgramToEnd) {
+  writers::testing::TempFolder tmp;
+  fs::path tool = tmp.path / "tool";
+  fs::path mark = tmp.path / "done";
+  // Sleeps first, so a launcher that does not wait sees no mark yet.
+  std::ofstream(tool) << "#!/bin/sh\nsleep 0.5\necho \"$1\" > \"$2\"\n";
+  fs::permissions(tool, fs::perms::owner_all);
+  platform::PosixProcess process;
+  ProcessLauncher launcher(process);
+  auto pid = launcher.start(LaunchPlan{tool.string(), {"a b", mark.string()}});
+  ASSERT_TRUE(pid);
+  launcher.wait(*pid);
+  EXPECT_EQ(writers::testing::read_file(mark), std::vector<std::uint8_t>({'a', ' ', 'b', '\n'}));
+  EXPECT_FALSE(launcher.start(LaunchPlan{(tmp.path / "none").string(), {}}));
+
+  // With a pump: it runs while the program sleeps, and a quit ends the wait early.
+  int pumps = 0;
+  ProcessLauncher pumping(process, [&] { return ++pumps < 3; });
+  fs::path early = tmp.path / "early";
+  auto second = pumping.start(LaunchPlan{tool.string(), {"x", early.string()}});
+  ASSERT_TRUE(second);
+  pumping.wait(*second);
+  EXPECT_EQ(pumps, 3);
+  EXPECT_FALSE(fs::exists(early));
+}
+
+}  // namespace
+}  // namespace kivra::files
