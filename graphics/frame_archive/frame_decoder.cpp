@@ -91,15 +91,51 @@ int read_header(FrameJob* job, const std::uint8_t* data, std::size_t size) {
   return 0;
 }
 
-// Colour: BGRA rows straight into base; 0 when every row arrived.
+// Ink values to RGB. Adobe's files store the inks inverted (255 = no ink).
+void cmyk_row_to_bgra(const JSAMPLE* src, std::uint8_t* dst, JDIMENSION width, bool inverted) {
+  for (JDIMENSION x = 0; x < width; ++x, src += 4, dst += 4) {
+    unsigned c = src[0], m = src[1], y = src[2], k = src[3];
+    if (!inverted) {
+      c = 255 - c;
+      m = 255 - m;
+      y = 255 - y;
+      k = 255 - k;
+    }
+    dst[0] = static_cast<std::uint8_t>(y * k / 255);
+    dst[1] = static_cast<std::uint8_t>(m * k / 255);
+    dst[2] = static_cast<std::uint8_t>(c * k / 255);
+    dst[3] = 0xFF;
+  }
+}
+
+bool is_four_component(const jpeg_decompress_struct& c) {
+  return c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK;
+}
+
+// Colour: BGRA rows straight into base (a four-component picture through
+// one row of inks); 0 when every row arrived.
 int read_colour_rows(FrameJob* job) {
   if (setjmp(job->jump)) return 1;
   j_decompress_ptr cinfo = &job->cinfo;
-  cinfo->out_color_space = JCS_EXT_BGRA;
+  const bool four = is_four_component(*cinfo);
+  cinfo->out_color_space = four ? JCS_CMYK : JCS_EXT_BGRA;
   if (!jpeg_start_decompress(cinfo)) return 1;
   if (cinfo->output_components != 4 || cinfo->output_width != cinfo->image_width ||
       cinfo->output_height != cinfo->image_height)
     return 1;
+  if (four) {
+    JSAMPARRAY ink = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
+                                                  cinfo->output_width * 4, 1);
+    while (cinfo->output_scanline < cinfo->output_height) {
+      JDIMENSION y = cinfo->output_scanline;
+      if (jpeg_read_scanlines(cinfo, ink, 1) != 1) return 1;
+      cmyk_row_to_bgra(ink[0], job->base + job->stride * y, cinfo->output_width,
+                       cinfo->saw_Adobe_marker);
+      job->rows_done = y + 1;
+    }
+    jpeg_finish_decompress(cinfo);
+    return 0;
+  }
   JSAMPROW rows[8];
   while (cinfo->output_scanline < cinfo->output_height) {
     JDIMENSION y = cinfo->output_scanline;
@@ -175,7 +211,8 @@ bool FrameDecoder::decode_colour(graphics::LayerRecord& layer, std::span<const s
   }
   const bool colour_space_ok = j.cinfo.jpeg_color_space == JCS_YCbCr ||
                                j.cinfo.jpeg_color_space == JCS_RGB ||
-                               j.cinfo.jpeg_color_space == JCS_GRAYSCALE;
+                               j.cinfo.jpeg_color_space == JCS_GRAYSCALE ||
+                               is_four_component(j.cinfo);
   bool fits = w <= graphics::max_pixel_width && h <= decoders::kMaxImageSide;
   if (!colour_space_ok || (!fits && w <= graphics::max_pixel_width)) {
     // A picture taller than any image may be, or one the frame layout

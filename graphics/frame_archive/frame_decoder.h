@@ -1,6 +1,7 @@
 #pragma once
 // Shows one frame of an archive in a layer: the colour JPEG becomes the
-// layer's own pixels (the layer takes the frame's size when it differs,
+// layer's own pixels (grey gives blue = green = red, four-component inks are
+// converted to RGB; the layer takes the frame's size when it differs,
 // resizing its buffer in place), and for an archive with alpha images the
 // grey alpha JPEG fills the alpha bytes, clipped to the layer. One JPEG
 // decompressor is made on first use and kept; a stream the library rejects

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>  // jpeglib.h needs FILE
+#include <cstdlib>
 #include <cstring>
 
 #include <jpeglib.h>
 
+#include "graphics/decoders/decode_image.h"
 #include "graphics/decoders/messages.h"
 #include "graphics/frame_archive/frame_archive.h"
 #include "graphics/frame_archive/frame_decoder.h"
@@ -206,6 +208,52 @@ TEST(FrameArchive, AGreyColourImageGivesGreyOpaquePixels) {
     EXPECT_EQ(p[1], want.samples[i]);
     EXPECT_EQ(p[2], want.samples[i]);
     EXPECT_EQ(p[3], 255);
+  }
+}
+
+// A JPEG of 1, 3 or 4 components (four: CMYK inks, stored inverted with
+// Adobe's marker as libjpeg writes them).
+Bytes encode_components(int width, int height, int components) {
+  Bytes samples(static_cast<std::size_t>(width) * height * components);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::uint8_t>(i * 37 + 11);
+  jpeg_compress_struct c;
+  jpeg_error_mgr e;
+  c.err = jpeg_std_error(&e);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = static_cast<JDIMENSION>(width);
+  c.image_height = static_cast<JDIMENSION>(height);
+  c.input_components = components;
+  c.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
+  jpeg_set_defaults(&c);
+  jpeg_start_compress(&c, TRUE);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW row = samples.data() + static_cast<std::size_t>(c.next_scanline) * width * components;
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  Bytes jpeg(out, out + size);
+  std::free(out);
+  return jpeg;
+}
+
+TEST(FrameArchive, ColourFramesMatchTheImageDecoderInEveryColourSpace) {
+  for (int components : {1, 3, 4}) {
+    SCOPED_TRACE(components);
+    w::ArchiveRecipe r;
+    r.frames.push_back({encode_components(5, 4, components), {}});
+    FrameArchive a = parsed(w::write_frame_archive(r));
+    graphics::LayerRecord layer;
+    Shower s;
+    ASSERT_TRUE(s.show(layer, a, 0).colour_ok);
+    auto want = decoders::decode_image(decoders::ImageFormat::jpeg, r.frames[0].colour, "f.jpg");
+    ASSERT_TRUE(want.ok());
+    ASSERT_EQ(layer.width, want.width);
+    for (int y = 0; y < 4; ++y)
+      EXPECT_EQ(std::memcmp(layer.owned_pixels->row(y), want.row(y), 5 * 4), 0) << y;
   }
 }
 
