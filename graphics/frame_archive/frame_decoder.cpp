@@ -213,21 +213,22 @@ bool FrameDecoder::decode_colour(graphics::LayerRecord& layer, std::span<const s
                                j.cinfo.jpeg_color_space == JCS_RGB ||
                                j.cinfo.jpeg_color_space == JCS_GRAYSCALE ||
                                is_four_component(j.cinfo);
-  bool fits = w <= graphics::max_pixel_width && h <= decoders::kMaxImageSide;
-  if (!colour_space_ok || (!fits && w <= graphics::max_pixel_width)) {
-    // A picture taller than any image may be, or one the frame layout
-    // cannot show: abandoned before anything is allocated.
-    if (colour_space_ok) reporter.error(decoders::kMsgImageTooLarge, true, {std::string(name)});
+  if (!colour_space_ok) {
+    jpeg_abort_decompress(&j.cinfo);
+    return false;
+  }
+  // A width above the limit gets the buffer allocation's own message below;
+  // a height above it is refused here, before anything is allocated.
+  if (w <= graphics::max_pixel_width && h > decoders::kMaxImageSide) {
+    reporter.error(decoders::kMsgImageTooLarge, true, {std::string(name)});
     jpeg_abort_decompress(&j.cinfo);
     return false;
   }
   const bool same = layer.owned_pixels && layer.owned_pixels->width() == w &&
                     layer.owned_pixels->height() == h && layer.width == w && layer.height == h;
   if (!same) {
-    if (layer.width != w || layer.height != h) {
-      if (mark_changed) mark_changed();
-      shown.resized = true;
-    }
+    const bool new_size = layer.width != w || layer.height != h;
+    if (new_size && mark_changed) mark_changed();  // the old area
     std::optional<graphics::PixelBuffer> buffer;
     if (layer.owned_pixels) {
       buffer.emplace(std::move(*layer.owned_pixels));
@@ -245,6 +246,7 @@ bool FrameDecoder::decode_colour(graphics::LayerRecord& layer, std::span<const s
       }
     }
     graphics::install_image(layer, std::move(*buffer));
+    shown.resized = new_size;
   }
   j.base = layer.owned_pixels->data();
   j.stride = layer.owned_pixels->stride();
