@@ -75,9 +75,10 @@ private:
   int pass_ = 0;
 };
 
-// Draws the first image's indices into the screen, clipped to it.
+// Draws the first image's indices into the screen, clipped to it, counting
+// the screen pixels drawn (each at most once).
 bool draw_first_image(ByteCursor& c, const ImageDescriptor& d, const ColourTable& table,
-                      Transparency t, DecodedImage& out, int min_code_size) {
+                      Transparency t, DecodedImage& out, int min_code_size, std::size_t& drawn) {
   std::array<std::uint8_t, 256 * 4> bgra{};
   for (std::size_t i = 0; i < 256; ++i) {
     bgra[i * 4 + 0] = table[i * 3 + 2];
@@ -94,9 +95,11 @@ bool draw_first_image(ByteCursor& c, const ImageDescriptor& d, const ColourTable
   auto sink = [&](std::uint8_t index) {
     if (d.width == 0 || rows.done()) return false;
     std::uint32_t sx = d.left + x, sy = d.top + rows.row();
-    if (sx < screen_w && sy < screen_h)
+    if (sx < screen_w && sy < screen_h) {
       std::memcpy(out.row(static_cast<std::int32_t>(sy)) + 4 * static_cast<std::size_t>(sx),
                   &bgra[index * 4], 4);
+      ++drawn;
+    }
     if (++x == d.width) {
       x = 0;
       rows.advance();
@@ -131,6 +134,7 @@ DecodedImage decode_gif(std::span<const std::uint8_t> bytes, std::string_view na
   Transparency first_image; // the one in force for the first image
   bool have_image = false;
   bool cut_short = true;    // cleared when the trailer is reached
+  std::size_t drawn = 0;    // screen pixels the first image set
   for (;;) {
     std::uint8_t introducer = c.u8();
     if (!c.ok()) {
@@ -181,7 +185,7 @@ DecodedImage decode_gif(std::span<const std::uint8_t> bytes, std::string_view na
         return fail(out, DecodeStatus::quiet("GIF code size out of range"));
       have_image = true;
       first_image = last;
-      if (!draw_first_image(c, d, table, first_image, out, min_code_size)) break;
+      if (!draw_first_image(c, d, table, first_image, out, min_code_size, drawn)) break;
     } else {
       // Later frames are never shown: step over them without decoding.
       if (d.local_table()) c.skip((std::size_t{2} << (d.flags & 7)) * 3);
@@ -189,7 +193,10 @@ DecodedImage decode_gif(std::span<const std::uint8_t> bytes, std::string_view na
       if (!skip_gif_sub_blocks(c)) break;
     }
   }
-  out.has_alpha = first_image.on || last.on;
+  // Screen pixels left undrawn (outside the first image, or past the end of
+  // its data) are transparent, so the flag must let them show through.
+  const bool undrawn = drawn < static_cast<std::size_t>(screen_w) * screen_h;
+  out.has_alpha = first_image.on || last.on || undrawn;
   if (cut_short) out.warning = "GIF ends without its trailer";
   return out;
 }

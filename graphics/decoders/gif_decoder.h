@@ -1,7 +1,8 @@
 #pragma once
 // GIF (format code 4): the first image of the file, drawn at its place on the
 // logical screen; later images are skipped unread. Screen pixels the first
-// image does not cover, and its transparent index, are transparent. Every
+// image does not cover or its data never reaches, and its transparent index,
+// are transparent (with the alpha flag set so they show through). Every
 // read is bounded; once the first image has been read, the end of the data
 // counts as the trailer.
 #include <cstdint>

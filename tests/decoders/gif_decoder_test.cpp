@@ -103,8 +103,9 @@ TEST(GifDecoder, AnimationShowsItsFirstFrameAndAlphaFlagFollowsEitherEnd) {
   }
 }
 
-// The first image sits at its offset; what it does not cover is transparent,
-// what lies off the screen is cut away; a local table replaces the global one.
+// The first image sits at its offset; what it does not cover is transparent
+// (and the alpha flag lets it show through), what lies off the screen is cut
+// away; a local table replaces the global one.
 TEST(GifDecoder, FramePlacementClippingAndLocalTable) {
   GifRecipe s{.width = 4, .height = 3, .global_table = ramp_table(4)};
   s.frames.push_back({.left = 2, .top = 1, .width = 3, .height = 3, .indices = {0, 1, 2, 3, 0, 1, 2, 3, 0},
@@ -112,6 +113,7 @@ TEST(GifDecoder, FramePlacementClippingAndLocalTable) {
   std::vector<std::uint8_t> dirty(pixel_buffer_bytes(4, 3), 0x55);
   auto r = decode_gif(test::encode_gif(s), "p.gif", std::move(dirty));
   ASSERT_TRUE(r.ok());
+  EXPECT_TRUE(r.has_alpha);
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 4; ++x) {
       std::uint32_t want = kTransparentFiller;
@@ -148,15 +150,19 @@ TEST(GifDecoder, EndOfDataAfterTheFirstImageIsTheTrailer) {
   GifRecipe s{.width = w, .height = h, .global_table = ramp_table(256)};
   s.frames.push_back({.width = w, .height = h, .indices = noise_indices(w * h, 256, 9)});
   Bytes file = test::encode_gif(s);
-  EXPECT_TRUE(decode_gif(file, "a.gif").warning.empty());
+  auto whole = decode_gif(file, "a.gif");
+  EXPECT_TRUE(whole.warning.empty());
+  EXPECT_FALSE(whole.has_alpha);
   file.pop_back();  // no trailer
   auto no_trailer = decode_gif(file, "a.gif");
   ASSERT_TRUE(no_trailer.ok());
   EXPECT_FALSE(no_trailer.warning.empty());
+  EXPECT_FALSE(no_trailer.has_alpha);  // every pixel was drawn
 
   file.resize(file.size() / 2);
   auto r = decode_gif(file, "half.gif");
   ASSERT_TRUE(r.ok());
+  EXPECT_TRUE(r.has_alpha);  // so the rows never reached show through
   EXPECT_EQ(r.pixel(0, 0), ramp_colour(s.frames[0].indices[0]));
   EXPECT_EQ(r.pixel(w - 1, h - 1), kTransparentFiller);
 }
