@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/screenshot.h"
-#include "graphics/decoders/decode_image.h"
 #include "platform/headless/headless_window.h"
 #include "tests/e2e/game_run.h"
+#include "tests/e2e/pictures.h"
 #include "tools/fixture/game_folder.h"
 
 namespace kivra::e2e {
@@ -22,24 +21,9 @@ namespace {
 constexpr int kScreenW = 128, kScreenH = 96;  // the smallest width a game may ask for
 constexpr int kDotW = 8, kDotH = 6;
 
-struct Rgb {
-  int r, g, b;
-  friend bool operator==(const Rgb&, const Rgb&) = default;
-};
 constexpr Rgb kBackground{0x20, 0x40, 0x60};
 constexpr Rgb kDot{200, 100, 50};
 constexpr Rgb kBlack{0, 0, 0};
-
-std::ostream& operator<<(std::ostream& o, const Rgb& c) {
-  return o << "rgb(" << c.r << "," << c.g << "," << c.b << ")";
-}
-
-void write_solid_png(const std::filesystem::path& file, int w, int h, Rgb c) {
-  std::vector<std::uint8_t> bgra;
-  for (int i = 0; i < w * h; ++i)
-    bgra.insert(bgra.end(), {std::uint8_t(c.b), std::uint8_t(c.g), std::uint8_t(c.r), 0xFF});
-  ASSERT_TRUE(engine::write_png_bgra(file, bgra, w, h));
-}
 
 // A source pixel drawn at an opacity below 256 over d, per channel.
 int faded(int d, int s, int opacity) { return d + ((opacity * (s - d)) >> 8); }
@@ -50,31 +34,6 @@ Rgb expected_at(int px, int py, int x, int y, int opacity) {
   if (opacity >= 256) return kDot;
   return {faded(kBackground.r, kDot.r, opacity), faded(kBackground.g, kDot.g, opacity),
           faded(kBackground.b, kDot.b, opacity)};
-}
-
-// A picture as rows of colours, from BGRA bytes.
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<Rgb> pixels;
-  Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
-};
-
-Picture picture_of(std::span<const std::uint8_t> bgra, int w, int h, std::size_t stride) {
-  Picture p{w, h, {}};
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const std::uint8_t* q = bgra.data() + stride * y + 4 * x;
-      p.pixels.push_back({q[2], q[1], q[0]});
-    }
-  return p;
-}
-
-Picture read_png(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-  auto image = decoders::decode_image(decoders::ImageFormat::png, bytes, file.string());
-  if (!image.ok()) return {};
-  return picture_of(image.pixels, image.width, image.height, image.stride());
 }
 
 Picture presented(GameRun& run) {
@@ -98,8 +57,8 @@ loop
   wait frames=1
 end
 )") {
-    write_solid_png(game.path() / "bg.png", kScreenW, kScreenH, kBackground);
-    write_solid_png(game.path() / "dot.png", kDotW, kDotH, kDot);
+    EXPECT_TRUE(write_solid_png(game.path() / "bg.png", kScreenW, kScreenH, kBackground));
+    EXPECT_TRUE(write_solid_png(game.path() / "dot.png", kDotW, kDotH, kDot));
   }
   fixture::GameFolder game;
 };

@@ -1,0 +1,70 @@
+// A real window on a private X server: the engine opens it with the
+// game's title and size, presents, and what the X server shows (taken by
+// ImageMagick's import) is the picture the engine captured itself.
+// Skipped where no X server can start or import is missing.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/e2e/pictures.h"
+#include "tests/e2e/program_run.h"
+#include "tests/platform/xvfb.h"
+#include "tools/fixture/game_folder.h"
+
+namespace kivra::e2e {
+namespace {
+
+TEST(Window, TheXServerShowsThePictureTheEngineCaptured) {
+  if (run_shell("command -v import").exit_code != 0) GTEST_SKIP() << "ImageMagick's import is not installed";
+  platform::testing::Xvfb server;
+  if (!server.running()) GTEST_SKIP() << "Xvfb could not start";
+
+  // A still scene, so every frame after the first few is the same picture.
+  fixture::GameFolder game(R"(.config width=160 height=120 title="kivra window test"
+.label SYSTEM_START
+set_layer name="bg" number=0 file="bg.png" order=1
+set_layer name="a" number=0 file="a.png" order=2 x=20 y=30
+set_layer name="b" number=0 file="b.png" order=3 x=90 y=50 opacity=160
+loop
+  wait frames=1
+end
+)");
+  ASSERT_TRUE(write_solid_png(game.path() / "bg.png", 160, 120, Rgb{30, 60, 90}));
+  ASSERT_TRUE(write_solid_png(game.path() / "a.png", 40, 30, Rgb{250, 200, 20}));
+  ASSERT_TRUE(write_solid_png(game.path() / "b.png", 50, 40, Rgb{20, 220, 120}));
+
+  const auto engine_shot = game.path() / "engine.png";
+  const auto x_shot = game.path() / "x.png";
+  // The X, GL and D-Bus libraries SDL loads keep one-time allocations the
+  // leak checker of a sanitizer build would count against the engine; its
+  // own leaks are checked by the headless runs.
+  const std::string env = "DISPLAY=" + server.display() +
+                          " SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software ASAN_OPTIONS=detect_leaks=0 ";
+  // The engine runs for a few seconds of real frames; import retries until
+  // the window is mapped, once the scene has settled.
+  const std::string script =
+      env + built("kivra") + " --frames 240 --set lock_folder=" + shell_quote(game.path().string()) +
+      " --screenshot " + shell_quote(engine_shot.string()) + " " + shell_quote(game.path().string()) +
+      " & pid=$!; sleep 1; i=0; until import -display " + server.display() +
+      " -window 'kivra window test' " + shell_quote(x_shot.string()) +
+      " 2>/dev/null; do i=$((i+1)); [ $i -ge 40 ] && break; sleep 0.25; done; wait $pid";
+  ProgramResult r = run_shell(script);
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+
+  const Picture mine = read_png(engine_shot);
+  const Picture shown = read_png(x_shot);
+  ASSERT_EQ(mine.width, 160);
+  ASSERT_EQ(mine.height, 120);
+  ASSERT_EQ(shown.width, mine.width) << "the X capture: " << r.output;
+  ASSERT_EQ(shown.height, mine.height);
+  int wrong = 0;
+  for (int y = 0; y < mine.height; ++y)
+    for (int x = 0; x < mine.width; ++x)
+      if (shown.at(x, y) != mine.at(x, y) && wrong++ < 3)
+        ADD_FAILURE() << "pixel " << x << "," << y << ": X shows " << shown.at(x, y) << ", the engine captured "
+                      << mine.at(x, y);
+  EXPECT_EQ(mine.at(25, 35), (Rgb{250, 200, 20}));
+}
+
+}  // namespace
+}  // namespace kivra::e2e
