@@ -82,6 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!ok || e.result_integer() != i || e.last().valid != valid || (valid && e.last().variable != var))
           __builtin_trap();
         if (!(r != r) && e.result_real() != r) __builtin_trap();
+        // The integer-only form the fast handlers use gives the same number.
+        std::int64_t only = 0;
+        if (!real && (!e.run_fast_integer(pool, only) || only != i)) __builtin_trap();
       }
       break;
     }

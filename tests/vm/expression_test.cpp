@@ -296,6 +296,11 @@ TEST_F(Expressions, FastFormAgreesWithTheTokenInterpreter) {
       }
       EXPECT_EQ(h.vm.expressions().last().valid, last.valid);
       EXPECT_EQ(h.vm.expressions().last().variable, last.variable);
+      if (!real_mode) {
+        std::int64_t only = 0;
+        ASSERT_TRUE(h.vm.expressions().run_fast_integer(pool, only));
+        EXPECT_EQ(only, i);
+      }
     }
   }
   // Declined: texts, indexes, references, system variables, too long.
@@ -314,6 +319,8 @@ TEST_F(Expressions, FastFormAgreesWithTheTokenInterpreter) {
   const FastForm form = compile_fast_form(var(1002), pool);
   ASSERT_NE(form.count, 0);
   EXPECT_FALSE(h.vm.expressions().run_fast(pool, false));
+  std::int64_t only = 0;
+  EXPECT_FALSE(h.vm.expressions().run_fast_integer(pool, only));
   EXPECT_TRUE(h.reporter.requests.empty());
 }
 

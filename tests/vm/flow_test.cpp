@@ -435,6 +435,65 @@ int counting_handler(Vm& vm) {
   return 0;
 }
 
+TEST(Commands, FastAssignmentAndBlockHeadsGiveTheGeneralResults) {
+  // Each script runs twice: with the handlers chosen at load (the fast
+  // forms where arguments allow) and with the general handlers bound back.
+  constexpr std::uint16_t I = 1000, R = 1001, T = 1002, ARR = 1003, E = 1004;
+  auto prepare = [](Harness& h) {
+    h.declare_int(I, 7);
+    h.declare(R, type_real, {}, 3);
+    h.declare(T, type_text);
+    h.declare(ARR, type_integer, {3}, 4);
+    h.declare(E, type_integer, {3}, 0);
+  };
+  auto body = [] {
+    Script s;
+    s.let(var(I), join({var(I), num(3)}, {'*'}), 1);          // 0  += 21
+    s.let(var(I), var(R), 3);                                  // 1  *= 3 (a real read)
+    s.let(var(I), num(0), 4);                                  // 2  /= 0 leaves it
+    s.let(var(ARR), num(9), 0);                                // 3  H names element 0
+    s.let(element(E, {2}), join({var(ARR), num(1)}, {'+'}));   // 4  an element: general
+    s.let(var(R), num(5), 1, 2);                               // 5  real target: general
+    s.cmd(44, {arg(0, join({var(I), num(84)}, {'='})), BodyArgument::jump_target(1, 0),
+               BodyArgument::jump_target(2, 8)});              // 6
+    s.let(var(ARR), num(1), 1);                                // 7  taken
+    s.cmd(48);                                                 // 8
+    s.cmd(44, {arg(0, var(R)), BodyArgument::jump_target(1, 0),
+               BodyArgument::jump_target(2, 11)});             // 9  a real condition
+    s.let(var(ARR), num(100), 1);                              // 10
+    s.cmd(48);                                                 // 11
+    s.cmd(44, {arg(0, num(0)), BodyArgument::jump_target(1, 0),
+               BodyArgument::jump_target(2, 14)});             // 12 not taken
+    s.let(var(ARR), num(1000), 1);                             // 13
+    s.cmd(48);                                                 // 14
+    s.let(var(I), var(T), 1);                                  // 15 a text value: declines
+    s.stop();                                                  // 16
+    return s;
+  };
+  Harness fast, general;
+  prepare(fast);
+  prepare(general);
+  ASSERT_TRUE(fast.start(body()));
+  ASSERT_TRUE(general.start(body()));
+  const LoadedFile& code = *fast.task("SYSTEM").code;
+  EXPECT_EQ(code.handlers[0], &commands::assign_fast);
+  EXPECT_EQ(code.handlers[4], &commands::assign);
+  EXPECT_EQ(code.handlers[5], &commands::assign);
+  EXPECT_EQ(code.handlers[6], &commands::block_head_fast);
+  general.vm.bind(53, &commands::assign);
+  general.vm.bind(44, &commands::block_head);
+  fast.frames(1);
+  general.frames(1);
+  for (const std::uint16_t n : {I, ARR, E})
+    EXPECT_EQ(fast.vm.variables()[n].integers, general.vm.variables()[n].integers) << n;
+  EXPECT_EQ(fast.r(R), general.r(R));
+  EXPECT_EQ(fast.i(I), 84);
+  EXPECT_EQ(fast.vm.variables()[ARR].integers, (std::vector<std::int64_t>{110, 4, 4}));
+  EXPECT_EQ(fast.i(E, 2), 10);
+  EXPECT_EQ(fast.numbers(), general.numbers());
+  EXPECT_TRUE(fast.reporter.requests.empty());
+}
+
 TEST(Commands, BindReplacesASlotAlsoInLoadedFiles) {
   Harness h;
   h.declare_int(X);

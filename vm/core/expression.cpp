@@ -423,26 +423,39 @@ void ExpressionMachine::numeric_binary(char op, std::int64_t& xi, double& xr, st
     }
     return;
   }
-  std::int64_t& x = xi;
-  const std::int64_t y = yi;
-  switch (op) {
-    case '+': x = wrap_add(x, y); break;
-    case '-': x = wrap_sub(x, y); break;
-    case '*': x = wrap_mul(x, y); break;
-    case '/': x = (y == 0) ? 0 : wrap_div(x, y); break;
-    case '%': x = (y == 0) ? 0 : wrap_rem(x, y); break;
-    case 'A': x &= y; break;
-    case 'O': x |= y; break;
-    case '^': x ^= y; break;
-    case '=': x = x == y; break;
-    case '!': x = x != y; break;
-    case '<': x = x < y; break;
-    case '>': x = x > y; break;
-    case 'S': x = x <= y; break;
-    case 'Z': x = x >= y; break;
-    case '&': x = (x != 0 && y != 0); break;
-    default: x = (x != 0 || y != 0); break;  // '|'
+  xi = integer_binary(op, xi, yi);
+}
+
+bool ExpressionMachine::run_fast_integer(std::span<const FastStep> steps, std::int64_t& out) const {
+  std::int64_t st[max_fast_steps];
+  std::size_t sp = 0;
+  const auto& table = vm_.variables();
+  for (const FastStep& s : steps) {
+    switch (s.kind) {
+      case FastStep::push_number:
+        st[sp++] = s.i;
+        break;
+      case FastStep::push_variable: {
+        if (s.variable >= table.size()) return false;
+        const Variable& v = table[s.variable];
+        if (v.type == type_integer) st[sp++] = v.element_count ? v.integers[0] : 0;
+        else if (v.type == type_real) st[sp++] = real_to_int(v.element_count ? v.reals[0] : 0.0);
+        else return false;
+        break;
+      }
+      case FastStep::negate:
+        st[sp - 1] = wrap_neg(st[sp - 1]);
+        break;
+      case FastStep::binary:
+        --sp;
+        st[sp - 1] = integer_binary(s.op, st[sp - 1], st[sp]);
+        break;
+      case FastStep::separator:
+        break;
+    }
   }
+  out = st[0];
+  return true;
 }
 
 bool ExpressionMachine::run_fast(std::span<const FastStep> steps, bool real) {

@@ -52,6 +52,10 @@ public:
   // Runs a fast form; false (with nothing reported) when the tokens must
   // be run by run() instead.
   bool run_fast(std::span<const FastStep> steps, bool real_arithmetic);
+  // The integer-arithmetic result of a fast form, for handlers that only
+  // need the number: it leaves the result and the last access alone.
+  // False when run_fast would decline (the caller then evaluates anew).
+  bool run_fast_integer(std::span<const FastStep> steps, std::int64_t& out) const;
 
   // The bottom entry after a run (0 / "" for an empty expression).
   bool result_is_text() const { return !stack_.empty() && stack_[0].slot != 0; }

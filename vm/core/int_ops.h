@@ -33,6 +33,29 @@ constexpr std::int64_t wrap_div(std::int64_t a, std::int64_t b) {
 constexpr std::int64_t wrap_rem(std::int64_t a, std::int64_t b) { return (b == -1) ? 0 : a % b; }
 constexpr std::int64_t wrap_abs(std::int64_t a) { return a < 0 ? wrap_neg(a) : a; }
 
+// A binary operator of integer arithmetic: x op y. Division and remainder
+// by 0 give 0; comparisons and the logical operators give 0 or 1.
+constexpr std::int64_t integer_binary(char op, std::int64_t x, std::int64_t y) {
+  switch (op) {
+    case '+': return wrap_add(x, y);
+    case '-': return wrap_sub(x, y);
+    case '*': return wrap_mul(x, y);
+    case '/': return (y == 0) ? 0 : wrap_div(x, y);
+    case '%': return (y == 0) ? 0 : wrap_rem(x, y);
+    case 'A': return x & y;
+    case 'O': return x | y;
+    case '^': return x ^ y;
+    case '=': return x == y;
+    case '!': return x != y;
+    case '<': return x < y;
+    case '>': return x > y;
+    case 'S': return x <= y;
+    case 'Z': return x >= y;
+    case '&': return x != 0 && y != 0;
+    default: return x != 0 || y != 0;  // '|'
+  }
+}
+
 inline std::int64_t real_to_int(double d) {
   // -2^63 and 2^63 are exact doubles; the range is [-2^63, 2^63).
   if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return int64_min;

@@ -499,8 +499,6 @@ const LoadedFile* Vm::load_file(std::uint16_t file) {
   auto loaded = std::make_unique<LoadedFile>();
   loaded->number = file;
   loaded->body = body;
-  loaded->handlers.reserve(body->instructions.size());
-  for (const compiled::Instruction& ins : body->instructions) loaded->handlers.push_back(handler_of(ins.command));
   loaded->fast.resize(body->arguments.size());
   for (std::size_t k = 0; k < body->arguments.size(); ++k) {
     // Length fields that hold jump targets or marks point anywhere; only
@@ -508,6 +506,9 @@ const LoadedFile* Vm::load_file(std::uint16_t file) {
     if (const auto bytes = body->expression_of(body->arguments[k]))
       loaded->fast[k] = compile_fast_form(*bytes, loaded->fast_steps);
   }
+  loaded->handlers.reserve(body->instructions.size());
+  for (std::uint32_t i = 0; i < body->instructions.size(); ++i)
+    loaded->handlers.push_back(commands::fast_handler_for(handler_of(body->instructions[i].command), *loaded, i));
   const std::string* name = program_->files().name_of(file);
   loaded->name = name ? *name : std::string();
   if (files_.size() <= file) files_.resize(static_cast<std::size_t>(file) + 1);
