@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "base/cp932.h"
 #include "graphics/writers/image_encoders.h"
 #include "test_pictures.h"
 
@@ -81,7 +80,8 @@ TEST(ImageSaver, FailedEncodeKeepsTheEarlierFileAndSaysHowItFailed) {
   EXPECT_EQ(png.number, 100200);
   SaveStatus webp = save_image(SaveFormat::webp, nothing, 90, path, "keep.png");
   EXPECT_EQ(webp.kind, SaveStatus::Kind::box);
-  EXPECT_EQ(webp.text, cp932::from_utf8_lossy("エンコードエラー."));
+  // "エンコードエラー." in code page 932, as the box shows it.
+  EXPECT_EQ(webp.text, "\x83\x47\x83\x93\x83\x52\x81\x5B\x83\x68\x83\x47\x83\x89\x81\x5B.");
   SaveStatus jpeg = save_image(SaveFormat::jpeg, nothing, 90, path, "keep.png");
   EXPECT_EQ(jpeg.kind, SaveStatus::Kind::quiet);
   EXPECT_EQ(read_file(path), before);
