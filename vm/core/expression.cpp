@@ -427,22 +427,39 @@ void ExpressionMachine::numeric_binary(char op, std::int64_t& xi, double& xr, st
 }
 
 bool ExpressionMachine::run_fast_integer(std::span<const FastStep> steps, std::int64_t& out) const {
+  const auto& table = vm_.variables();
+  auto variable = [&](std::uint16_t number, std::int64_t& value) {
+    if (number >= table.size()) return false;
+    const Variable& v = table[number];
+    if (v.type == type_integer) value = v.element_count ? v.integers[0] : 0;
+    else if (v.type == type_real) value = real_to_int(v.element_count ? v.reals[0] : 0.0);
+    else return false;
+    return true;
+  };
+  // The commonest shapes without the step loop: a literal, a variable,
+  // and a variable with one operator and a literal.
+  if (steps.size() == 1 && steps[0].kind == FastStep::push_number) {
+    out = steps[0].i;
+    return true;
+  }
+  if (steps.size() == 1 && steps[0].kind == FastStep::push_variable) return variable(steps[0].variable, out);
+  if (steps.size() == 3 && steps[0].kind == FastStep::push_variable && steps[1].kind == FastStep::push_number &&
+      steps[2].kind == FastStep::binary) {
+    std::int64_t x = 0;
+    if (!variable(steps[0].variable, x)) return false;
+    out = integer_binary(steps[2].op, x, steps[1].i);
+    return true;
+  }
   std::int64_t st[max_fast_steps];
   std::size_t sp = 0;
-  const auto& table = vm_.variables();
   for (const FastStep& s : steps) {
     switch (s.kind) {
       case FastStep::push_number:
         st[sp++] = s.i;
         break;
-      case FastStep::push_variable: {
-        if (s.variable >= table.size()) return false;
-        const Variable& v = table[s.variable];
-        if (v.type == type_integer) st[sp++] = v.element_count ? v.integers[0] : 0;
-        else if (v.type == type_real) st[sp++] = real_to_int(v.element_count ? v.reals[0] : 0.0);
-        else return false;
+      case FastStep::push_variable:
+        if (!variable(s.variable, st[sp++])) return false;
         break;
-      }
       case FastStep::negate:
         st[sp - 1] = wrap_neg(st[sp - 1]);
         break;
