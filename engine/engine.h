@@ -125,6 +125,9 @@ public:
   int frame_step();         // nonzero when the engine must stop
   int shut_down();          // returns the exit code
   void request_close();
+  // One turn of window events, for code that waits inside a frame (a
+  // started program): the window keeps answering and a close is seen.
+  void pump_window_events() { pump_events(); }
 
   std::vector<StartupStep>& startup_steps() { return startup_; }
   bool replace_startup_step(std::string_view name, std::function<bool(Engine&)> run);

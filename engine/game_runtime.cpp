@@ -29,6 +29,7 @@ GameRuntime::~GameRuntime() {
   // where the script stands.
   engine.reporter().set_position_source({});
   if (pool) pool->stop();
+  if (preloader) preloader->stop();
   if (decoder) decoder->quit();
   if (loader) loader->quit();
 }
@@ -258,6 +259,7 @@ void GameRuntime::stop_worker_pool() {
 }
 
 void GameRuntime::stop_file_threads() {
+  if (preloader) preloader->stop();
   if (decoder) decoder->quit();
   if (loader) loader->quit();
 }

@@ -16,6 +16,8 @@
 #include "graphics/compositor/compositor.h"
 #include "graphics/commands/layer_context.h"
 #include "graphics/compositor/row_routines.h"
+#include "graphics/files/file_commands.h"
+#include "graphics/files/shell_launch.h"
 #include "graphics/imaging/image_decoder_thread.h"
 #include "graphics/layers/layer_tree.h"
 #include "graphics/present/presentation.h"
@@ -23,6 +25,8 @@
 #include "platform/host_files.h"
 #include "resources/file_access.h"
 #include "resources/image_cache.h"
+#include "resources/image_loading.h"
+#include "platform/confined_folders.h"
 #include "resources/loader.h"
 #include "resources/notices.h"
 #include "resources/pack_table.h"
@@ -63,6 +67,7 @@ struct GameRuntime final : SubsystemState {
 
   // The other subsystems' commands and system variables (script_commands.cpp).
   void install_script_commands();
+  void install_file_commands();
   vm::system::SystemContext system_context() const;
   bool load_layer_image(graphics::LayerRecord& layer, std::string_view file);
 
@@ -104,6 +109,10 @@ struct GameRuntime final : SubsystemState {
   std::unique_ptr<ImageCache> image_cache;
   std::unique_ptr<imaging::ImageDecoderThread> decoder;
   std::unique_ptr<graphics::LayerContext> layer_context;
+  std::unique_ptr<Preloader> preloader;  // before the decoder it uses goes
+  std::unique_ptr<platform::ConfinedFolders> folders;
+  std::unique_ptr<files::ProcessLauncher> launcher;
+  std::unique_ptr<files::FileCommandContext> file_context;
   std::unique_ptr<WorkerPool> pool;
   std::unique_ptr<graphics::Compositor> compositor;
   std::unique_ptr<graphics::Presenter> presenter;  // window 0's client picture

@@ -2,12 +2,15 @@
 // into the machine before the scripts load (the command table is bound per
 // instruction at load): the library commands, the engine's system
 // variables and the text file readers, and the layer commands with image
-// files decoded on the decoder thread.
+// files decoded on the decoder thread (and preloaded ahead by the preload
+// thread), and the file command with its save, copy, delete and run steps
+// kept inside the game and save folders.
 #include "engine/game_runtime.h"
 
 #include "base/cp932.h"
 
 #include "graphics/commands/layer_commands.h"
+#include "graphics/files/layer_images.h"
 #include "graphics/commands/layer_images.h"
 #include "graphics/imaging/decode_status_delivery.h"
 #include "graphics/imaging/layer_image_load.h"
@@ -74,6 +77,37 @@ void GameRuntime::install_script_commands() {
     engine.show_message("", "%s", std::vector<ReportArg>{std::string(text)});
   };
   graphics::install_layer_commands(*vm, ctx);
+
+  preloader = std::make_unique<Preloader>(*loader, *image_cache, imaging::preload_decoder(*decoder));
+  preloader->start();
+  install_file_commands();
+}
+
+void GameRuntime::install_file_commands() {
+  folders = std::make_unique<platform::ConfinedFolders>(engine.options().game_folder.string());
+  if (!configuration.save.path.empty()) folders->allow(configuration.save.path);
+  // While a started program runs, the window keeps answering; the wait
+  // ends early when the player closes it.
+  launcher = std::make_unique<files::ProcessLauncher>(*engine.platform().process, [this] {
+    engine.pump_window_events();
+    return !engine.quit_requested.load();
+  });
+  file_context = std::make_unique<files::FileCommandContext>(*folders);
+  files::FileCommandContext& ctx = *file_context;
+  ctx.find_layer = [this](std::string_view name, std::optional<std::int64_t> number) {
+    return files::find_layer_image(*layers, system_variables->layer_path(), name, number);
+  };
+  ctx.show_message = [this](std::string_view text) {
+    engine.show_message(engine.config().title, "%s", std::vector<ReportArg>{std::string(text)});
+  };
+  // The switch that lets the preload command queue requests.
+  ctx.preload_enabled = [this] { return configuration.user.allow_sse2; };
+  ctx.request_preload = [this](int category, std::string_view name) {
+    return image_cache->request_preload(category, name);
+  };
+  ctx.launcher = launcher.get();
+  ctx.log = [this](std::string_view text) { engine.diagnostics() << "kivra: file command: " << text << "\n"; };
+  files::install_file_commands(*vm, ctx);
 }
 
 }  // namespace kivra::engine

@@ -164,5 +164,26 @@ TEST(Presentation, AResizedWindowShowsTheFrameScaledWithItsAspectKept) {
   }
 }
 
+TEST(Presentation, AScriptSavesALayersPictureIntoTheGameFolder) {
+  fixture::GameFolder game(R"(.config width=128 height=96
+.label SYSTEM_START
+set_layer name="dot" number=0 file="dot.png" x=3 y=4
+wait frames=1
+file_command path="Saved\\Dot" layer="dot" layer_number=0 png=1
+loop
+  wait frames=1
+end
+)");
+  ASSERT_TRUE(write_solid_png(game.path() / "dot.png", kDotW, kDotH, kDot));
+  std::filesystem::create_directories(game.path() / "saved");
+  GameRun run(game.path(), 3);
+  ASSERT_EQ(run.run(), 0) << run.output();
+  // The path is lower-cased and gets the format's extension.
+  const Picture saved = read_png(game.path() / "saved" / "dot.png");
+  ASSERT_EQ(saved.width, kDotW) << run.output();
+  ASSERT_EQ(saved.height, kDotH);
+  EXPECT_EQ(saved.count(kDot), std::size_t(kDotW) * kDotH);
+}
+
 }  // namespace
 }  // namespace kivra::e2e
