@@ -1,6 +1,9 @@
 // Full decodes (checks, buffer, normalisation) against the bare library
-// decode of the same bytes into a reused buffer, at 1920 x 1080; `.kcg`
-// decode times with one and two workers; the normalisation pass alone.
+// decode of the same bytes into a reused buffer, at 1920 x 1080, both as a
+// decoder call and as a load through the engine's decoder thread; `.kcg`
+// decode times with one and two workers; BMP conversion against a plain
+// copy loop; GIF LZW speed and what 499 later frames cost; the
+// normalisation pass alone.
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -8,14 +11,21 @@
 #include <cstdlib>
 #include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
 #include <png.h>
+#include <webp/decode.h>
 
+#include "graphics/decoders/bmp_decoder.h"
+#include "graphics/decoders/decode_image.h"
+#include "graphics/decoders/gif_decoder.h"
 #include "graphics/decoders/jpeg_decoder.h"
 #include "graphics/decoders/kcg_decoder.h"
 #include "graphics/decoders/png_decoder.h"
+#include "graphics/imaging/image_decoder_thread.h"
+#include "tests/decoders/test_images.h"
 #include "tools/kcg/kcg_writer.h"
 
 namespace {
@@ -151,6 +161,114 @@ void two_threads(const std::function<void()>& a, const std::function<void()>& b)
   t.join();
 }
 
+
+// Best times of two contenders run turn about, so a busy machine slows
+// both alike.
+template <class F, class G>
+std::pair<double, double> best_pair_ms(int runs, F&& f, G&& g) {
+  double a = 1e30, b = 1e30;
+  for (int i = 0; i < runs; ++i) {
+    a = std::min(a, best_ms(1, f));
+    b = std::min(b, best_ms(1, g));
+  }
+  return {a, b};
+}
+
+// A load as the engine makes it (the decoder thread with the library
+// decoders, the buffer recycled from the previous load) against `bare`.
+template <class G>
+std::pair<double, double> load_vs(kivra::imaging::ImageDecoderThread& thread,
+                                  kivra::decoders::ImageFormat format, const Bytes& file, int runs,
+                                  G&& bare) {
+  std::vector<std::uint8_t> reuse;
+  auto load = [&] {
+    auto r = thread.load(format, file, "b", std::move(reuse));
+    if (!r.ok()) {
+      std::fprintf(stderr, "load failed\n");
+      std::exit(1);
+    }
+    reuse = std::move(r.pixels);
+  };
+  load();
+  return best_pair_ms(runs, load, bare);
+}
+
+void bare_webp(const Bytes& file, Bytes& out) {
+  if (!WebPDecodeBGRAInto(file.data(), file.size(), out.data(), out.size(), kW * 4)) std::exit(1);
+}
+
+// 24-bit bitmap against the plainest conversion of the same rows.
+void bmp_figures(const Bytes& rgb) {
+  namespace t = kivra::decoders::test;
+  std::vector<std::uint32_t> values(static_cast<std::size_t>(kW) * kH);
+  for (std::size_t i = 0; i < values.size(); ++i)
+    values[i] = rgb[i * 3 + 2] | rgb[i * 3 + 1] << 8 | static_cast<std::uint32_t>(rgb[i * 3]) << 16;
+  const Bytes rows = t::bmp_rows(kW, kH, 24, values);
+  const Bytes file = t::encode_bmp({.width = kW, .height = kH, .bits = 24, .pixel_rows = rows});
+  std::vector<std::uint8_t> reuse;
+  double ours = best_ms(15, [&] {
+    auto r = kivra::decoders::decode_bmp(file, "b.bmp", std::move(reuse));
+    reuse = std::move(r.pixels);
+  });
+  Bytes out(static_cast<std::size_t>(kW) * kH * 4);
+  const std::size_t stride = (static_cast<std::size_t>(kW) * 3 + 3) / 4 * 4;
+  double plain = best_ms(15, [&] {
+    for (int r = 0; r < kH; ++r) {
+      const std::uint8_t* src = rows.data() + stride * r;
+      std::uint8_t* dst = out.data() + static_cast<std::size_t>(kH - 1 - r) * kW * 4;
+      for (int x = 0; x < kW; ++x, src += 3, dst += 4) {
+        dst[0] = src[0];
+        dst[1] = src[1];
+        dst[2] = src[2];
+        dst[3] = 255;
+      }
+    }
+  });
+  std::printf("BENCH bmp24_decode_1080p %.2f ms\n", ours);
+  std::printf("RATIO bmp24_decode_vs_plain_loop %.3f\n", plain / ours);
+}
+
+// LZW throughput on a 1920 x 1080 frame, and a 500-frame animation against
+// its first frame alone (later frames are stepped over, not decoded).
+void gif_figures() {
+  namespace t = kivra::decoders::test;
+  std::vector<std::uint8_t> table;
+  for (int i = 0; i < 256; ++i) table.insert(table.end(), {static_cast<std::uint8_t>(i), 0, 0});
+  std::vector<std::uint8_t> indices(static_cast<std::size_t>(kW) * kH);
+  std::uint32_t s = 11;
+  for (std::size_t i = 0; i < indices.size(); ++i) {
+    s = s * 1664525u + 1013904223u;
+    indices[i] = static_cast<std::uint8_t>((i % kW) / 8 + ((s >> 28) & 3));  // bands with noise
+  }
+  t::GifRecipe big{.width = kW, .height = kH, .global_table = table};
+  big.frames.push_back({.width = kW, .height = kH, .indices = indices});
+  const Bytes file = t::encode_gif(big);
+  std::vector<std::uint8_t> reuse;
+  double ms = best_ms(10, [&] {
+    auto r = kivra::decoders::decode_gif(file, "b.gif", std::move(reuse));
+    reuse = std::move(r.pixels);
+  });
+  std::printf("BENCH gif_lzw_decode_1080p %.1f MB/s of pixels\n", indices.size() / ms / 1e3);
+
+  const int w = 320, h = 240;
+  t::GifRecipe one{.width = w, .height = h, .global_table = table};
+  std::vector<std::uint8_t> small(indices.begin(), indices.begin() + w * h);
+  one.frames.push_back({.width = w, .height = h, .indices = small});
+  t::GifRecipe many = one;
+  for (int i = 1; i < 500; ++i) many.frames.push_back(one.frames[0]);
+  const Bytes first_only = t::encode_gif(one), animated = t::encode_gif(many);
+  double single_ms = best_ms(20, [&] {
+    auto r = kivra::decoders::decode_gif(first_only, "a.gif", std::move(reuse));
+    reuse = std::move(r.pixels);
+  });
+  double many_ms = best_ms(20, [&] {
+    auto r = kivra::decoders::decode_gif(animated, "a.gif", std::move(reuse));
+    reuse = std::move(r.pixels);
+  });
+  std::printf("BENCH gif_500_frames_320x240 %.3f ms\n", many_ms);
+  std::printf("RATIO gif_500_frames_vs_first_frame_alone %.3f\n", single_ms / many_ms);
+}
+
 }  // namespace
 
 int main() {
@@ -180,6 +298,31 @@ int main() {
   double jpg_bare = best_ms(20, [&] { bare_jpeg(jpg, bare_out); });
   std::printf("BENCH jpeg_decode_1080p %.2f ms\n", jpg_ours);
   std::printf("RATIO jpeg_decode_vs_libjpeg %.3f\n", jpg_bare / jpg_ours);
+
+  {
+    // The decoder thread as the engine builds it.
+    using kivra::decoders::ImageFormat;
+    kivra::imaging::ImageDecoderThread thread(kivra::imaging::library_decoders({}));
+    const auto [png_load, png_lib] = load_vs(thread, ImageFormat::png, png, 16, [&] { bare_png(png, bare_out, rows); });
+    const auto [jpg_load, jpg_lib] = load_vs(thread, ImageFormat::jpeg, jpg, 30, [&] { bare_jpeg(jpg, bare_out); });
+    kivra::decoders::test::Bgra still{kW, kH, Bytes(static_cast<std::size_t>(kW) * kH * 4)};
+    for (std::size_t i = 0, j = 0; j < rgb.size(); i += 4, j += 3) {
+      still.pixels[i] = rgb[j + 2];
+      still.pixels[i + 1] = rgb[j + 1];
+      still.pixels[i + 2] = rgb[j];
+      still.pixels[i + 3] = 255;
+    }
+    const Bytes webp = kivra::decoders::test::encode_webp_lossless(still);
+    const auto [webp_load, webp_bare] = load_vs(thread, ImageFormat::webp, webp, 10, [&] { bare_webp(webp, bare_out); });
+    std::printf("BENCH png_load_1080p %.2f ms\n", png_load);
+    std::printf("RATIO png_load_vs_libpng %.3f\n", png_lib / png_load);
+    std::printf("BENCH jpeg_load_1080p %.2f ms\n", jpg_load);
+    std::printf("RATIO jpeg_load_vs_libjpeg %.3f\n", jpg_lib / jpg_load);
+    std::printf("BENCH webp_lossless_load_1080p %.2f ms\n", webp_load);
+    std::printf("RATIO webp_load_vs_libwebp %.3f\n", webp_bare / webp_load);
+  }
+  bmp_figures(rgb);
+  gif_figures();
 
   Bytes bgra(static_cast<std::size_t>(kW) * kH * 4);
   for (std::size_t i = 0, j = 0; i < bgra.size(); i += 4, j += 3) {
