@@ -32,8 +32,7 @@ void note(FileCommandContext& ctx, std::string_view what, std::string_view cp932
 }
 
 int refused(FileCommandContext& ctx, std::string_view step, std::string_view cp932_name) {
-  note(ctx, std::string("file command: ") + std::string(step) + " refused outside the game's folders",
-       cp932_name);
+  note(ctx, std::string(step) + " refused outside the game's folders", cp932_name);
   return -1;
 }
 
@@ -44,7 +43,7 @@ void deliver(vm::Vm& vm, FileCommandContext& ctx, const SaveStatus& status, std:
       if (ctx.show_message) ctx.show_message(status.text);
       break;
     case SaveStatus::Kind::report: vm.reporter().error_plain(status.number, true, {}); break;
-    case SaveStatus::Kind::quiet: note(ctx, "file command: save failed (" + status.text + ")", name); break;
+    case SaveStatus::Kind::quiet: note(ctx, "save failed (" + status.text + ")", name); break;
   }
 }
 
@@ -53,7 +52,7 @@ void preload_step(const vm::DecodedArguments& a, FileCommandContext& ctx, const 
   const std::int64_t v = a.integer(file_arg::preload);
   if (v == 0 || !ctx.preload_enabled || !ctx.preload_enabled() || !ctx.request_preload) return;
   if (v < 1 || v > kPreloadCategories) {
-    note(ctx, "file command: preload category " + std::to_string(v) + " ignored", path);
+    note(ctx, "preload category " + std::to_string(v) + " ignored", path);
     return;
   }
   ctx.request_preload(static_cast<int>(v - 1), path);
@@ -63,7 +62,7 @@ void preload_step(const vm::DecodedArguments& a, FileCommandContext& ctx, const 
 int save_step(vm::Vm& vm, const vm::DecodedArguments& a, FileCommandContext& ctx,
               writers::SaveFormat format, std::string& path) {
   if (!ctx.find_layer) {
-    note(ctx, "file command: no layers to save from", path);
+    note(ctx, "no layers to save from", path);
     return -1;
   }
   LayerImage layer = ctx.find_layer(a.text(file_arg::layer), optional_integer(a, file_arg::layer_number));
@@ -75,7 +74,7 @@ int save_step(vm::Vm& vm, const vm::DecodedArguments& a, FileCommandContext& ctx
   const int quality = writers::quality_for(format, optional_integer(a, file_arg::quality));
   writers::append_extension(path, format);
   if (!layer.image.usable()) {
-    note(ctx, "file command: the layer holds no pixels to save", path);
+    note(ctx, "the layer holds no pixels to save", path);
     return -1;
   }
   auto host = ctx.folders.writable_path(path);
@@ -133,12 +132,12 @@ void shell_step(FileCommandContext& ctx, const std::string& path, std::string_vi
   if (!ctx.launcher || path.empty()) return;
   auto plan = plan_launch(path, parameters, ctx.folders, ctx.document_opener);
   if (!plan) {
-    note(ctx, "file command: nothing to open for", path);
+    note(ctx, "nothing to open for", path);
     return;
   }
   auto pid = ctx.launcher->start(*plan);
   if (!pid) {
-    note(ctx, "file command: could not start", path);
+    note(ctx, "could not start", path);
     return;
   }
   if (wait) ctx.launcher->wait(*pid);

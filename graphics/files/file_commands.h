@@ -63,7 +63,8 @@ struct FileCommandContext {
   // Queues a preload of a normalised name into category 0..3; false when dropped.
   std::function<bool(int category, std::string_view name)> request_preload;
   ProgramLauncher* launcher = nullptr;
-  // Refused steps and quiet failures, for the engine's log.
+  // Refused steps and quiet failures, for the engine's log (one line each,
+  // without a prefix of its own).
   std::function<void(std::string_view)> log;
   std::string document_opener = std::string(kDefaultDocumentOpener);
 };
