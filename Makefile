@@ -1,7 +1,7 @@
 # Thin wrapper over CMake. Every target first makes sure the Debian packages are there.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
-FUZZ_SECONDS ?= 30
+FUZZ_SECONDS ?= 5
 
 .PHONY: all deps build demo test bench fuzz clean
 

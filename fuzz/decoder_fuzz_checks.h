@@ -2,7 +2,9 @@
 // What every decoder's result must satisfy, whatever bytes it was given:
 // a success has a size within the limits, a buffer of exactly the engine's
 // size with zero spare bytes, and no fully transparent pixel other than the
-// filler; a failure has no size. A broken promise aborts the fuzz run.
+// filler, and a picture holding such a pixel carries the alpha flag (else it
+// would show as grey); a failure has no size. A broken promise aborts the
+// fuzz run.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -42,10 +44,11 @@ inline void check_result(const DecodedImage& r) {
   if (r.pixels.size() != pixel_buffer_bytes(w, h)) std::abort();
   for (std::size_t i = w * 4 * h; i < r.pixels.size(); ++i)
     if (r.pixels[i] != 0) std::abort();
-  for (std::size_t i = 0; i < w * h * 4; i += 4)
-    if (r.pixels[i + 3] == 0 &&
-        (r.pixels[i] != 0x80 || r.pixels[i + 1] != 0x80 || r.pixels[i + 2] != 0x80))
-      std::abort();
+  for (std::size_t i = 0; i < w * h * 4; i += 4) {
+    if (r.pixels[i + 3] != 0) continue;
+    if (r.pixels[i] != 0x80 || r.pixels[i + 1] != 0x80 || r.pixels[i + 2] != 0x80) std::abort();
+    if (!r.has_alpha) std::abort();
+  }
 }
 
 }  // namespace kivra::decoders::fuzz
