@@ -27,6 +27,16 @@ struct FastForm {
 
 inline constexpr std::size_t max_fast_steps = 8;
 
+// The operands of an instruction with a faster handler: the fast form of
+// its value or condition, and the target variable and operator or the
+// jump targets.
+struct FastOperands {
+  FastForm value;
+  std::uint8_t op = 0;
+  std::uint16_t variable = 0;
+  std::uint32_t next = 0, end = 0;
+};
+
 // Appends the steps of the tokens to the pool and returns their form, or a
 // form with count 0 when the tokens are not all of the simple kinds.
 FastForm compile_fast_form(std::span<const std::uint8_t> tokens, std::vector<FastStep>& pool);

@@ -61,6 +61,9 @@ struct LoadedFile {
   // The fast forms of the argument expressions, by argument record.
   std::vector<FastForm> fast;
   std::vector<FastStep> fast_steps;
+  // By instruction, filled for those given a faster handler: what it reads,
+  // gathered in one place.
+  std::vector<FastOperands> operands;
   std::uint32_t count() const { return static_cast<std::uint32_t>(handlers.size()); }
 };
 
