@@ -1,6 +1,7 @@
 #include "graphics/commands/layer_commands.h"
 
 #include "graphics/commands/command_support.h"
+#include "graphics/frame_archive/frame_archives.h"
 
 namespace kivra::graphics {
 
@@ -11,6 +12,7 @@ void install_layer_commands(vm::Vm& vm, LayerContext& context) {
   vm.bind(4, layer_commands::get_layer);
   for (int slot : {66, 67, 68})
     vm.bind(slot, layer_commands::evaluate_arguments);
+  vm.bind(109, layer_commands::frame_archive);
   vm.bind(110, layer_commands::release_frame_archive);
   vm.bind(111, layer_commands::get_frame_archive);
 }
@@ -59,7 +61,7 @@ int evaluate_arguments(vm::Vm& vm) {
   return vm.decode_arguments() ? 0 : -1;
 }
 
-// Without an archive source no layer holds an archive: releasing finds
+// Without the archives table no layer holds an archive: releasing finds
 // nothing, and every query answers as for a layer without one.
 int release_frame_archive(vm::Vm& vm) {
   if (!vm.decode_arguments(110)) return -1;
@@ -91,9 +93,11 @@ int get_frame_archive(vm::Vm& vm) {
     }
   }
   if (!out.valid || selector == 0) return 0;
-  const std::optional<std::int64_t> value =
-      ctx->frame_archives ? ctx->frame_archives->header_value(*layer, selector) : std::nullopt;
-  if (value) return vm.store_integer(out.variable, out.element, *value) ? 0 : -1;
+  const frame_archive::FrameArchives* archives = ctx->frame_archives;
+  if (archives && archives->archive_of(*layer)) {
+    const std::int64_t value = archives->value(*layer, selector).value_or(0);
+    return vm.store_integer(out.variable, out.element, value) ? 0 : -1;
+  }
   const vm::Variable* v = vm.variable(out.variable);
   if (v && (v->type == vm::type_integer || v->type == vm::type_real))
     return vm.store_zero(out.variable, out.element) ? 0 : -1;

@@ -1,7 +1,8 @@
 #pragma once
 // The layer commands of the command table: set_layer (slot 1), delete_layer
-// (3), get_layer (4), the argument-only slots 66-68, release_frame_archive
-// (110) and get_frame_archive (111).
+// (3), get_layer (4), the argument-only slots 66-68, frame_archive (109:
+// attach an archive to a layer, show a frame), release_frame_archive (110)
+// and get_frame_archive (111).
 //
 //   LayerContext ctx(tree);               // plus the services it should use
 //   install_layer_commands(vm, ctx);      // binds the slots, attaches ctx
@@ -22,6 +23,7 @@ int set_layer(vm::Vm& vm);              // 1
 int delete_layer(vm::Vm& vm);           // 3
 int get_layer(vm::Vm& vm);              // 4
 int evaluate_arguments(vm::Vm& vm);     // 66, 67, 68
+int frame_archive(vm::Vm& vm);          // 109
 int release_frame_archive(vm::Vm& vm);  // 110
 int get_frame_archive(vm::Vm& vm);      // 111
 }  // namespace layer_commands

@@ -16,25 +16,14 @@
 #include "graphics/layers/layer_tree.h"
 #include "resources/image_loading.h"
 
+namespace kivra::frame_archive {
+class FrameArchives;
+}
+
 namespace kivra::graphics {
 
 struct WindowPoint {
   std::int64_t x = 0, y = 0;
-};
-
-// The frame archives attached to layers. The layer commands release them
-// and read their header values; attaching and decoding is the archive
-// command's business.
-class FrameArchives {
-public:
-  virtual ~FrameArchives() = default;
-  // Releases the archive attached to the layer (bytes and record); nothing
-  // when it has none.
-  virtual void release(LayerRecord& layer) = 0;
-  // Header value of the layer's archive: 3 the frame count, 4, 5, 6 the
-  // 32-bit values at bytes 16, 20, 24 of the file. Nothing without an
-  // archive.
-  virtual std::optional<std::int64_t> header_value(const LayerRecord& layer, int selector) = 0;
 };
 
 // The GPU renderer as the layer commands drive it (texture layers, the
@@ -80,8 +69,10 @@ struct LayerContext {
   // after a report, which fails the command and ends the engine.
   std::function<bool(LayerRecord& layer, std::string_view file)> load_image;
 
-  // Null: no layer holds an archive (release finds nothing, queries give 0).
-  FrameArchives* frame_archives = nullptr;
+  // The engine's frame archives (attach and show, release, header values),
+  // read through `loader`. Null: no layer holds an archive (attaching and
+  // showing do nothing, release finds nothing, queries give 0).
+  frame_archive::FrameArchives* frame_archives = nullptr;
 
   // A plain message box with this text. Empty: none is shown.
   std::function<void(std::string_view text)> message_box;

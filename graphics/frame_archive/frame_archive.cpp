@@ -91,6 +91,7 @@ int attach_archive(std::shared_ptr<const FrameArchive>& slot,
     reporter.error(kMsgArchiveUnreadable, true, {std::string(name)});
     return -1;
   }
+  parsed->set_name(std::string(name));
   slot = std::make_shared<const FrameArchive>(std::move(*parsed));
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/frame_archive_defaults.h"
@@ -31,6 +32,9 @@ public:
   std::int32_t alpha_kind() const { return alpha_kind_; }
   // Header value 1, 2 or 3.
   std::int32_t value(int which) const { return values_[which - 1]; }
+  // The normalised name it was loaded by (for size reports of its frames).
+  const std::string& name() const { return name_; }
+  void set_name(std::string name) { name_ = std::move(name); }
   // Any frame number to one that exists (below 0: the first, past the end: the last).
   std::int32_t clamp(std::int64_t frame) const;
 
@@ -48,6 +52,7 @@ private:
                                             std::vector<std::uint8_t>& scratch) const;
 
   std::vector<std::uint8_t> bytes_;
+  std::string name_;
   FrameArchiveMask mask_{};
   std::int32_t count_ = 0;
   std::int32_t alpha_kind_ = 0;

@@ -12,6 +12,10 @@
 #include "graphics/layers/rect.h"
 #include "vm/trees/node.h"
 
+namespace kivra::frame_archive {
+class FrameArchive;
+}
+
 namespace kivra::graphics {
 
 inline constexpr std::int32_t neutral_tone = 0x808080;
@@ -64,6 +68,9 @@ struct LayerRecord {
   std::int32_t image_width = 1, image_height = 1;
   bool shrink_in_place = false;
   std::uint8_t image_kind = image_plain;
+  // The frame archive attached to the layer (null: none); it goes with the
+  // record, and every name sharing the record sees it.
+  std::shared_ptr<const kivra::frame_archive::FrameArchive> frame_archive;
 
   // Stored for other renderers and read back by the layer commands.
   std::int64_t fine_x = 0, fine_y = 0;

@@ -446,39 +446,39 @@ TEST(FrameArchives, ArchivesBelongToLayerRecordsAndGoWithThem) {
   int marks = 0;
   auto mark = [&] { ++marks; };
 
-  archives.show(a, 0, reporter, mark);  // no archive: nothing happens
+  archives.show(*a, 0, reporter, mark);  // no archive: nothing happens
   EXPECT_EQ(marks, 0);
-  EXPECT_EQ(archives.value(a, 3), 0);
+  EXPECT_EQ(archives.value(*a, 3), 0);
 
-  ASSERT_EQ(archives.attach(a, file(3, 2), "a.kfa", reporter), 0);
-  ASSERT_EQ(archives.attach(a, file(5, 4), "a2.kfa", reporter), 0);  // replaces the first
-  ASSERT_EQ(archives.attach(b, file(6, 1), "b.kfa", reporter), 0);
-  EXPECT_EQ(archives.attach(b, Bytes(3, 0), "bad.kfa", reporter), -1);  // b keeps its own
-  EXPECT_EQ(archives.value(a, 3), 4);
-  EXPECT_EQ(archives.value(a, 4), 5);
-  EXPECT_EQ(archives.value(b, 4), 6);
+  ASSERT_EQ(archives.attach(*a, file(3, 2), "a.kfa", reporter), 0);
+  ASSERT_EQ(archives.attach(*a, file(5, 4), "a2.kfa", reporter), 0);  // replaces the first
+  ASSERT_EQ(archives.attach(*b, file(6, 1), "b.kfa", reporter), 0);
+  EXPECT_EQ(archives.attach(*b, Bytes(3, 0), "bad.kfa", reporter), -1);  // b keeps its own
+  EXPECT_EQ(archives.value(*a, 3), 4);
+  EXPECT_EQ(archives.value(*a, 4), 5);
+  EXPECT_EQ(archives.value(*b, 4), 6);
   EXPECT_EQ(reporter.requests.size(), 1u);
   EXPECT_FALSE(a->owned_pixels);  // attaching alone draws nothing
   EXPECT_EQ(marks, 0);
 
   // 2^32 + 3 is the script number 3; 2^32 - 1 is -1, the first frame.
-  archives.show(a, (std::int64_t{1} << 32) + 3, reporter, mark);
+  archives.show(*a, (std::int64_t{1} << 32) + 3, reporter, mark);
   EXPECT_EQ(a->width, 5);
   EXPECT_NEAR(a->owned_pixels->pixel(0, 0)[0], 130, 2);  // frame 3 is flat 130
-  archives.show(a, (std::int64_t{1} << 32) - 1, reporter, mark);
+  archives.show(*a, (std::int64_t{1} << 32) - 1, reporter, mark);
   EXPECT_NEAR(a->owned_pixels->pixel(0, 0)[0], 10, 2);
   EXPECT_EQ(marks, 3);  // the first frame also marked the old 1 x 1 area
 
-  archives.release(a);
-  EXPECT_EQ(archives.value(a, 3), 0);
+  archives.release(*a);
+  EXPECT_EQ(archives.value(*a, 3), 0);
   EXPECT_EQ(archives.size(), 1u);
   // The record goes, and its archive with it; a new record (perhaps at the
   // same address) never inherits it.
   b.reset();
   EXPECT_EQ(archives.size(), 0u);
   auto c = std::make_shared<graphics::LayerRecord>();
-  EXPECT_EQ(archives.value(c, 3), 0);
-  ASSERT_EQ(archives.attach(c, file(2, 1), "c.kfa", reporter), 0);
+  EXPECT_EQ(archives.value(*c, 3), 0);
+  ASSERT_EQ(archives.attach(*c, file(2, 1), "c.kfa", reporter), 0);
   EXPECT_EQ(archives.size(), 1u);
 }
 

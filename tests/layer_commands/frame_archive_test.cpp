@@ -1,33 +1,20 @@
 #include <gtest/gtest.h>
 
-#include <map>
-
-#include "layer_harness.h"
+#include "archive_fixture.h"
 
 namespace kivra::graphics::testing_layers {
 namespace {
 
-// Archives kept by record, as the archive command will attach them.
-struct FakeArchives final : FrameArchives {
-  std::map<const LayerRecord*, std::array<std::int64_t, 4>> held;
-  void release(LayerRecord& layer) override { held.erase(&layer); }
-  std::optional<std::int64_t> header_value(const LayerRecord& layer, int selector) override {
-    auto it = held.find(&layer);
-    if (it == held.end()) return std::nullopt;
-    return it->second.at(static_cast<std::size_t>(selector - 3));
-  }
-};
-
 TEST(FrameArchiveCommands, QueriesReadTheAttachedArchiveAndReleaseDropsIt) {
-  LayerHarness h;
-  FakeArchives archives;
-  h.ctx.frame_archives = &archives;
+  const std::vector<FrameSize> twelve(12, FrameSize{1, 1});
+  ArchiveHarness h("queries",
+                   {{"a.kfa", faw::write_frame_archive(archive_recipe(twelve, 0, {1000, -5, 0x7FFFFFFF}))}});
   ASSERT_TRUE(h.start(R"(
 .var r int[8]
 .var f real
 set_layer name="a" number=1 file=""
 set_layer name="b" number=1 file=""
-wait frames=1
+frame_archive name="a" number=1 file="a.kfa"
 get_frame_archive name="a.1" var=r[0] frame_count=1
 get_frame_archive name="a.1" var=r[1] value16=1
 get_frame_archive name="a.1" var=r[2] value20=1 frame_count=1
@@ -39,8 +26,6 @@ get_frame_archive name="a.1" var=r[5]
 release_frame_archive name="a.1"
 get_frame_archive name="a.1" var=r[6] frame_count=1
 )"));
-  ASSERT_TRUE(h.frame());
-  archives.held[h.record("W0/a.1")] = {12, 1000, -5, 0x7FFFFFFF};
   h.run_to_end();
   EXPECT_EQ(h.numbers(), std::vector<int>{});
   // The first selector given in the order 3, 4, 5, 6 wins; none writes nothing.
@@ -48,7 +33,8 @@ get_frame_archive name="a.1" var=r[6] frame_count=1
   for (std::size_t k = 0; k < expected.size(); ++k)
     EXPECT_EQ(h.vm.variables().at(1000).integers.at(k), expected[k]) << "result " << k;
   EXPECT_EQ(h.vm.variables().at(1001).reals.at(0), 0.0);
-  EXPECT_TRUE(archives.held.empty());
+  EXPECT_FALSE(h.record("W0/a.1")->frame_archive);
+  EXPECT_EQ(h.archives.size(), 0u);
 }
 
 }  // namespace
