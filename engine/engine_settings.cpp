@@ -33,6 +33,20 @@ bool parse_hex_byte(std::string_view s, std::uint8_t& out) {
   return true;
 }
 
+// Sixteen bytes as 32 hex digits, the first byte first.
+std::optional<FrameArchiveMask> parse_mask(std::string_view v) {
+  FrameArchiveMask out{};
+  if (v.size() != 2 * out.size()) return std::nullopt;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const char* first = v.data() + 2 * i;
+    unsigned byte = 0;
+    auto [p, ec] = std::from_chars(first, first + 2, byte, 16);
+    if (ec != std::errc() || p != first + 2) return std::nullopt;
+    out[i] = static_cast<std::uint8_t>(byte);
+  }
+  return out;
+}
+
 // "03:A7 11:5C" or "03:A7,11:5C": pairs of hex bytes.
 std::optional<std::vector<std::pair<std::uint8_t, std::uint8_t>>> parse_swaps(std::string_view v) {
   std::vector<std::pair<std::uint8_t, std::uint8_t>> out;
@@ -81,6 +95,10 @@ bool apply_setting(EngineSettings& s, std::string_view key, std::string_view val
     if (ec != std::errc() || p != value.data() + value.size() || value.empty() || v > 0xFF)
       return bad("expected one hex byte like 5A");
     s.pack_name_mask = static_cast<std::uint8_t>(v);
+  } else if (key == "frame_archive_mask") {
+    auto mask = parse_mask(value);
+    if (!mask) return bad("expected 32 hex digits (16 bytes)");
+    s.frame_archive_mask = *mask;
   } else if (key == "editor") {
     s.editor = value;
   } else if (key == "compile_command") {

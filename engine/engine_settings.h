@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/frame_archive_defaults.h"
+
 namespace kivra::engine {
 
 inline constexpr const char* kSettingsFileName = "kivra-settings.txt";
@@ -22,6 +24,9 @@ struct EngineSettings {
   std::string script_key_text;                                 // its CRC-32 is the script key
   std::vector<std::pair<std::uint8_t, std::uint8_t>> pack_name_swaps;
   std::uint8_t pack_name_mask;                                  // XORed into pack entry names
+  // XORed into every stored frame-archive stream, byte j with entry j mod 16;
+  // written as 32 hex digits.
+  FrameArchiveMask frame_archive_mask = kDefaultFrameArchiveMask;
   // The editor "編集" starts: words split on blanks ("..." keeps blanks),
   // {path} and {line} filled in each word; empty: xdg-open {path}.
   std::string editor;

@@ -61,6 +61,24 @@ TEST(EngineSettings, FileThenOptionsOverrideAndBadLinesAreReported) {
   EXPECT_TRUE(problems.empty());
 }
 
+TEST(EngineSettings, FrameArchiveMaskIsSixteenHexBytes) {
+  EngineSettings s;
+  EXPECT_EQ(s.frame_archive_mask, kDefaultFrameArchiveMask);
+  std::string error;
+  ASSERT_TRUE(apply_setting(s, "frame_archive_mask", " 00112233445566778899aAbBcCdDeEfF ", error))
+      << error;
+  const FrameArchiveMask want{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                              0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
+  EXPECT_EQ(s.frame_archive_mask, want);
+  // Refused values leave the mask as it was.
+  for (const char* bad : {"", "00112233445566778899AABBCCDDEEF", "00112233445566778899AABBCCDDEEFF0",
+                          "0x112233445566778899AABBCCDDEEFF", "00112233445566778899AABBCCDDEEFG",
+                          "00 112233445566778899AABBCCDDEEF", "-0112233445566778899AABBCCDDEEFF"}) {
+    EXPECT_FALSE(apply_setting(s, "frame_archive_mask", bad, error)) << bad;
+    EXPECT_EQ(s.frame_archive_mask, want) << bad;
+  }
+}
+
 TEST(EngineSettings, CommandTemplatesBecomeArgumentVectorsWithoutAShell) {
   using V = std::vector<std::pair<std::string, std::string>>;
   const V values{{"path", "/g/my file;rm -rf ~.txt"}, {"line", "12"}};
