@@ -78,4 +78,20 @@ void fill_text(Variable& v, std::string_view value) {
   v.texts.assign(v.element_count, std::string(value));
 }
 
+void redeclare(Variable& v, std::uint8_t type, std::span<const std::int64_t> dims, std::uint32_t count,
+               std::int64_t int_value, double real_value, std::string_view text_value) {
+  std::vector<std::int64_t> integers;
+  std::vector<double> reals;
+  std::vector<std::string> texts;
+  if (type == type_integer) integers.assign(count, int_value);
+  else if (type == type_real) reals.assign(count, real_value);
+  else texts.assign(count, std::string(text_value));
+  // Nothing below allocates: the shape and the new storage go in together,
+  // and the old storage leaves with the locals.
+  reshape(v, type, dims, count);
+  v.integers.swap(integers);
+  v.reals.swap(reals);
+  v.texts.swap(texts);
+}
+
 }  // namespace kivra::vm

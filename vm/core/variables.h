@@ -65,4 +65,12 @@ void fill_integer(Variable& v, std::int64_t value);
 void fill_real(Variable& v, double value);
 void fill_text(Variable& v, std::string_view value);
 
+// Gives the variable a new type and shape with every element set to the
+// value of that type. The new elements are built before anything of the
+// variable changes, so when their storage cannot be had (std::bad_alloc)
+// the variable keeps its old shape and values. The count must already be
+// checked (element_count_of).
+void redeclare(Variable& v, std::uint8_t type, std::span<const std::int64_t> dims, std::uint32_t count,
+               std::int64_t int_value, double real_value, std::string_view text_value);
+
 }  // namespace kivra::vm

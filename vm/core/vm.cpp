@@ -1,5 +1,7 @@
 #include "vm/core/vm.h"
 
+#include <new>
+
 #include "vm/compiled/compiled_messages.h"
 #include "vm/core/command_table.h"
 #include "vm/core/int_ops.h"
@@ -462,10 +464,12 @@ bool Vm::declare_variable(std::uint32_t var, std::uint8_t type, std::span<const 
     error(message, {});
     return false;
   }
-  reshape(*v, type, dims, count);
-  if (type == type_integer) fill_integer(*v, int_value);
-  else if (type == type_real) fill_real(*v, real_value);
-  else fill_text(*v, text_value);
+  try {
+    redeclare(*v, type, dims, count, int_value, real_value, text_value);
+  } catch (const std::bad_alloc&) {
+    error(msg::no_memory, {});
+    return false;
+  }
   return true;
 }
 
