@@ -113,6 +113,21 @@ wait frames=1
   EXPECT_EQ(h.numbers(), std::vector<int>{});
 }
 
+// A layer that never had pixels is 1 x 1 without a buffer: a frame of that
+// size still gets a buffer of its own to be written into.
+TEST(FrameArchiveScripts, ALayerWithoutPixelsTakesAFrameOfItsNominalSize) {
+  const faw::ArchiveRecipe one = archive_recipe({{1, 1}}, 1);
+  ArchiveHarness h("bare", {{"one.kfa", faw::write_frame_archive(one)}});
+  LayerRecord& e = *layer_of(*h.tree.create_layer("W0/e.1", 3));
+  ASSERT_FALSE(e.owned_pixels);
+  ASSERT_EQ(e.width, 1);
+  ASSERT_TRUE(h.start(R"(frame_archive name="e" number=1 file="one.kfa" frame=0)"));
+  h.run_to_end();
+  EXPECT_EQ(frame_mismatches(e, one.frames[0], true), 0);
+  EXPECT_TRUE(e.has_alpha);
+  EXPECT_EQ(h.numbers(), std::vector<int>{});
+}
+
 // Each script runs after "m.1" got a two-frame 8 x 6 archive and shows its
 // first frame; "g/" is a layer set.
 TEST(FrameArchiveScripts, RefusalsAndTheArchiveThatStays) {
