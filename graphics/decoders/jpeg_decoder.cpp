@@ -22,6 +22,7 @@ struct JpegJob {
   std::size_t size;
   std::uint8_t* pixels;
   std::size_t stride;
+  JDIMENSION width, height;  // the size the pixel buffer was made for
   JDIMENSION rows_done;
 };
 
@@ -107,7 +108,8 @@ int read_rows(JpegJob* job) {
   if (setjmp(job->jump)) return 1;
   j_decompress_ptr cinfo = &job->cinfo;
   if (!jpeg_start_decompress(cinfo)) return 1;
-  if (cinfo->output_width != cinfo->image_width || cinfo->output_height != cinfo->image_height ||
+  // The rows must fit the buffer made from the header read first.
+  if (cinfo->output_width != job->width || cinfo->output_height != job->height ||
       cinfo->output_components != 4)
     return 1;
   if (cinfo->out_color_space == JCS_CMYK) {
@@ -160,7 +162,11 @@ DecodedImage decode_jpeg(std::span<const std::uint8_t> bytes, std::string_view n
   if (!begin_picture(out, job.cinfo.image_width, job.cinfo.image_height, name)) return out;
   job.pixels = out.pixels.data();
   job.stride = out.stride();
-  if (read_rows(&job) != 0 && job.rows_done < job.cinfo.image_height)
+  // Judged by the size the buffer was made for: a damaged file can change
+  // the library's own idea of it (a second frame header) before it fails.
+  job.width = static_cast<JDIMENSION>(out.width);
+  job.height = static_cast<JDIMENSION>(out.height);
+  if (read_rows(&job) != 0 && job.rows_done < job.height)
     return fail(out, DecodeStatus::quiet("JPEG data damaged"));
   return out;
 }

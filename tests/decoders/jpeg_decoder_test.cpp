@@ -109,6 +109,28 @@ TEST(JpegDecoder, DamagedFilesFailQuietly) {
   (void)decode_jpeg(bad_marker, "bad.jpg");  // whatever it gives, it returns
 }
 
+// A second frame header after the first scan of a progressive file: the
+// library stores its size (here a height of 0) before it finds the header
+// is one too many and fails. The decode must fail, not hand back a picture
+// it never wrote.
+TEST(JpegDecoder, SecondFrameHeaderFailsTheDecode) {
+  Bytes file = test::encode_jpeg(16, 16, 3, samples(16, 16, 3), 90, true);
+  std::size_t second_scan = 0;
+  for (std::size_t i = 0, seen = 0; i + 1 < file.size(); ++i)
+    if (file[i] == 0xFF && file[i + 1] == 0xDA && ++seen == 2) {
+      second_scan = i;
+      break;
+    }
+  ASSERT_NE(second_scan, 0u);
+  const Bytes sof = {0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0x00, 0x00, 0x10, 0x03,
+                     0x01, 0x22, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01};
+  file.insert(file.begin() + static_cast<std::ptrdiff_t>(second_scan), sof.begin(), sof.end());
+  std::vector<std::uint8_t> recycled(pixel_buffer_bytes(16, 16), 0x11);
+  auto r = decode_jpeg(file, "twice.jpg", std::move(recycled));
+  EXPECT_EQ(r.status.kind, DecodeStatus::Kind::quiet);
+  EXPECT_EQ(r.width, 0);
+}
+
 // A progressive file may repeat refinement scans without end; past the
 // scan limit the decode stops.
 TEST(JpegDecoder, ScanCountIsBounded) {
