@@ -97,7 +97,7 @@ std::string usage_text(const std::string& program) {
          "  --headless           run without a window; reports and boxes go to stderr\n"
          "  --frames N           stop cleanly after N frames (exit code 0)\n"
          "  --fake-clock         a simulated clock: each frame takes exactly one frame period\n"
-         "  --screenshot FILE    write the last composed screen to FILE (PNG) at the end\n"
+         "  --screenshot FILE    write the picture presented at the last frame to FILE (PNG)\n"
          "  --dump-variables[=FILE]  print the script variables at the end (default: stdout)\n"
          "  --set KEY=VALUE      override an engine setting (see kivra-settings.txt)\n"
          "  --                   everything after it is passed to the game's scripts\n"

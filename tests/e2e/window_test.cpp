@@ -1,7 +1,7 @@
 // A real window on a private X server: the engine opens it with the
 // game's title and size, presents, and what the X server shows (taken by
 // ImageMagick's import) is the picture the engine captured itself.
-// Skipped where no X server can start or import is missing.
+// Skipped where no X server can start or the X tools are missing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,7 +15,8 @@ namespace kivra::e2e {
 namespace {
 
 TEST(Window, TheXServerShowsThePictureTheEngineCaptured) {
-  if (run_shell("command -v import").exit_code != 0) GTEST_SKIP() << "ImageMagick's import is not installed";
+  if (run_shell("command -v import && command -v xwininfo").exit_code != 0)
+    GTEST_SKIP() << "ImageMagick's import or xwininfo is not installed";
   platform::testing::Xvfb server;
   if (!server.running()) GTEST_SKIP() << "Xvfb could not start";
 
@@ -40,14 +41,18 @@ end
   // own leaks are checked by the headless runs.
   const std::string env = "DISPLAY=" + server.display() +
                           " SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software ASAN_OPTIONS=detect_leaks=0 ";
-  // The engine runs for a few seconds of real frames; import retries until
-  // the window is mapped, once the scene has settled.
+  // The engine runs until the test has taken the X server's picture and
+  // asks it to end (SIGTERM is a quit, as from the desktop). xwininfo finds
+  // the window by its title without ever waiting for a click (import would,
+  // for a window it cannot find); the scene settles in a few frames.
+  const std::string display = " -display " + server.display();
   const std::string script =
-      env + built("kivra") + " --frames 240 --set lock_folder=" + shell_quote(game.path().string()) +
+      env + built("kivra") + " --frames 6000 --set lock_folder=" + shell_quote(game.path().string()) +
       " --screenshot " + shell_quote(engine_shot.string()) + " " + shell_quote(game.path().string()) +
-      " & pid=$!; sleep 1; i=0; until import -display " + server.display() +
-      " -window 'kivra window test' " + shell_quote(x_shot.string()) +
-      " 2>/dev/null; do i=$((i+1)); [ $i -ge 40 ] && break; sleep 0.25; done; wait $pid";
+      " & pid=$!; i=0; id=; while [ -z \"$id\" ] && [ $i -lt 100 ] && kill -0 $pid 2>/dev/null; do sleep 0.2;"
+      " i=$((i+1)); id=$(xwininfo" + display + " -name 'kivra window test' 2>/dev/null | awk '/Window id:/{print $4}');"
+      " done; if [ -n \"$id\" ]; then sleep 1; timeout 20 import" + display + " -window \"$id\" " +
+      shell_quote(x_shot.string()) + "; fi; kill -TERM $pid 2>/dev/null; wait $pid";
   ProgramResult r = run_shell(script);
   ASSERT_EQ(r.exit_code, 0) << r.output;
 
