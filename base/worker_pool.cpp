@@ -1,6 +1,7 @@
 #include "base/worker_pool.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace kivra {
 
@@ -23,10 +24,25 @@ unsigned worker_thread_count(unsigned max_workers, unsigned min_workers, unsigne
   return std::clamp(n, 1u, WorkerPool::max_workers);
 }
 
+namespace {
+
+// How long a worker that finished a job watches for the next before it
+// sleeps.
+constexpr auto spin_before_sleep = std::chrono::microseconds(100);
+
+void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+}  // namespace
+
 WorkerPool::WorkerPool(unsigned workers)
     : count_(std::clamp(workers, 1u, max_workers)), workers_(new Worker[count_]) {
-  for (unsigned i = 0; i < count_; ++i)
-    workers_[i].thread = std::thread([this, i] { work_loop(i); });
+  for (unsigned i = 0; i < count_; ++i) workers_[i].thread = std::thread([this] { work_loop(); });
 }
 
 WorkerPool::~WorkerPool() { stop(); }
@@ -34,9 +50,23 @@ WorkerPool::~WorkerPool() { stop(); }
 void WorkerPool::stop() {
   std::lock_guard<std::mutex> hold(post_lock_);
   if (stopping_.exchange(true)) return;
-  for (unsigned i = 0; i < count_; ++i) workers_[i].start.release();
+  posted_.fetch_add(1, std::memory_order_release);
+  posted_.notify_all();
   for (unsigned i = 0; i < count_; ++i)
     if (workers_[i].thread.joinable()) workers_[i].thread.join();
+}
+
+void WorkerPool::claim_parts(const Job& job) {
+  for (unsigned part = next_part_.fetch_add(1); part < job.parts;
+       part = next_part_.fetch_add(1)) {
+    try {
+      job.call(job.context, part, job.parts);
+    } catch (...) {
+      // Recorded; the other parts still run.
+      std::lock_guard<std::mutex> e(error_lock_);
+      if (!error_) error_ = std::current_exception();
+    }
+  }
 }
 
 void WorkerPool::post(int code, unsigned parts, Call call, void* context) {
@@ -48,11 +78,23 @@ void WorkerPool::post(int code, unsigned parts, Call call, void* context) {
     return;
   }
   job_ = Job{call, context, parts};
-  const unsigned woken = std::min(parts, count_);
-  remaining_.store(woken);
-  for (unsigned i = 0; i < woken; ++i) workers_[i].start.release();
-  for (unsigned left = remaining_.load(); left != 0; left = remaining_.load())
-    remaining_.wait(left);
+  next_part_.store(0, std::memory_order_relaxed);
+  // The poster is one of the size() threads doing the work.
+  const unsigned helpers = std::min(parts, count_) - 1;
+  if (helpers > 0) {
+    gate_.store(gate_open | helpers << gate_cap_shift, std::memory_order_release);
+    posted_.fetch_add(1, std::memory_order_release);
+    posted_.notify_all();
+  }
+  claim_parts(job_);
+  if (helpers > 0) {
+    unsigned gate = gate_.fetch_and(~gate_open, std::memory_order_acq_rel) & ~gate_open;
+    while ((gate & gate_count_mask) != 0) {
+      gate_.wait(gate, std::memory_order_acquire);
+      gate = gate_.load(std::memory_order_acquire);
+    }
+    gate_.store(0, std::memory_order_relaxed);
+  }
   std::exception_ptr error;
   {
     std::lock_guard<std::mutex> e(error_lock_);
@@ -61,21 +103,46 @@ void WorkerPool::post(int code, unsigned parts, Call call, void* context) {
   if (error) std::rethrow_exception(error);
 }
 
-void WorkerPool::work_loop(unsigned index) {
+bool WorkerPool::join_job() {
+  unsigned gate = gate_.load(std::memory_order_acquire);
   for (;;) {
-    idle_.fetch_add(1);
-    workers_[index].start.acquire();
-    idle_.fetch_sub(1);
-    if (stopping_.load()) return;
-    const Job job = job_;
-    try {
-      for (unsigned part = index; part < job.parts; part += count_)
-        job.call(job.context, part, job.parts);
-    } catch (...) {
-      std::lock_guard<std::mutex> e(error_lock_);
-      if (!error_) error_ = std::current_exception();
+    const unsigned cap = (gate & ~gate_open) >> gate_cap_shift;
+    if (!(gate & gate_open) || (gate & gate_count_mask) >= cap) return false;
+    if (gate_.compare_exchange_weak(gate, gate + 1, std::memory_order_acq_rel,
+                                    std::memory_order_acquire))
+      return true;
+  }
+}
+
+void WorkerPool::leave_job() {
+  const unsigned gate = gate_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+  if ((gate & gate_count_mask) == 0 && !(gate & gate_open)) gate_.notify_all();
+}
+
+unsigned WorkerPool::wait_for_post(unsigned seen) {
+  idle_.fetch_add(1);
+  const auto until = std::chrono::steady_clock::now() + spin_before_sleep;
+  unsigned posted = posted_.load(std::memory_order_acquire);
+  for (unsigned round = 1; posted == seen; ++round) {
+    if (round % 64 == 0 && std::chrono::steady_clock::now() >= until) {
+      posted_.wait(seen, std::memory_order_acquire);
+    } else {
+      cpu_relax();
     }
-    if (remaining_.fetch_sub(1) == 1) remaining_.notify_all();
+    posted = posted_.load(std::memory_order_acquire);
+  }
+  idle_.fetch_sub(1);
+  return posted;
+}
+
+void WorkerPool::work_loop() {
+  unsigned seen = 0;
+  for (;;) {
+    seen = wait_for_post(seen);
+    if (stopping_.load()) return;
+    if (!join_job()) continue;
+    claim_parts(job_);
+    leave_job();
   }
 }
 

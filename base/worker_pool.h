@@ -6,6 +6,13 @@
 // count; parameters travel inside the callable, so they may be pointers of
 // any width. run() returns only when every part has finished.
 //
+// The posting thread works too: it and the woken workers claim parts in
+// turn from a shared counter, so a worker the system wakes late simply takes
+// fewer parts, and size() threads in all (the poster among them) do the
+// work. After a job a worker keeps watching for the next one for a short
+// while before it sleeps, since jobs come in bursts (composition, then
+// scaling) and waking a sleeping thread costs far more than a small job.
+//
 // Any thread may post: one lock is held for each whole fork-join, so posts
 // from the frame step and the image decoder never interleave. The pool has
 // its own stop flag; after stop() a post runs its parts on the caller, so a
@@ -16,7 +23,6 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <semaphore>
 #include <thread>
 #include <utility>
 
@@ -56,9 +62,10 @@ public:
 
   unsigned size() const { return count_; }
 
-  // Runs work(part, parts) for every part 0..parts-1; worker i takes parts
-  // i, i + size(), ... A code not in the job table does nothing. An
-  // exception thrown by a part is rethrown here after all parts ended.
+  // Runs work(part, parts) for every part 0..parts-1, each once, on the
+  // calling thread and up to size() - 1 workers, in no fixed order. A code
+  // not in the job table does nothing. An exception thrown by a part is
+  // rethrown here after all parts ended.
   template <class Work>
   void run(int code, unsigned parts, Work&& work) {
     using W = std::remove_reference_t<Work>;
@@ -66,7 +73,7 @@ public:
       (*static_cast<W*>(context))(part, total);
     }, const_cast<void*>(static_cast<const void*>(&work)));
   }
-  // One part per worker.
+  // One part per thread.
   template <class Work>
   void run(int code, Work&& work) {
     run(code, count_, std::forward<Work>(work));
@@ -75,7 +82,7 @@ public:
   // Wakes the idle workers, lets a running job finish and joins them.
   void stop();
   bool stopped() const { return stopping_.load(); }
-  // Workers blocked waiting for a job (a hint, not a synchronisation).
+  // Workers waiting for a job (a hint, not a synchronisation).
   unsigned idle_workers() const { return idle_.load(); }
 
 private:
@@ -86,18 +93,32 @@ private:
     unsigned parts = 0;
   };
   struct Worker {
-    std::binary_semaphore start{0};
     std::thread thread;
   };
 
   void post(int code, unsigned parts, Call call, void* context);
-  void work_loop(unsigned index);
+  void work_loop();
+  unsigned wait_for_post(unsigned seen);
+  bool join_job();
+  void leave_job();
+  void claim_parts(const Job& job);
+
+  // The gate of the current job: open bit, how many workers may join, how
+  // many have joined. A worker joins only while the gate is open and reads
+  // the job only after joining; the poster closes the gate once every part
+  // is claimed and waits only for the workers that joined, so a worker the
+  // system has not yet run never holds a post up.
+  static constexpr unsigned gate_open = 1u << 31;
+  static constexpr unsigned gate_cap_shift = 16;
+  static constexpr unsigned gate_count_mask = 0xFFFFu;
 
   unsigned count_;
   std::unique_ptr<Worker[]> workers_;
   std::mutex post_lock_;  // one fork-join at a time
-  Job job_;               // written before the start signals, read by workers
-  std::atomic<unsigned> remaining_{0};
+  Job job_;               // written while the gate is shut and empty
+  std::atomic<unsigned> gate_{0};
+  std::atomic<unsigned> next_part_{0};
+  std::atomic<unsigned> posted_{0};  // counts posts; waiting workers watch it
   std::atomic<unsigned> idle_{0};
   std::atomic<bool> stopping_{false};
   std::mutex error_lock_;

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -45,6 +47,30 @@ TEST(WorkerPool, EveryPartRunsOnceWhateverTheWorkerCount) {
       });
       for (unsigned p = 0; p < parts; ++p) EXPECT_EQ(runs[p].load(), 1) << workers << "/" << parts;
     }
+}
+
+// Back-to-back posts of changing sizes: a worker that wakes late or finds
+// the parts gone must never run a part twice, run one of an older job, or
+// hold the poster up; and no more than size() threads (the poster among
+// them) ever do the work.
+TEST(WorkerPool, BackToBackPostsRunEachPartOnceOnAtMostSizeThreads) {
+  for (unsigned workers : {2u, 4u}) {
+    WorkerPool pool(workers);
+    std::mutex lock;
+    for (unsigned round = 0; round < 3000; ++round) {
+      const unsigned parts = 1 + round % 9;
+      std::set<std::thread::id> threads;
+      std::vector<std::atomic<int>> runs(parts);
+      pool.run(job_band, parts, [&](unsigned part, unsigned n) {
+        if (n == parts && part < parts) runs[part].fetch_add(1);
+        std::lock_guard<std::mutex> hold(lock);
+        threads.insert(std::this_thread::get_id());
+      });
+      for (unsigned p = 0; p < parts; ++p)
+        ASSERT_EQ(runs[p].load(), 1) << workers << " workers, round " << round << ", part " << p;
+      ASSERT_LE(threads.size(), workers) << "round " << round;
+    }
+  }
 }
 
 TEST(WorkerPool, OneAndFourWorkersGiveTheSameBytes) {
