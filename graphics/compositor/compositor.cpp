@@ -251,18 +251,17 @@ void Compositor::run(Plan& plan, PixelBuffer& target) {
       }
     }
   };
-  auto band = [&](int y0, int y1) {
-    for (int y = y0; y < y1; y += chunk_rows) chunk(y, std::min(y1, y + chunk_rows));
-  };
   if (pool_.size() == 1 || plan.pixels < inline_blend_pixels) {
-    band(top, bottom);
+    for (int y = top; y < bottom; y += chunk_rows) chunk(y, std::min(bottom, y + chunk_rows));
     return;
   }
+  // The threads take chunks in turn, so a thread the system runs late (the
+  // machine may be busy) takes fewer of them instead of holding up the frame.
   const int rows = bottom - top;
-  const unsigned parts = std::min<unsigned>(pool_.size(), static_cast<unsigned>(rows));
-  pool_.run(job_band, parts, [&](unsigned part, unsigned n) {
-    band(top + static_cast<int>(static_cast<std::int64_t>(rows) * part / n),
-         top + static_cast<int>(static_cast<std::int64_t>(rows) * (part + 1) / n));
+  const unsigned parts = static_cast<unsigned>((rows + chunk_rows - 1) / chunk_rows);
+  pool_.run(job_band, parts, [&](unsigned part, unsigned) {
+    const int y = top + static_cast<int>(part) * chunk_rows;
+    chunk(y, std::min(bottom, y + chunk_rows));
   });
 }
 

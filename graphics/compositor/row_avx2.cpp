@@ -32,23 +32,22 @@ struct Avx2 {
   static R andnot(R a, R b) { return _mm256_andnot_si256(a, b); }
   static R select(R m, R a, R b) { return _mm256_blendv_epi8(b, a, m); }
   static R alpha(R x) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(x, 0xFF), 0xFF); }
-  // One byte shuffle puts each pixel's alpha on its three colour lanes (as
-  // 16-bit values) and zero on its alpha lane.
-  static R alpha_lo(R x8) {
-    const R pick = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, -1, -1, 7, -1, 7, -1, 7, -1, -1, -1,
-                                    3, -1, 3, -1, 3, -1, -1, -1, 7, -1, 7, -1, 7, -1, -1, -1);
-    return _mm256_shuffle_epi8(x8, pick);
-  }
-  static R alpha_hi(R x8) {
-    const R pick = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, -1, -1, 15, -1, 15, -1, 15, -1, -1, -1,
-                                    11, -1, 11, -1, 11, -1, -1, -1, 15, -1, 15, -1, 15, -1, -1, -1);
-    return _mm256_shuffle_epi8(x8, pick);
-  }
   static R mulhi(R a, R b) { return _mm256_mulhi_epi16(a, b); }
+  // Bytes 0 and 2, and 1 and 3, of each pixel as 16-bit lanes, and back.
+  static R even(R x) { return and_(x, set1(0x00FF)); }
+  static R odd(R x) { return srl8(x); }
+  static R join(R e, R o) { return _mm256_or_si256(e, _mm256_slli_epi16(o, 8)); }
+  // Each pixel's alpha as a 32-bit lane; 32-bit add and unsigned minimum.
+  static R alpha32(R x) { return _mm256_srli_epi32(x, 24); }
+  static R set1_32(int v) { return _mm256_set1_epi32(v); }
+  static R add32(R a, R b) { return _mm256_add_epi32(a, b); }
+  static R min32(R a, R b) { return _mm256_min_epu32(a, b); }
+  // A 32-bit value below 65536 onto both 16-bit halves of its lane.
+  static R spread_even(R w) { return _mm256_or_si256(w, _mm256_slli_epi32(w, 16)); }
+  // Whether no pixel shows (all alphas 0), and whether all are opaque.
+  static bool alpha_none(R x) { return _mm256_testz_si256(x, set1_32(static_cast<int>(0xFF000000u))); }
+  static bool alpha_opaque(R x) { return _mm256_testc_si256(x, set1_32(static_cast<int>(0xFF000000u))); }
   static R sll7(R a) { return _mm256_slli_epi16(a, 7); }
-  static R colour_lanes() {
-    return _mm256_set_epi16(0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1);
-  }
   static R mask_weights(const std::int32_t* weights, const std::uint8_t* mask) {
     const R index = _mm256_and_si256(load(mask), _mm256_set1_epi32(0xFF));
     const R w = _mm256_i32gather_epi32(reinterpret_cast<const int*>(weights), index, 4);
@@ -60,11 +59,6 @@ struct Avx2 {
   static R spread_hi(R w) { return spread(_mm256_unpackhi_epi32(w, w)); }
   static R spread(R pairs) {
     return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(pairs, 0x40), 0x40);
-  }
-  static bool alpha_all(R x, int a) {
-    const R alpha = _mm256_and_si256(x, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
-    const R want = _mm256_set1_epi32(static_cast<int>(static_cast<unsigned>(a) << 24));
-    return _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, want)) == -1;
   }
   static R keep_alpha(R s, R d) {
     const R alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));

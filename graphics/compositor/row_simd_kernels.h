@@ -81,20 +81,6 @@ struct Kernels {
     } else return mix(d, x, o);
   }
 
-  // a: each pixel's alpha on its colour lanes, 0 on the alpha lane (which
-  // so keeps the target alpha).
-  template <int M, bool Full>
-  static R alpha(R d, R s, R a, R o) {
-    if constexpr (Full) {
-      // w = alpha + 1, and 0 for a transparent pixel.
-      const R w2 = V::andnot(V::cmpeq(a, V::zero()), V::add(V::add(a, a), V::set1(2)));
-      return mix2(d, f<M>(d, s), w2);
-    } else {
-      // (o * alpha + o) >> 8 is 0 for alpha 0 and on the alpha lane.
-      return mix(d, f<M>(d, s), V::srl8(V::add(V::mul(o, a), o)));
-    }
-  }
-
   template <int M, bool Full>
   static void opaque_row(std::uint8_t* target, const std::uint8_t* source, int o, int pixels) {
     int p = 0;
@@ -113,6 +99,11 @@ struct Kernels {
       scalar_row_routines().opaque[M * 2 + Full](target + 4 * p, source + 4 * p, o, pixels - p);
   }
 
+  // The alpha family works on the even bytes (blue, red) and the odd bytes
+  // (green, alpha) of each pixel as 16-bit lanes: splitting and joining
+  // them are plain masks and shifts, and the per-pixel weight is worked out
+  // once in 32-bit lanes, where it already sits on green (and 0 on alpha,
+  // which so keeps the target alpha) and one shift copies it onto red.
   template <int M, bool Full>
   static void alpha_row(std::uint8_t* target, const std::uint8_t* source, int o, int pixels) {
     int p = 0;
@@ -120,18 +111,30 @@ struct Kernels {
     for (; p + V::pixels <= pixels; p += V::pixels) {
       const R s8 = V::load(source + 4 * p);
       // Runs of wholly transparent pixels (sprite borders) leave the target.
-      if (V::alpha_all(s8, 0)) continue;
+      if (V::alpha_none(s8)) continue;
       const R d8 = V::load(target + 4 * p);
       if constexpr (M == blend_normal && Full) {
         // Wholly opaque runs take the source colour and keep the target alpha.
-        if (V::alpha_all(s8, 255)) {
+        if (V::alpha_opaque(s8)) {
           V::store(target + 4 * p, V::keep_alpha(s8, d8));
           continue;
         }
       }
-      V::store(target + 4 * p,
-               V::pack(alpha<M, Full>(V::lo(d8), V::lo(s8), V::alpha_lo(s8), ov),
-                       alpha<M, Full>(V::hi(d8), V::hi(s8), V::alpha_hi(s8), ov)));
+      const R a = V::alpha32(s8);
+      const R de = V::even(d8), dO = V::odd(d8), se = V::even(s8), sO = V::odd(s8);
+      if constexpr (Full) {
+        // w = alpha + 1 (taken twice for the multiply-high), 0 for alpha 0.
+        const R a2 = V::add32(a, a);
+        const R w2 = V::add32(a2, V::min32(a2, V::set1_32(2)));
+        V::store(target + 4 * p, V::join(mix2(de, f<M>(de, se), V::spread_even(w2)),
+                                         mix2(dO, f<M>(dO, sO), w2)));
+      } else {
+        // (o * alpha + o) >> 8 is 0 for alpha 0 and on the alpha lane.
+        const R ae = V::spread_even(a);
+        V::store(target + 4 * p,
+                 V::join(mix(de, f<M>(de, se), V::srl8(V::add(V::mul(ov, ae), ov))),
+                         mix(dO, f<M>(dO, sO), V::srl8(V::add(V::mul(ov, a), ov)))));
+      }
     }
     if (p < pixels)
       scalar_row_routines().alpha[M * 2 + Full](target + 4 * p, source + 4 * p, o, pixels - p);

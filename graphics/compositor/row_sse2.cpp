@@ -30,11 +30,25 @@ struct Sse2 {
   static R select(R m, R a, R b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }
   // Each pixel's alpha lane copied to its four lanes.
   static R alpha(R x) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xFF), 0xFF); }
-  static R colour_lanes() { return _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1); }
-  // The alpha of each pixel of a half on its colour lanes, 0 on its alpha lane.
-  static R alpha_lo(R x8) { return _mm_and_si128(alpha(lo(x8)), colour_lanes()); }
-  static R alpha_hi(R x8) { return _mm_and_si128(alpha(hi(x8)), colour_lanes()); }
   static R mulhi(R a, R b) { return _mm_mulhi_epi16(a, b); }
+  // Bytes 0 and 2, and 1 and 3, of each pixel as 16-bit lanes, and back.
+  static R even(R x) { return and_(x, set1(0x00FF)); }
+  static R odd(R x) { return srl8(x); }
+  static R join(R e, R o) { return _mm_or_si128(e, _mm_slli_epi16(o, 8)); }
+  // Each pixel's alpha as a 32-bit lane; 32-bit add and unsigned minimum
+  // (of values below 2^31, so the signed compare serves).
+  static R alpha32(R x) { return _mm_srli_epi32(x, 24); }
+  static R set1_32(int v) { return _mm_set1_epi32(v); }
+  static R add32(R a, R b) { return _mm_add_epi32(a, b); }
+  static R min32(R a, R b) {
+    const R a_less = _mm_cmplt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(a_less, a), _mm_andnot_si128(a_less, b));
+  }
+  // A 32-bit value below 65536 onto both 16-bit halves of its lane.
+  static R spread_even(R w) { return _mm_or_si128(w, _mm_slli_epi32(w, 16)); }
+  // Whether no pixel shows (all alphas 0), and whether all are opaque.
+  static bool alpha_none(R x) { return alpha_all(x, 0); }
+  static bool alpha_opaque(R x) { return alpha_all(x, 255); }
   static R sll7(R a) { return _mm_slli_epi16(a, 7); }
   // The weight of each pixel's mask value, 0 where it is 1 or less.
   static R mask_weights(const std::int32_t* weights, const std::uint8_t* mask) {

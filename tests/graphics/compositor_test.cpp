@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -386,6 +388,75 @@ TEST(Compositor, BlendLayerClipsToEveryBuffer) {
   EXPECT_EQ(target->pixel(1, 1)[1], 0xFF);
   EXPECT_EQ(target->pixel(3, 3)[1], 0xFF);
   EXPECT_TRUE(w.compositor.blend_layer(*target, top, nullptr, "top", {0, 0, 900, 900, 5, 5}));
+}
+
+// Many overlapping layers, some reaching past every edge, through all
+// modes, families and opacities: composing the window in row bands (every
+// layer over one band, then the next band) gives the bytes of drawing each
+// layer over the whole screen in turn, whatever the worker count and tier.
+TEST(Compositor, BandCompositionEqualsDrawingLayerByLayer) {
+  Scene s;
+  s.width = 301;
+  s.height = 203;
+  LayerSpec mask{"W0/mask", 0, 64, 48};
+  mask.pattern = blue_ramp;
+  mask.visible = false;
+  s.layers.push_back(mask);
+  const Pattern patterns[] = {gradient, checker, solid};
+  const int opacities[] = {256, 128, 1, 0, 200};
+  for (int i = 0; i < 48; ++i) {
+    const bool masked = i % 7 == 3;
+    LayerSpec l{"W0/l" + std::to_string(i), i + 1, masked ? 64 : 40 + (i * 37) % 200,
+                masked ? 48 : 30 + (i * 53) % 150, (i * 71) % 340 - 40, (i * 29) % 240 - 30};
+    l.pattern = patterns[i % 3];
+    l.colour = 0x80000000u | static_cast<std::uint32_t>(i * 0x050A0F);
+    l.alpha = i % 2 == 0;
+    l.mode = i % blend_mode_count;
+    l.opacity = opacities[i % 5];
+    if (masked) {
+      l.mask = "mask";
+      l.threshold = 100 + i;
+      l.softness = i * 5;
+    }
+    s.layers.push_back(l);
+  }
+
+  // One layer at a time over the whole cleared screen, row by row through
+  // the scalar routines.
+  World by_layer(s, 1, RowTier::scalar);
+  auto expected = PixelBuffer::allocate(s.width, s.height, by_layer.reporter);
+  ASSERT_TRUE(expected);
+  std::memset(expected->data(), 0, expected->stride() * static_cast<std::size_t>(s.height));
+  const RowRoutines& rows = row_routines(RowTier::scalar);
+  const PixelBuffer& mask_pixels = *by_layer.record("W0/mask").owned_pixels;
+  for (const LayerSpec& l : s.layers) {
+    if (!l.visible || l.opacity == 0) continue;
+    const PixelBuffer& src = *by_layer.record(l.path).owned_pixels;
+    const MaskWeights weights = build_mask_weights(l.opacity, l.threshold, l.softness);
+    const int x0 = std::max<int>(0, static_cast<int>(l.x));
+    const int x1 = std::min<int>(s.width, static_cast<int>(l.x) + l.w);
+    for (int y = std::max<int>(0, static_cast<int>(l.y));
+         y < std::min<int>(s.height, static_cast<int>(l.y) + l.h) && x0 < x1; ++y) {
+      std::uint8_t* t = expected->pixel(x0, y);
+      const int sx = x0 - static_cast<int>(l.x), sy = y - static_cast<int>(l.y);
+      const std::uint8_t* p = src.pixel(sx, sy);
+      const int index = routine_index(l.mode, l.opacity);
+      if (!l.mask.empty())
+        (l.alpha ? rows.masked_alpha[l.mode] : rows.masked[index])(
+            t, p, mask_pixels.pixel(sx, sy), weights.weight, x1 - x0);
+      else
+        (l.alpha ? rows.alpha[index] : rows.opaque[index])(t, p, l.opacity, x1 - x0);
+    }
+  }
+  const std::vector<std::uint8_t> want(expected->data(),
+                                       expected->data() + expected->stride() * s.height);
+
+  for (RowTier tier : {RowTier::scalar, best_row_tier(true, true)})
+    for (unsigned workers : {1u, 3u, 4u}) {
+      World banded(s, workers, tier);
+      ASSERT_TRUE(banded.frame());
+      EXPECT_TRUE(banded.bytes() == want) << row_tier_name(tier) << " " << workers;
+    }
 }
 
 }  // namespace
