@@ -1,7 +1,7 @@
 // Random bytes into the script machine's parsers of outside data: the
 // expression tokens (in every arithmetic and mode), the task state text and
-// task paths, and the fast form of expressions against the token
-// interpreter. The first byte picks the target.
+// task paths, and the fast and chain forms of expressions against the
+// token interpreter. The first byte picks the target.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -85,6 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The integer-only form the fast handlers use gives the same number.
         std::int64_t only = 0;
         if (!real && (!e.run_fast_integer(pool, only) || only != i)) __builtin_trap();
+        // So does the chain form, wherever it takes the steps.
+        const vm::IntegerChain chain = vm::compile_integer_chain(pool, target.machine->variables());
+        std::int64_t chained = 0;
+        if (!real && chain.valid && vm::run_integer_chain(chain, chained) && chained != i) __builtin_trap();
       }
       break;
     }

@@ -476,10 +476,10 @@ TEST(Commands, FastAssignmentAndBlockHeadsGiveTheGeneralResults) {
   ASSERT_TRUE(fast.start(body()));
   ASSERT_TRUE(general.start(body()));
   const LoadedFile& code = *fast.task("SYSTEM").code;
-  EXPECT_EQ(code.handlers[0], &commands::assign_fast);
-  EXPECT_EQ(code.handlers[4], &commands::assign);
-  EXPECT_EQ(code.handlers[5], &commands::assign);
-  EXPECT_EQ(code.handlers[6], &commands::block_head_fast);
+  EXPECT_EQ(code.handler(0), &commands::assign_fast);
+  EXPECT_EQ(code.handler(4), &commands::assign);
+  EXPECT_EQ(code.handler(5), &commands::assign);
+  EXPECT_EQ(code.handler(6), &commands::block_head_fast);
   general.vm.bind(53, &commands::assign);
   general.vm.bind(44, &commands::block_head);
   fast.frames(1);
@@ -492,6 +492,114 @@ TEST(Commands, FastAssignmentAndBlockHeadsGiveTheGeneralResults) {
   EXPECT_EQ(fast.i(E, 2), 10);
   EXPECT_EQ(fast.numbers(), general.numbers());
   EXPECT_TRUE(fast.reporter.requests.empty());
+}
+
+TEST(Commands, IntegerChainsGiveTheGeneralResults) {
+  // Values and conditions of the shapes the chain form takes (and a few
+  // just past it), each run with the handlers chosen at load and with the
+  // general handlers; the variables and reports must agree.
+  constexpr std::uint16_t I = 1000, J = 1001, K = 1002, MIN = 1003, R = 1004, T = 1005, OUT = 1006,
+                          UNDECLARED = 1050;
+  struct Case {
+    const char* name;
+    Tokens value;
+    std::uint8_t op;
+  };
+  // a b op: chains are built link by link.
+  auto L = [](Tokens a, Tokens b, char op) { return join({std::move(a), std::move(b)}, {op}); };
+  const std::vector<Case> cases = {
+      {"modulo then compare", L(L(var(I), num(3), '%'), num(1), '='), 0},
+      {"three links", L(L(L(var(I), num(1), '+'), num(2), '*'), num(5), '-'), 1},
+      {"division by zero", L(var(I), num(0), '/'), 0},
+      {"remainder by zero", L(var(I), num(0), '%'), 1},
+      {"minimum over -1", L(var(MIN), num(-1), '/'), 0},
+      {"minimum remainder -1", L(var(MIN), num(-1), '%'), 1},
+      {"wrapping product", L(var(MIN), num(3), '*'), 1},
+      {"variable terms", L(L(var(I), var(J), '*'), var(K), '+'), 2},
+      {"comparisons", L(L(L(var(I), var(J), '<'), var(K), 'S'), num(1), 'Z'), 0},
+      {"more comparisons", L(L(L(var(J), var(K), '>'), num(0), '!'), num(0), '='), 1},
+      {"logic", L(L(var(I), num(0), '&'), var(K), '|'), 8},
+      {"bits", L(L(L(var(I), num(12), 'A'), var(J), '^'), num(64), 'O'), 7},
+      {"a literal first", L(num(100), var(J), '/'), 0},
+      {"a real term", L(var(I), var(R), '+'), 1},
+      {"a text term", L(var(I), var(T), '+'), 1},
+      {"an undeclared term", L(var(I), var(UNDECLARED), '+'), 1},
+      {"a literal alone", num(-5), 3},
+      {"a variable alone", var(J), 5},
+      {"four links: the step form", L(L(L(L(var(I), num(1), '+'), num(2), '-'), num(3), '*'), num(4), '!'), 0},
+      {"a negation: the step form", L(var(I), join({num(2)}, {'R'}), '+'), 1},
+      {"operands first: the step form", join({var(I), num(3), num(1)}, {'%', '+'}), 1},
+  };
+  for (const Case& c : cases) {
+    auto body = [&] {
+      Script s;
+      s.let(var(OUT), c.value, c.op);                                         // 0
+      s.let(var(I), join({var(I), num(2)}, {'+'}), 0);                        // 1
+      s.cmd(44, {arg(0, c.value), BodyArgument::jump_target(1, 0),
+                 BodyArgument::jump_target(2, 4)});                           // 2
+      s.let(var(K), num(100), 1);                                             // 3
+      s.cmd(48);                                                              // 4
+      s.stop();                                                               // 5
+      return s;
+    };
+    auto prepare = [](Harness& h) {
+      h.declare_int(I, 7);
+      h.declare_int(J, -4);
+      h.declare_int(K, 3);
+      h.declare_int(MIN, int64_min);
+      h.declare(R, type_real, {}, 2);
+      h.declare(T, type_text);
+      h.declare_int(OUT, 11);
+    };
+    Harness fast, general;
+    prepare(fast);
+    prepare(general);
+    ASSERT_TRUE(fast.start(body())) << c.name;
+    ASSERT_TRUE(general.start(body())) << c.name;
+    general.vm.bind(53, &commands::assign);
+    general.vm.bind(44, &commands::block_head);
+    fast.frames(1);
+    general.frames(1);
+    for (const std::uint16_t n : {I, J, K, MIN, OUT})
+      EXPECT_EQ(fast.vm.variables()[n].integers, general.vm.variables()[n].integers) << c.name << " " << n;
+    EXPECT_EQ(fast.numbers(), general.numbers()) << c.name;
+  }
+}
+
+TEST(Commands, FastHandlersFollowVariablesThatAreDeclaredAgain) {
+  // The faster handlers reach their variables by pointer; declaring one
+  // again with another type or shape moves its storage, and the next run
+  // of the same instruction must see the new one.
+  constexpr std::uint16_t I = 1000, J = 1001;
+  Script s;
+  s.cmd(55, {arg(0, num(3)), BodyArgument::jump_target(1, 4)});  // 0
+  s.let(var(I), join({var(J), num(10)}, {'*'}), 1);               // 1  I += J * 10
+  s.let(var(J), num(1), 1);                                       // 2  J += 1
+  s.cmd(50, {arg(0, element(J, {4})), arg(1, num(5))});           // 3  J: four elements of 5
+  s.cmd(58);                                                      // 4
+  s.cmd(25, {arg(0, var(J)), arg(1, real(2.75), 2)});             // 5  J: a real
+  s.let(var(I), var(J), 1);                                       // 6  I += 2
+  s.let(var(J), num(1), 1);                                       // 7  a real target: general
+  s.stop();                                                       // 8
+  auto run = [&](bool general) {
+    auto h = std::make_unique<Harness>();
+    h->declare_int(I, 0);
+    h->declare_int(J, 2);
+    EXPECT_TRUE(h->start(s));
+    if (general) h->vm.bind(53, &commands::assign);
+    h->frames(1);
+    return h;
+  };
+  auto fast = run(false), general = run(true);
+  EXPECT_EQ(fast->task("SYSTEM").code->handler(1), &commands::assign_fast);
+  // 2*10, then 5*10 twice from the redeclared array, then the real 2.75
+  // truncated.
+  EXPECT_EQ(fast->i(I), 20 + 50 + 50 + 2);
+  EXPECT_EQ(fast->vm.variables()[J].reals, (std::vector<double>{3.75}));
+  EXPECT_EQ(fast->i(I), general->i(I));
+  EXPECT_EQ(fast->vm.variables()[J].reals, general->vm.variables()[J].reals);
+  EXPECT_EQ(fast->numbers(), general->numbers());
+  EXPECT_TRUE(fast->reporter.requests.empty());
 }
 
 TEST(Commands, BindReplacesASlotAlsoInLoadedFiles) {

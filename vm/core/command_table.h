@@ -54,7 +54,7 @@ int declare_text(Vm& vm);     // 92
 // The handler an instruction gets at load: a faster form of the general
 // handler when its arguments allow one (the same results and reports),
 // else the general handler itself.
-Handler fast_handler_for(Handler general, LoadedFile& code, std::uint32_t ip);
+Handler fast_handler_for(Handler general, LoadedFile& code, std::uint32_t ip, std::vector<Variable>& table);
 int assign_fast(Vm& vm);      // 53
 int block_head_fast(Vm& vm);  // 44
 

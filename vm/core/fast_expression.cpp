@@ -98,4 +98,27 @@ FastForm compile_fast_form(std::span<const std::uint8_t> tokens, std::vector<Fas
   return form;
 }
 
+IntegerChain compile_integer_chain(std::span<const FastStep> steps, std::vector<Variable>& table) {
+  IntegerChain c;
+  auto term = [&](const FastStep& s, IntegerTerm& t) {
+    if (s.kind == FastStep::push_number) {
+      t.literal = s.i;
+      return true;
+    }
+    if (s.kind != FastStep::push_variable || s.variable >= table.size()) return false;
+    t.variable = &table[s.variable];
+    return true;
+  };
+  if (steps.empty() || steps.size() % 2 == 0 || steps.size() > 1 + 2 * max_chain_links) return c;
+  if (!term(steps[0], c.first)) return c;
+  for (std::size_t k = 1; k < steps.size(); k += 2) {
+    const std::size_t link = c.links;
+    if (steps[k + 1].kind != FastStep::binary || !term(steps[k], c.terms[link])) return IntegerChain{};
+    c.ops[link] = steps[k + 1].op;
+    ++c.links;
+  }
+  c.valid = true;
+  return c;
+}
+
 }  // namespace kivra::vm

@@ -21,21 +21,6 @@ std::uint32_t element_count_of(std::span<const std::int64_t> dims, int& message)
   return static_cast<std::uint32_t>(count);
 }
 
-void assign_integer(std::int64_t& t, std::uint8_t op, std::int64_t v) {
-  switch (op) {
-    case 0: t = v; break;
-    case 1: t = wrap_add(t, v); break;
-    case 2: t = wrap_sub(t, v); break;
-    case 3: t = wrap_mul(t, v); break;
-    case 4: if (v != 0) t = wrap_div(t, v); break;
-    case 5: if (v != 0) t = wrap_rem(t, v); break;
-    case 6: t &= v; break;
-    case 7: t |= v; break;
-    case 8: t ^= v; break;
-    default: break;
-  }
-}
-
 void assign_real(double& t, std::uint8_t op, double v) {
   switch (op) {
     case 0: t = v; break;

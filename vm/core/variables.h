@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vm/core/int_ops.h"
+
 namespace kivra::vm {
 
 enum VarType : std::uint8_t { type_none = 0, type_integer = 1, type_real = 2, type_text = 3 };
@@ -54,7 +56,21 @@ std::uint32_t element_count_of(std::span<const std::int64_t> dims, int& message)
 // Assignment operators 0-8: set, add, subtract, multiply, divide, remainder,
 // and, or, exclusive or. Division and remainder by 0 and operators above 8
 // change nothing. Real 5-8 work on both values truncated to integers.
-void assign_integer(std::int64_t& target, std::uint8_t op, std::int64_t value);
+// (The integer one is inline: the faster assignment handlers use it.)
+inline void assign_integer(std::int64_t& t, std::uint8_t op, std::int64_t v) {
+  switch (op) {
+    case 0: t = v; break;
+    case 1: t = wrap_add(t, v); break;
+    case 2: t = wrap_sub(t, v); break;
+    case 3: t = wrap_mul(t, v); break;
+    case 4: if (v != 0) t = wrap_div(t, v); break;
+    case 5: if (v != 0) t = wrap_rem(t, v); break;
+    case 6: t &= v; break;
+    case 7: t |= v; break;
+    case 8: t ^= v; break;
+    default: break;
+  }
+}
 void assign_real(double& target, std::uint8_t op, double value);
 
 // Gives the variable a new shape and type with every element set to the

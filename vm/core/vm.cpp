@@ -73,8 +73,8 @@ void Vm::bind(int slot, Handler handler) {
   table_[static_cast<std::size_t>(slot)] = handler;
   for (auto& f : files_) {
     if (!f) continue;
-    for (std::size_t i = 0; i < f->handlers.size(); ++i)
-      if (f->body->instructions[i].command == slot) f->handlers[i] = handler;
+    for (std::size_t i = 0; i < f->prepared.size(); ++i)
+      if (f->body->instructions[i].command == slot) f->prepared[i].handler = handler;
   }
 }
 
@@ -144,25 +144,23 @@ void Vm::visit(trees::Node& node) {
 }
 
 int Vm::run_turn(TaskRecord& task) {
-  int result = 0;
-  while (result == 0 && !quit_requested) {
+  for (;;) {
     const LoadedFile* code = task.code;
     const std::uint32_t i = task.ip;
-    if (!code || i >= code->count()) {
+    if (!code || i >= code->count()) [[unlikely]] {
       current_ip_ = i;
       tap_.error(msg::bad_position, true, {code ? code->name : std::string(), static_cast<std::int64_t>(i)});
       return -1;
     }
     task.ip = i + 1;
     current_ip_ = i;
-    if (paused_.load(std::memory_order_relaxed)) {
-      result = pause_stub();
-    } else {
-      result = code->handlers[i](*this);
-    }
-    if (debug_mode && (++executed_instructions & 1023) == 0) debug_escape_poll();
+    const PreparedInstruction& p = code->prepared[i];
+    current_prepared_ = &p;
+    const int result = paused_.load(std::memory_order_relaxed) ? pause_stub() : p.handler(*this);
+    if (debug_mode && (++executed_instructions & 1023) == 0) [[unlikely]]
+      debug_escape_poll();
+    if (result != 0 || quit_requested) return result;
   }
-  return result;
 }
 
 int Vm::pause_stub() {
@@ -176,7 +174,7 @@ int Vm::pause_stub() {
     if (!paused_.load(std::memory_order_relaxed)) break;
     if (services_.sleep_ms) services_.sleep_ms(10);
   }
-  return current_task_->code->handlers[current_ip_](*this);
+  return current_prepared_->handler(*this);
 }
 
 void Vm::check_activation() {
@@ -510,9 +508,11 @@ const LoadedFile* Vm::load_file(std::uint16_t file) {
     if (const auto bytes = body->expression_of(body->arguments[k]))
       loaded->fast[k] = compile_fast_form(*bytes, loaded->fast_steps);
   }
-  loaded->handlers.reserve(body->instructions.size());
-  for (std::uint32_t i = 0; i < body->instructions.size(); ++i)
-    loaded->handlers.push_back(commands::fast_handler_for(handler_of(body->instructions[i].command), *loaded, i));
+  loaded->instruction_count = static_cast<std::uint32_t>(body->instructions.size());
+  loaded->prepared.resize(body->instructions.size());
+  for (std::uint32_t i = 0; i < loaded->instruction_count; ++i)
+    loaded->prepared[i].handler =
+        commands::fast_handler_for(handler_of(body->instructions[i].command), *loaded, i, variables_);
   const std::string* name = program_->files().name_of(file);
   loaded->name = name ? *name : std::string();
   if (files_.size() <= file) files_.resize(static_cast<std::size_t>(file) + 1);

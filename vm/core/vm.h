@@ -51,20 +51,27 @@ class Vm;
 using Handler = int (*)(Vm&);
 inline constexpr int command_slot_count = 121;
 
+// An instruction as the machine runs it: its handler and, for the faster
+// handlers, the operands they read, side by side so a turn touches one
+// record per instruction.
+struct PreparedInstruction {
+  Handler handler = nullptr;
+  FastOperands operands;
+};
+
 // A script file as the machine runs it: the body and each instruction's
 // handler, bound from the command table when the file is first entered.
 struct LoadedFile {
   std::uint16_t number = 0;
   const compiled::ScriptBody* body = nullptr;
-  std::vector<Handler> handlers;
+  std::vector<PreparedInstruction> prepared;  // by instruction
+  std::uint32_t instruction_count = 0;
   std::string name;
   // The fast forms of the argument expressions, by argument record.
   std::vector<FastForm> fast;
   std::vector<FastStep> fast_steps;
-  // By instruction, filled for those given a faster handler: what it reads,
-  // gathered in one place.
-  std::vector<FastOperands> operands;
-  std::uint32_t count() const { return static_cast<std::uint32_t>(handlers.size()); }
+  std::uint32_t count() const { return instruction_count; }
+  Handler handler(std::uint32_t ip) const { return prepared[ip].handler; }
 };
 
 // The shared message buffer the message commands fill (scripts read it as
@@ -140,6 +147,8 @@ public:
   TaskRecord* current_task() const { return current_task_; }
   trees::Node* current_task_node() const { return current_node_; }
   std::uint32_t current_ip() const { return current_ip_; }
+  // The operands prepared at load for the current instruction.
+  const FastOperands& current_operands() const { return current_prepared_->operands; }
   const LoadedFile* current_code() const { return current_task_ ? current_task_->code : nullptr; }
   const compiled::Instruction& current_instruction() const;
   std::span<const compiled::ArgumentRecord> current_arguments() const;
@@ -309,6 +318,7 @@ private:
   TaskRecord* current_task_ = nullptr;
   trees::Node* current_node_ = nullptr;
   std::uint32_t current_ip_ = 0;
+  const PreparedInstruction* current_prepared_ = nullptr;
   bool restart_flag_ = false;
   std::optional<std::int64_t> resume_key_;
   std::atomic<bool> paused_{false};
