@@ -18,6 +18,7 @@
 #include "graphics/compositor/row_routines.h"
 #include "graphics/files/file_commands.h"
 #include "graphics/files/shell_launch.h"
+#include "graphics/frame_archive/frame_archives.h"
 #include "graphics/imaging/image_decoder_thread.h"
 #include "graphics/layers/layer_tree.h"
 #include "graphics/present/presentation.h"
@@ -108,6 +109,7 @@ struct GameRuntime final : SubsystemState {
   std::unique_ptr<vm::system::TextReaders> text_readers;
   std::unique_ptr<ImageCache> image_cache;
   std::unique_ptr<imaging::ImageDecoderThread> decoder;
+  std::unique_ptr<frame_archive::FrameArchives> frame_archives;
   std::unique_ptr<graphics::LayerContext> layer_context;
   std::unique_ptr<Preloader> preloader;  // before the decoder it uses goes
   std::unique_ptr<platform::ConfinedFolders> folders;

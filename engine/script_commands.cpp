@@ -1,16 +1,18 @@
 // The script commands and system variables of the other subsystems, bound
 // into the machine before the scripts load (the command table is bound per
 // instruction at load): the library commands, the engine's system
-// variables and the text file readers, and the layer commands with image
-// files decoded on the decoder thread (and preloaded ahead by the preload
-// thread), and the file command with its save, copy, delete and run steps
-// kept inside the game and save folders.
+// variables and the text file readers; the layer commands, with the frame
+// archives scripts attach to layers and image files decoded on the decoder
+// thread (and preloaded ahead by the preload thread); and the file command
+// with its save, copy, delete and run steps kept inside the game and save
+// folders.
 #include "engine/game_runtime.h"
 
 #include "base/cp932.h"
 
 #include "graphics/commands/layer_commands.h"
 #include "graphics/files/layer_images.h"
+#include "graphics/frame_archive/frame_archives.h"
 #include "graphics/commands/layer_images.h"
 #include "graphics/imaging/decode_status_delivery.h"
 #include "graphics/imaging/layer_image_load.h"
@@ -73,6 +75,8 @@ void GameRuntime::install_script_commands() {
   ctx.loader = loader.get();
   ctx.image_cache = image_cache.get();
   ctx.load_image = [this](graphics::LayerRecord& layer, std::string_view file) { return load_layer_image(layer, file); };
+  frame_archives = std::make_unique<frame_archive::FrameArchives>(engine.settings().frame_archive_mask);
+  ctx.frame_archives = frame_archives.get();
   ctx.message_box = [this](std::string_view text) {
     engine.show_message("", "%s", std::vector<ReportArg>{std::string(text)});
   };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "tests/e2e/game_run.h"
 #include "tests/e2e/pictures.h"
 #include "tools/fixture/game_folder.h"
+#include "tools/frame_archive/frame_archive_writer.h"
 
 namespace kivra::e2e {
 namespace {
@@ -183,6 +185,44 @@ end
   ASSERT_EQ(saved.width, kDotW) << run.output();
   ASSERT_EQ(saved.height, kDotH);
   EXPECT_EQ(saved.count(kDot), std::size_t(kDotW) * kDotH);
+}
+
+TEST(Presentation, AFrameArchiveShowsItsFramesOnALayer) {
+  // Two flat frames; JPEG keeps a flat colour within a step or two.
+  const Rgb colours[] = {{200, 40, 40}, {40, 200, 60}};
+  frame_archive_writer::ArchiveRecipe recipe;
+  recipe.values[0] = 77;
+  for (const Rgb& c : colours) {
+    std::vector<std::uint8_t> bgra;
+    for (int i = 0; i < 16 * 16; ++i)
+      bgra.insert(bgra.end(), {std::uint8_t(c.b), std::uint8_t(c.g), std::uint8_t(c.r), 0xFF});
+    recipe.frames.push_back({frame_archive_writer::encode_colour_jpeg(bgra.data(), 16, 16), {}});
+  }
+  for (int frame = 0; frame < 2; ++frame) {
+    fixture::GameFolder game(R"(.config width=128 height=96
+.var count int
+.var value int
+.label SYSTEM_START
+set_layer name="movie" number=0 file="dot.png" x=20 y=10
+frame_archive name="movie" number=0 file="clips\\walk.kfa" frame=)" + std::to_string(frame) + R"(
+get_frame_archive name="movie" number=0 var=count frame_count=1
+get_frame_archive name="movie" number=0 var=value value16=1
+loop
+  wait frames=1
+end
+)");
+    ASSERT_TRUE(write_solid_png(game.path() / "dot.png", kDotW, kDotH, kDot));
+    game.write("clips/walk.kfa", frame_archive_writer::write_frame_archive(recipe));
+    GameRun run(game.path(), 2);
+    ASSERT_EQ(run.run(), 0) << run.output();
+    EXPECT_EQ(run.variables()[1000], "2");
+    EXPECT_EQ(run.variables()[1001], "77");
+    const Picture shown = presented(run);
+    ASSERT_EQ(shown.width, kScreenW);
+    const Rgb at = shown.at(20 + 8, 10 + 8), want = colours[frame];
+    EXPECT_LE(std::abs(at.r - want.r) + std::abs(at.g - want.g) + std::abs(at.b - want.b), 12)
+        << "frame " << frame << " shows " << at;
+  }
 }
 
 }  // namespace
