@@ -13,11 +13,6 @@ struct Avx2 {
   static R load(const std::uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const R*>(p)); }
   static void store(std::uint8_t* p, R v) { _mm256_storeu_si256(reinterpret_cast<R*>(p), v); }
   static R zero() { return _mm256_setzero_si256(); }
-  // Unpack and pack work within 128-bit lanes: lo holds pixels 0, 1, 4, 5
-  // and hi pixels 2, 3, 6, 7; pack restores the order.
-  static R lo(R x) { return _mm256_unpacklo_epi8(x, zero()); }
-  static R hi(R x) { return _mm256_unpackhi_epi8(x, zero()); }
-  static R pack(R a, R b) { return _mm256_packus_epi16(a, b); }
   static R set1(int v) { return _mm256_set1_epi16(static_cast<short>(v)); }
   static R add(R a, R b) { return _mm256_add_epi16(a, b); }
   static R sub(R a, R b) { return _mm256_sub_epi16(a, b); }
@@ -31,7 +26,6 @@ struct Avx2 {
   static R and_(R a, R b) { return _mm256_and_si256(a, b); }
   static R andnot(R a, R b) { return _mm256_andnot_si256(a, b); }
   static R select(R m, R a, R b) { return _mm256_blendv_epi8(b, a, m); }
-  static R alpha(R x) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(x, 0xFF), 0xFF); }
   static R mulhi(R a, R b) { return _mm256_mulhi_epi16(a, b); }
   // Bytes 0 and 2, and 1 and 3, of each pixel as 16-bit lanes, and back.
   static R even(R x) { return and_(x, set1(0x00FF)); }
@@ -52,13 +46,6 @@ struct Avx2 {
     const R index = _mm256_and_si256(load(mask), _mm256_set1_epi32(0xFF));
     const R w = _mm256_i32gather_epi32(reinterpret_cast<const int*>(weights), index, 4);
     return _mm256_and_si256(w, _mm256_cmpgt_epi32(w, _mm256_set1_epi32(1)));
-  }
-  // Within each 128-bit lane: lo takes pixels 0, 1 (4, 5), hi 2, 3 (6, 7),
-  // matching lo() and hi().
-  static R spread_lo(R w) { return spread(_mm256_unpacklo_epi32(w, w)); }
-  static R spread_hi(R w) { return spread(_mm256_unpackhi_epi32(w, w)); }
-  static R spread(R pairs) {
-    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(pairs, 0x40), 0x40);
   }
   static R keep_alpha(R s, R d) {
     const R alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));

@@ -4,7 +4,9 @@
 // here has internal linkage, so code built for one instruction set never
 // stands in for another's at link time.
 //
-// Bytes are widened to 16-bit lanes. Two exact identities keep every result
+// Bytes are widened to 16-bit lanes: the even bytes of each pixel (blue,
+// red) and the odd ones (green, alpha) apart, split and joined again by
+// plain masks and shifts (every result lies in 0..255). Two exact identities keep every result
 // equal to the scalar reference:
 //   ((x - d) * w) >> 8 == high16(((x - d) << 7) * (2 * w))   for 0 <= w <= 256
 //     (both factors fit signed 16-bit lanes, so one multiply-high does it);
@@ -91,19 +93,17 @@ struct Kernels {
         V::store(target + 4 * p, s8);
       } else {
         const R d8 = V::load(target + 4 * p);
-        V::store(target + 4 * p, V::pack(opaque<M, Full>(V::lo(d8), V::lo(s8), ov),
-                                         opaque<M, Full>(V::hi(d8), V::hi(s8), ov)));
+        V::store(target + 4 * p, V::join(opaque<M, Full>(V::even(d8), V::even(s8), ov),
+                                         opaque<M, Full>(V::odd(d8), V::odd(s8), ov)));
       }
     }
     if (p < pixels)
       scalar_row_routines().opaque[M * 2 + Full](target + 4 * p, source + 4 * p, o, pixels - p);
   }
 
-  // The alpha family works on the even bytes (blue, red) and the odd bytes
-  // (green, alpha) of each pixel as 16-bit lanes: splitting and joining
-  // them are plain masks and shifts, and the per-pixel weight is worked out
-  // once in 32-bit lanes, where it already sits on green (and 0 on alpha,
-  // which so keeps the target alpha) and one shift copies it onto red.
+  // Weights are worked out once per pixel in 32-bit lanes, where they
+  // already sit on green (and 0 on alpha, which so keeps the target alpha);
+  // one shift copies them onto red.
   template <int M, bool Full>
   static void alpha_row(std::uint8_t* target, const std::uint8_t* source, int o, int pixels) {
     int p = 0;
@@ -149,9 +149,9 @@ struct Kernels {
       const R w = V::mask_weights(weights, mask + 4 * p);
       const R s8 = V::load(source + 4 * p);
       const R d8 = V::load(target + 4 * p);
-      const R dl = V::lo(d8), dh = V::hi(d8), sl = V::lo(s8), sh = V::hi(s8);
-      V::store(target + 4 * p, V::pack(mix(dl, f<M>(dl, sl), V::spread_lo(w)),
-                                       mix(dh, f<M>(dh, sh), V::spread_hi(w))));
+      const R de = V::even(d8), dO = V::odd(d8), se = V::even(s8), sO = V::odd(s8);
+      V::store(target + 4 * p, V::join(mix(de, f<M>(de, se), V::spread_even(w)),
+                                       mix(dO, f<M>(dO, sO), w)));
     }
     if (p < pixels)
       scalar_row_routines().masked[M * 2](target + 4 * p, source + 4 * p, mask + 4 * p, weights,
@@ -163,8 +163,7 @@ struct Kernels {
   // (floor upward, ceiling downward); w2 = 65536 (a full weight on an
   // opaque pixel) wraps to 0 in 16 bits and is taken as F.
   template <int M>
-  static R masked_alpha(R d, R s, R w) {
-    const R a = V::alpha(s);
+  static R masked_alpha(R d, R s, R a, R w) {
     w = V::andnot(V::cmpeq(a, V::zero()), w);
     const R full = V::and_(V::cmpeq(w, V::set1(256)), V::cmpeq(a, V::set1(255)));
     const R w2 = V::mul(w, V::add(a, V::set1(1)));
@@ -184,9 +183,11 @@ struct Kernels {
       const R w = V::mask_weights(weights, mask + 4 * p);
       const R s8 = V::load(source + 4 * p);
       const R d8 = V::load(target + 4 * p);
+      // The pixel's alpha on all its lanes (the weight is 0 on the alpha lane).
+      const R a = V::spread_even(V::alpha32(s8));
       V::store(target + 4 * p,
-               V::pack(masked_alpha<M>(V::lo(d8), V::lo(s8), V::spread_lo(w)),
-                       masked_alpha<M>(V::hi(d8), V::hi(s8), V::spread_hi(w))));
+               V::join(masked_alpha<M>(V::even(d8), V::even(s8), a, V::spread_even(w)),
+                       masked_alpha<M>(V::odd(d8), V::odd(s8), a, w)));
     }
     if (p < pixels)
       scalar_row_routines().masked_alpha[M](target + 4 * p, source + 4 * p, mask + 4 * p, weights,

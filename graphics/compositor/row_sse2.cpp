@@ -12,9 +12,6 @@ struct Sse2 {
   static R load(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const R*>(p)); }
   static void store(std::uint8_t* p, R v) { _mm_storeu_si128(reinterpret_cast<R*>(p), v); }
   static R zero() { return _mm_setzero_si128(); }
-  static R lo(R x) { return _mm_unpacklo_epi8(x, zero()); }
-  static R hi(R x) { return _mm_unpackhi_epi8(x, zero()); }
-  static R pack(R a, R b) { return _mm_packus_epi16(a, b); }
   static R set1(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
   static R add(R a, R b) { return _mm_add_epi16(a, b); }
   static R sub(R a, R b) { return _mm_sub_epi16(a, b); }
@@ -28,8 +25,6 @@ struct Sse2 {
   static R and_(R a, R b) { return _mm_and_si128(a, b); }
   static R andnot(R a, R b) { return _mm_andnot_si128(a, b); }
   static R select(R m, R a, R b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }
-  // Each pixel's alpha lane copied to its four lanes.
-  static R alpha(R x) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xFF), 0xFF); }
   static R mulhi(R a, R b) { return _mm_mulhi_epi16(a, b); }
   // Bytes 0 and 2, and 1 and 3, of each pixel as 16-bit lanes, and back.
   static R even(R x) { return and_(x, set1(0x00FF)); }
@@ -54,13 +49,6 @@ struct Sse2 {
   static R mask_weights(const std::int32_t* weights, const std::uint8_t* mask) {
     const R w = _mm_set_epi32(weights[mask[12]], weights[mask[8]], weights[mask[4]], weights[mask[0]]);
     return _mm_and_si128(w, _mm_cmpgt_epi32(w, _mm_set1_epi32(1)));
-  }
-  // Per-pixel 32-bit weights onto the colour lanes of the low (pixels 0, 1)
-  // or high (2, 3) half; the alpha lane weighs 0 and keeps the target alpha.
-  static R spread_lo(R w) { return spread(_mm_unpacklo_epi32(w, w)); }
-  static R spread_hi(R w) { return spread(_mm_unpackhi_epi32(w, w)); }
-  static R spread(R pairs) {
-    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(pairs, 0x40), 0x40);
   }
   // Whether every pixel's alpha byte equals a.
   static bool alpha_all(R x, int a) {
