@@ -44,15 +44,17 @@ end
   // The engine runs until the test has taken the X server's picture and
   // asks it to end (SIGTERM is a quit, as from the desktop). xwininfo finds
   // the window by its title without ever waiting for a click (import would,
-  // for a window it cannot find); the scene settles in a few frames.
+  // for a window it cannot find). SDL may make the window anew once its
+  // renderer starts, so the window is looked up again for every attempt;
+  // the first attempt waits a second for the scene to settle.
   const std::string display = " -display " + server.display();
   const std::string script =
       env + built("kivra") + " --frames 6000 --set lock_folder=" + shell_quote(game.path().string()) +
       " --screenshot " + shell_quote(engine_shot.string()) + " " + shell_quote(game.path().string()) +
-      " & pid=$!; i=0; id=; while [ -z \"$id\" ] && [ $i -lt 100 ] && kill -0 $pid 2>/dev/null; do sleep 0.2;"
-      " i=$((i+1)); id=$(xwininfo" + display + " -name 'kivra window test' 2>/dev/null | awk '/Window id:/{print $4}');"
-      " done; if [ -n \"$id\" ]; then sleep 1; timeout 20 import" + display + " -window \"$id\" " +
-      shell_quote(x_shot.string()) + "; fi; kill -TERM $pid 2>/dev/null; wait $pid";
+      " & pid=$!; sleep 1; i=0; while [ $i -lt 60 ] && kill -0 $pid 2>/dev/null; do i=$((i+1));"
+      " id=$(xwininfo" + display + " -name 'kivra window test' 2>/dev/null | awk '/Window id:/{print $4}');"
+      " if [ -n \"$id\" ] && timeout 20 import" + display + " -window \"$id\" " + shell_quote(x_shot.string()) +
+      " 2>/dev/null; then break; fi; sleep 0.3; done; kill -TERM $pid 2>/dev/null; wait $pid";
   ProgramResult r = run_shell(script);
   ASSERT_EQ(r.exit_code, 0) << r.output;
 
