@@ -164,7 +164,10 @@ void trees_bench() {
 
 }  // namespace
 
-int main() {
+// "vm_bench loop" measures only the loop against Lua (for repeated runs
+// while tuning).
+int main(int argc, char** argv) {
+  const bool loop_only = argc > 1 && std::string(argv[1]) == "loop";
   std::int64_t sum = 0;
   const double ours = our_loop(sum);
   // 1 loop head, then per iteration 4 instructions plus the if body a third
@@ -180,6 +183,7 @@ int main() {
   } else {
     std::printf("(lua5.4 not found: no vm_loop_vs_lua54 ratio)\n");
   }
+  if (loop_only) return 0;
   std::printf("BENCH vm_noop_loop %.1f ns/instr\n", noop_loop() * 1e9 / (2.0 * kLoop));
   std::printf("BENCH vm_calls %.0f calls/s\n", 1000000 / call_loop());
   std::printf("BENCH vm_walk_1000_waiting %.1f us/walk\n", walk_waiting_tasks(1000, 200) * 1e6);

@@ -332,15 +332,31 @@ TEST(Flow, LabelExistsStoresOneOrZero) {
 }
 
 TEST(Flow, PositionPastTheFileIsAFatalReport) {
-  Harness h;
-  Script s;
-  s.cmd(0);  // no end: the task runs off the end of the file
-  ASSERT_TRUE(h.start(s));
-  h.frames(1);
-  ASSERT_EQ(h.numbers(), std::vector<int>{msg::bad_position});
-  EXPECT_TRUE(h.reporter.requests[0].fatal);
-  EXPECT_EQ(h.reporter.requests[0].args, (std::vector<ReportArg>{std::string("main"), std::int64_t{1}}));
-  EXPECT_TRUE(h.vm.quit_requested);
+  // Running on off the end, and jumping past it (a false block head whose
+  // target lies beyond the file, with the fast and the general handler).
+  struct Case {
+    const char* name;
+    bool jump;
+    bool general;
+    std::int64_t position;
+  };
+  for (const Case& c : {Case{"running on", false, false, 1}, Case{"a jump", true, false, 9},
+                        Case{"a jump, general handler", true, true, 9}}) {
+    Harness h;
+    Script s;
+    if (c.jump)
+      s.cmd(44, {arg(0, num(0)), BodyArgument::jump_target(1, 9), BodyArgument::jump_target(2, 9)});
+    else
+      s.cmd(0);  // no end: the task runs off the end of the file
+    ASSERT_TRUE(h.start(s));
+    if (c.general) h.vm.bind(44, &commands::block_head);
+    h.frames(1);
+    ASSERT_EQ(h.numbers(), std::vector<int>{msg::bad_position}) << c.name;
+    EXPECT_TRUE(h.reporter.requests[0].fatal) << c.name;
+    EXPECT_EQ(h.reporter.requests[0].args, (std::vector<ReportArg>{std::string("main"), c.position})) << c.name;
+    EXPECT_EQ(h.task("SYSTEM").ip, c.position) << c.name;
+    EXPECT_TRUE(h.vm.quit_requested) << c.name;
+  }
 }
 
 TEST(Flow, EngineSwitches) {
@@ -476,10 +492,10 @@ TEST(Commands, FastAssignmentAndBlockHeadsGiveTheGeneralResults) {
   ASSERT_TRUE(fast.start(body()));
   ASSERT_TRUE(general.start(body()));
   const LoadedFile& code = *fast.task("SYSTEM").code;
-  EXPECT_EQ(code.handler(0), &commands::assign_fast);
+  EXPECT_TRUE(commands::is_fast_assignment(code.handler(0)));
   EXPECT_EQ(code.handler(4), &commands::assign);
   EXPECT_EQ(code.handler(5), &commands::assign);
-  EXPECT_EQ(code.handler(6), &commands::block_head_fast);
+  EXPECT_TRUE(commands::is_fast_block_head(code.handler(6)));
   general.vm.bind(53, &commands::assign);
   general.vm.bind(44, &commands::block_head);
   fast.frames(1);
@@ -504,6 +520,7 @@ TEST(Commands, IntegerChainsGiveTheGeneralResults) {
     const char* name;
     Tokens value;
     std::uint8_t op;
+    bool both_known = false;  // a block head with its operators chosen at load
   };
   // a b op: chains are built link by link.
   auto L = [](Tokens a, Tokens b, char op) { return join({std::move(a), std::move(b)}, {op}); };
@@ -530,7 +547,24 @@ TEST(Commands, IntegerChainsGiveTheGeneralResults) {
       {"a negation: the step form", L(var(I), join({num(2)}, {'R'}), '+'), 1},
       {"operands first: the step form", join({var(I), num(3), num(1)}, {'%', '+'}), 1},
   };
-  for (const Case& c : cases) {
+  // Every operator before every comparison with literals (the block heads
+  // with both known at load), divisors 0 and -1 among them.
+  std::vector<Case> table = cases;
+  std::vector<std::string> names;
+  names.reserve(64);
+  const std::int64_t operands[] = {0, -1, 4, 9}, bounds[] = {0, 1, 2, 9};
+  int k = 0;
+  for (const char op : {'\0', '+', '-', '*', '/', '%', 'A', 'O', '^'}) {
+    for (const char compare : {'=', '!', '<', '>', 'S', 'Z'}) {
+      const std::int64_t a = operands[k % 4], b = bounds[(k / 4) % 4];
+      ++k;
+      Tokens head = op ? L(var(I), num(a), op) : var(I);
+      names.push_back(std::string(op ? 1 : 0, op) + " " + std::to_string(a) + " " + compare + " " +
+                      std::to_string(b));
+      table.push_back({names.back().c_str(), L(std::move(head), num(b), compare), 1, true});
+    }
+  }
+  for (const Case& c : table) {
     auto body = [&] {
       Script s;
       s.let(var(OUT), c.value, c.op);                                         // 0
@@ -556,6 +590,10 @@ TEST(Commands, IntegerChainsGiveTheGeneralResults) {
     prepare(general);
     ASSERT_TRUE(fast.start(body())) << c.name;
     ASSERT_TRUE(general.start(body())) << c.name;
+    if (c.both_known) {
+      const Handler head = fast.task("SYSTEM").code->handler(2);
+      EXPECT_TRUE(commands::is_fast_block_head(head) && head != &commands::block_head_fast) << c.name;
+    }
     general.vm.bind(53, &commands::assign);
     general.vm.bind(44, &commands::block_head);
     fast.frames(1);
@@ -591,7 +629,7 @@ TEST(Commands, FastHandlersFollowVariablesThatAreDeclaredAgain) {
     return h;
   };
   auto fast = run(false), general = run(true);
-  EXPECT_EQ(fast->task("SYSTEM").code->handler(1), &commands::assign_fast);
+  EXPECT_TRUE(commands::is_fast_assignment(fast->task("SYSTEM").code->handler(1)));
   // 2*10, then 5*10 twice from the redeclared array, then the real 2.75
   // truncated.
   EXPECT_EQ(fast->i(I), 20 + 50 + 50 + 2);

@@ -55,8 +55,11 @@ int declare_text(Vm& vm);     // 92
 // handler when its arguments allow one (the same results and reports),
 // else the general handler itself.
 Handler fast_handler_for(Handler general, LoadedFile& code, std::uint32_t ip, std::vector<Variable>& table);
-int assign_fast(Vm& vm);      // 53
 int block_head_fast(Vm& vm);  // 44
+// Whether a handler is one of the faster assignments of 53 (they differ by
+// the value's form and the operator).
+bool is_fast_assignment(Handler h);
+bool is_fast_block_head(Handler h);  // likewise for 44
 
 }  // namespace commands
 }  // namespace kivra::vm

@@ -73,7 +73,7 @@ void Vm::bind(int slot, Handler handler) {
   table_[static_cast<std::size_t>(slot)] = handler;
   for (auto& f : files_) {
     if (!f) continue;
-    for (std::size_t i = 0; i < f->prepared.size(); ++i)
+    for (std::uint32_t i = 0; i < f->count(); ++i)
       if (f->body->instructions[i].command == slot) f->prepared[i].handler = handler;
   }
 }
@@ -143,23 +143,61 @@ void Vm::visit(trees::Node& node) {
   current_node_ = nullptr;
 }
 
+namespace {
+
+// The record past a file's last instruction: running on into it is a
+// broken position, reported like any other.
+int past_the_end(Vm& vm) {
+  TaskRecord& t = *vm.current_task();
+  t.ip = vm.current_ip();
+  vm.error(msg::bad_position, {vm.current_code()->name, static_cast<std::int64_t>(t.ip)});
+  return -1;
+}
+
+}  // namespace
+
 int Vm::run_turn(TaskRecord& task) {
+  // The debug switch is set before scripts run; a turn reads it once.
+  return debug_mode ? run_instructions<true>(task) : run_instructions<false>(task);
+}
+
+template <bool debug>
+int Vm::run_instructions(TaskRecord& task) {
+  const LoadedFile* code = task.code;
+  std::uint32_t i = task.ip;
+  auto bad_position = [&] {
+    current_ip_ = i;
+    tap_.error(msg::bad_position, true, {code ? code->name : std::string(), static_cast<std::int64_t>(i)});
+    return -1;
+  };
+  if (!code || i >= code->count()) [[unlikely]]
+    return bad_position();
   for (;;) {
-    const LoadedFile* code = task.code;
-    const std::uint32_t i = task.ip;
-    if (!code || i >= code->count()) [[unlikely]] {
-      current_ip_ = i;
-      tap_.error(msg::bad_position, true, {code ? code->name : std::string(), static_cast<std::int64_t>(i)});
-      return -1;
-    }
-    task.ip = i + 1;
+    const std::uint32_t next = i + 1;
+    // The same number the compiler cannot see through, for the check below.
+    std::uint32_t expected = next;
+    asm("" : "+r"(expected));
+    task.ip = next;
     current_ip_ = i;
     const PreparedInstruction& p = code->prepared[i];
     current_prepared_ = &p;
     const int result = paused_.load(std::memory_order_relaxed) ? pause_stub() : p.handler(*this);
-    if (debug_mode && (++executed_instructions & 1023) == 0) [[unlikely]]
+    if (debug && (++executed_instructions & 1023) == 0) [[unlikely]]
       debug_escape_poll();
     if (result != 0 || quit_requested) return result;
+    // Most instructions go on with the next one of the same file (at most
+    // the record past the end). Taking that as given and checking it
+    // against the task afterwards is a branch the processor predicts, where
+    // reading the position back would make every instruction wait for the
+    // store of the one before.
+    if (task.ip != expected || task.code != code) [[unlikely]] {
+      i = task.ip;
+      code = task.code;
+      if (!code || i >= code->count()) [[unlikely]]
+        return bad_position();
+    } else {
+      i = next;
+    }
   }
 }
 
@@ -509,10 +547,11 @@ const LoadedFile* Vm::load_file(std::uint16_t file) {
       loaded->fast[k] = compile_fast_form(*bytes, loaded->fast_steps);
   }
   loaded->instruction_count = static_cast<std::uint32_t>(body->instructions.size());
-  loaded->prepared.resize(body->instructions.size());
+  loaded->prepared.resize(body->instructions.size() + 1);
   for (std::uint32_t i = 0; i < loaded->instruction_count; ++i)
     loaded->prepared[i].handler =
         commands::fast_handler_for(handler_of(body->instructions[i].command), *loaded, i, variables_);
+  loaded->prepared.back().handler = &past_the_end;
   const std::string* name = program_->files().name_of(file);
   loaded->name = name ? *name : std::string();
   if (files_.size() <= file) files_.resize(static_cast<std::size_t>(file) + 1);

@@ -54,7 +54,7 @@ inline constexpr int command_slot_count = 121;
 // An instruction as the machine runs it: its handler and, for the faster
 // handlers, the operands they read, side by side so a turn touches one
 // record per instruction.
-struct PreparedInstruction {
+struct alignas(64) PreparedInstruction {
   Handler handler = nullptr;
   FastOperands operands;
 };
@@ -64,7 +64,9 @@ struct PreparedInstruction {
 struct LoadedFile {
   std::uint16_t number = 0;
   const compiled::ScriptBody* body = nullptr;
-  std::vector<PreparedInstruction> prepared;  // by instruction
+  // By instruction, and one more past the end whose handler reports the
+  // position, so running on in sequence needs no bounds check.
+  std::vector<PreparedInstruction> prepared;
   std::uint32_t instruction_count = 0;
   std::string name;
   // The fast forms of the argument expressions, by argument record.
@@ -295,6 +297,8 @@ private:
 
   void visit(trees::Node& node);
   int run_turn(TaskRecord& task);
+  template <bool debug>
+  int run_instructions(TaskRecord& task);
   int pause_stub();
   void debug_escape_poll();
   void reset_tables();
