@@ -39,8 +39,11 @@ end
   // The X, GL and D-Bus libraries SDL loads keep one-time allocations the
   // leak checker of a sanitizer build would count against the engine; its
   // own leaks are checked by the headless runs.
+  // The test runner asks every program for the headless platform; this
+  // one must have the real one.
   const std::string env = "DISPLAY=" + server.display() +
-                          " SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software ASAN_OPTIONS=detect_leaks=0 ";
+                          " KIVRA_PLATFORM=sdl SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software"
+                          " ASAN_OPTIONS=detect_leaks=0 ";
   // The engine runs until the test has taken the X server's picture and
   // asks it to end (SIGTERM is a quit, as from the desktop). xwininfo finds
   // the window by its title without ever waiting for a click (import would,
