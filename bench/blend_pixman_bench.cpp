@@ -15,10 +15,10 @@ using namespace kivra::graphics;
 namespace {
 
 template <class F>
-double per_pass(F&& f) {
+double per_pass(F&& f, int rounds) {
   f();
   double best = 1e30;
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     int n = 0;
     const auto t0 = std::chrono::steady_clock::now();
     double elapsed = 0;
@@ -51,17 +51,21 @@ int main() {
   blend_tables();
   const RowTier tier = best_row_tier(true, true);
   const RowRoutines& routines = row_routines(tier);
-  const double ours = per_pass([&] {
-    auto* t = reinterpret_cast<std::uint8_t*>(target.data());
-    const auto* s = reinterpret_cast<const std::uint8_t*>(source.data());
-    for (int y = 0; y < h; ++y)
-      routines.alpha[routine_index(blend_normal, 256)](t + y * w * 4, s + y * w * 4, 256, w);
-  });
   pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, pix_source.data(), w * 4);
   pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, pix_target.data(), w * 4);
-  const double theirs = per_pass([&] {
-    pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, 0, 0, w, h);
-  });
+  // Alternating rounds, so a busy spell on the machine falls on both.
+  double ours = 1e30, theirs = 1e30;
+  for (int round = 0; round < 9; ++round) {
+    ours = std::min(ours, per_pass([&] {
+      auto* t = reinterpret_cast<std::uint8_t*>(target.data());
+      const auto* s = reinterpret_cast<const std::uint8_t*>(source.data());
+      for (int y = 0; y < h; ++y)
+        routines.alpha[routine_index(blend_normal, 256)](t + y * w * 4, s + y * w * 4, 256, w);
+    }, 1));
+    theirs = std::min(theirs, per_pass([&] {
+      pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, 0, 0, w, h);
+    }, 1));
+  }
   pixman_image_unref(src);
   pixman_image_unref(dst);
   std::printf("BENCH blend_%s_alpha_normal_1280x720_one_thread %.3f ms\n", row_tier_name(tier), ours * 1e3);

@@ -46,12 +46,13 @@ void pass(const RowRoutines& r, Family f, int mode, int o, const MaskWeights& w,
   }
 }
 
-// Seconds per pass, taking the best of a few timed runs of ~min_seconds.
+// Seconds per pass, taking the best of several timed runs of ~min_seconds
+// (other programs on a shared machine slow some runs down).
 template <class F>
-double per_pass(F&& f, double min_seconds) {
+double per_pass(F&& f, double min_seconds, int rounds = 9) {
   f();
   double best = 1e30;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     int n = 0;
     const auto t0 = Clock::now();
     double elapsed = 0;
@@ -98,11 +99,17 @@ int main() {
               3840.0 * 2160 / t_uhd / 1e6);
 
   Buffers hd(1280, 720);
-  const double t_blend = per_pass([&] { pass(r, alpha, blend_normal, 256, weights, hd); }, 0.05);
-  const double t_copy = per_pass([&] {
-    std::memcpy(hd.target.data(), hd.source.data(), hd.target.size());
-    asm volatile("" ::: "memory");
-  }, 0.05);
+  // The blend and a copy of the same bytes between the same warm buffers,
+  // in alternating rounds so a busy spell on the machine falls on both.
+  double t_blend = 1e30, t_copy = 1e30;
+  for (int round = 0; round < 9; ++round) {
+    t_blend = std::min(t_blend, per_pass([&] { pass(r, alpha, blend_normal, 256, weights, hd); },
+                                         0.02, 1));
+    t_copy = std::min(t_copy, per_pass([&] {
+      std::memcpy(hd.target.data(), hd.source.data(), hd.target.size());
+      asm volatile("" ::: "memory");
+    }, 0.02, 1));
+  }
   std::printf("BENCH blend_%s_alpha_normal_1280x720 %.3f ms\n", row_tier_name(best), t_blend * 1e3);
   std::printf("BENCH memcpy_1280x720 %.3f ms\n", t_copy * 1e3);
   std::printf("RATIO blend_normal_alpha_vs_memcpy %.2f\n", t_copy / t_blend);

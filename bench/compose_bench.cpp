@@ -60,11 +60,13 @@ struct Frame {
   }
 };
 
+// Seconds per call: the best of several short timed rounds, since other
+// programs on a shared machine slow some rounds down.
 template <class F>
-double per_frame(F&& f, double min_seconds) {
+double per_frame(F&& f, double min_seconds, int rounds = 9) {
   f();
   double best = 1e30;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     int n = 0;
     const auto t0 = Clock::now();
     double elapsed = 0;
@@ -78,17 +80,24 @@ double per_frame(F&& f, double min_seconds) {
   return best;
 }
 
-double sixteen_layers(unsigned workers) {
-  Frame f(workers);
-  for (int i = 0; i < 16; ++i) f.add(i, 1280, 720, 0, 0, true);
-  return per_frame([&] { f.whole(); f.compose(); }, 0.3);
+// One and four workers in alternating rounds, so a busy spell on the
+// machine falls on both alike.
+void sixteen_layers(double& t1, double& t4) {
+  Frame one(1), four(4);
+  for (Frame* f : {&one, &four})
+    for (int i = 0; i < 16; ++i) f->add(i, 1280, 720, 0, 0, true);
+  t1 = t4 = 1e30;
+  for (int round = 0; round < 9; ++round) {
+    t1 = std::min(t1, per_frame([&] { one.whole(); one.compose(); }, 0.05, 1));
+    t4 = std::min(t4, per_frame([&] { four.whole(); four.compose(); }, 0.05, 1));
+  }
 }
 
 }  // namespace
 
 int main() {
-  const double t1 = sixteen_layers(1);
-  const double t4 = sixteen_layers(4);
+  double t1 = 0, t4 = 0;
+  sixteen_layers(t1, t4);
   std::printf("BENCH frame720_16_alpha_layers_1_worker %.2f ms\n", t1 * 1e3);
   std::printf("BENCH frame720_16_alpha_layers_4_workers %.2f ms\n", t4 * 1e3);
   std::printf("RATIO frame720_budget %.2f\n", (1000.0 / 60.0) / (t4 * 1e3));

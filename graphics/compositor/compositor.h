@@ -6,10 +6,11 @@
 //
 // A composition is planned on the calling thread (tree walk, occlusion,
 // filters, masks, clipping to the real buffers) into a list of row
-// operations, which then runs in horizontal bands over the worker pool:
-// each worker applies every operation to its own rows in list order, so the
-// bytes are the same for any worker count, and a frame costs one fork-join.
-// Small lists run inline.
+// operations, which then runs in short bands of rows over the worker pool:
+// the threads take bands in turn and apply every operation to a band in
+// list order while its target rows stay in cache, so the bytes are the same
+// for any worker count, and a frame costs one fork-join. Small lists run
+// inline.
 //
 // A frame: begin_frame(n); set_current_layer_path(...); compose_window(w)
 // for each window (false ends the main loop); present the target's
