@@ -1,9 +1,11 @@
 // The user settings beside the program: a game does not start without
 // them, their worker switch limits the pool, and the user value is stored
-// back into the file without losing it when the value is refused.
+// back into the file without losing it when the value is refused. The save
+// location file and the game's identity place the save folder.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,39 @@ TEST(UserSettings, TheUserValueIsStoredBackAndARefusedValueChangesNothing) {
     EXPECT_EQ(file[config::kUserValueIndex], c.stored) << c.value;
     EXPECT_EQ(file[config::kDrawingModeIndex], 3) << "the other fields stay";
     EXPECT_EQ(rt.configuration.user.user_value, c.stored) << c.value;
+  }
+}
+
+TEST(SaveLocation, TheSaveFolderFollowsTheLocationFileAndTheGamesIdentity) {
+  struct Case {
+    const char* what;
+    std::optional<int> mode;  // kvsfs.dat's mode; none: no file
+    const char* maker;
+    std::string expected;     // "GAME/" stands for the game folder
+    bool problem;
+  };
+  const Case cases[] = {
+      {"no location file", std::nullopt, "Studio", "GAME/save/", false},
+      {"mode 0", 0, "Studio", "GAME/save/", false},
+      {"mode 1: the data home", 1, "Studio", "/home/player/.local/share/Studio_SaveData/Tale/save/", false},
+      {"mode 3: documents, My Games", 3, "Studio", "/home/player/Documents/My Games/Studio_SaveData/Tale/save/", false},
+      {"a maker that climbs out", 1, "..", "GAME/save/", true},
+  };
+  for (const Case& c : cases) {
+    fixture::GameFolder game(kCountingGame);
+    if (c.mode) game.write("kvsfs.dat", kbn::write_save_location(*c.mode));
+    GameRun run(game.path(), 2, {}, {}, [&](engine::EngineOptions& o) {
+      o.settings.save_maker = c.maker;
+      o.settings.save_game = "Tale";
+    });
+    ASSERT_EQ(run.run(), 0) << c.what << "\n" << run.output();
+    std::string expected = c.expected;
+    if (expected.rfind("GAME/", 0) == 0) expected = game.path().string() + expected.substr(4);
+    auto& rt = run.runtime();
+    EXPECT_EQ(rt.configuration.save.path, expected) << c.what;
+    EXPECT_EQ(!rt.configuration.save.problem.empty(), c.problem) << c.what;
+    // Scripts see the same folder.
+    EXPECT_EQ(rt.system_context().save_folder, expected) << c.what;
   }
 }
 

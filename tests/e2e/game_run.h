@@ -5,6 +5,7 @@
 // and its variables at hand afterwards.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,7 +25,8 @@ namespace kivra::e2e {
 
 struct GameRun {
   explicit GameRun(const std::filesystem::path& game, std::optional<std::uint64_t> frames = 60,
-                   std::string screenshot = {}, std::vector<std::string> game_args = {}) {
+                   std::string screenshot = {}, std::vector<std::string> game_args = {},
+                   const std::function<void(engine::EngineOptions&)>& edit = {}) {
     platform::PlatformOptions po;
     po.backend = platform::Backend::headless;
     po.fake_clock = true;
@@ -44,6 +46,7 @@ struct GameRun {
     o.screenshot = std::move(screenshot);
     o.diagnostics = &out;
     o.settings.lock_folder = locks.path().string();
+    if (edit) edit(o);
     engine = std::make_unique<engine::Engine>(*platform, std::move(o));
     engine::install_subsystems(*engine);
   }
