@@ -30,9 +30,9 @@ constexpr Rgb kBlack{0, 0, 0};
 // A source pixel drawn at an opacity below 256 over d, per channel.
 int faded(int d, int s, int opacity) { return d + ((opacity * (s - d)) >> 8); }
 
-// The screen with the dot's top-left at (x, y) drawn at `opacity`.
+// The screen with the dot's top-left at (x, y) drawn at `opacity` (0: no dot).
 Rgb expected_at(int px, int py, int x, int y, int opacity) {
-  if (px < x || py < y || px >= x + kDotW || py >= y + kDotH) return kBackground;
+  if (opacity == 0 || px < x || py < y || px >= x + kDotW || py >= y + kDotH) return kBackground;
   if (opacity >= 256) return kDot;
   return {faded(kBackground.r, kDot.r, opacity), faded(kBackground.g, kDot.g, opacity),
           faded(kBackground.b, kDot.b, opacity)};
@@ -44,17 +44,23 @@ Picture presented(GameRun& run) {
   return picture_of(frame->pixels, frame->width, frame->height, std::size_t(frame->width) * 4);
 }
 
-// A background and a dot that moves once and then fades.
+// A background and a layer set holding a dot: the set moves twice, the dot
+// fades, the set is deleted. The dot's screen place is the set's plus its own.
 struct DotGame {
   DotGame()
       : game(R"(.config width=128 height=96 title="dots"
 .label SYSTEM_START
 set_layer name="bg" number=0 file="bg.png" order=1
-set_layer name="dot" number=0 file="dot.png" order=2 x=10 y=5
+set_layer name="group/" width=64 height=48 order=2 x=4 y=2
+set_layer name="group/dot" number=0 file="dot.png" order=1 x=6 y=3
 wait frames=1
-set_layer name="dot" number=0 x+=6 y+=4
+set_layer name="group/" x+=6 y+=4
 wait frames=1
-set_layer name="dot" number=0 opacity=128
+set_layer name="group/" x+=5 y+=1
+wait frames=1
+set_layer name="group/dot" number=0 opacity=128
+wait frames=1
+delete_layer name="group/"
 loop
   wait frames=1
 end
@@ -71,7 +77,8 @@ TEST(Presentation, EachFramesPictureIsPresentedAndTheScreenshotIsThatPicture) {
     std::uint64_t frames;
     int x, y, opacity;
   };
-  for (const Case& c : {Case{1, 10, 5, 256}, Case{2, 16, 9, 256}, Case{3, 16, 9, 128}, Case{5, 16, 9, 128}}) {
+  for (const Case& c : {Case{1, 10, 5, 256}, Case{2, 16, 9, 256}, Case{3, 21, 10, 256}, Case{4, 21, 10, 128},
+                        Case{6, 0, 0, 0}}) {
     const auto shot = dots.game.path() / ("shot" + std::to_string(c.frames) + ".png");
     GameRun run(dots.game.path(), c.frames, shot.string());
     ASSERT_EQ(run.run(), 0) << run.output();
