@@ -2,7 +2,9 @@
 // a modulo against the same loop in Lua 5.4 (when lua5.4 is installed), a
 // no-op loop, calls with parameters, a walk over 1000 waiting tasks, and
 // the named trees with 100k children.
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -23,6 +25,14 @@ double seconds_of(auto&& f) {
   const auto t0 = std::chrono::steady_clock::now();
   f();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Processor time, the clock Lua's os.clock reads: on a loaded machine the
+// wall clock would also count the time either side waited for a processor.
+double cpu_seconds_of(auto&& f) {
+  const std::clock_t t0 = std::clock();
+  f();
+  return static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC;
 }
 
 std::vector<std::uint8_t> num(std::int64_t v) { return ExpressionEncoder().integer(v).take(); }
@@ -66,7 +76,7 @@ double our_loop(std::int64_t& result) {
   b.add(48);
   b.add(58);
   b.add(13);
-  double t = seconds_of([&] {
+  double t = cpu_seconds_of([&] {
     if (!m.run(b)) std::printf("vm loop failed\n");
   });
   result = m.machine.variables()[1001].integers[0];
@@ -168,15 +178,21 @@ void trees_bench() {
 // while tuning).
 int main(int argc, char** argv) {
   const bool loop_only = argc > 1 && std::string(argv[1]) == "loop";
+  // Each side's best of three runs, taken in turns, so a burst of load on
+  // the machine does not decide the ratio.
   std::int64_t sum = 0;
-  const double ours = our_loop(sum);
+  double ours = 1e9, lua = -1;
+  for (int run = 0; run < 3; ++run) {
+    ours = std::min(ours, our_loop(sum));
+    const double l = lua_loop();
+    if (l > 0) lua = lua < 0 ? l : std::min(lua, l);
+  }
   // 1 loop head, then per iteration 4 instructions plus the if body a third
   // of the time.
   const double instructions = 1.0 + kLoop * 4.0 + kLoop / 3.0;
   std::printf("BENCH vm_assignment_loop %.1f Minstr/s\n", instructions / ours / 1e6);
   std::printf("BENCH vm_loop_10m %.3f s\n", ours);
   if (sum != 16666668333333LL) std::printf("vm loop gave %lld\n", static_cast<long long>(sum));
-  const double lua = lua_loop();
   if (lua > 0) {
     std::printf("BENCH lua54_loop_10m %.3f s\n", lua);
     std::printf("RATIO vm_loop_vs_lua54 %.3f\n", lua / ours);

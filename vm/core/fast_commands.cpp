@@ -50,7 +50,7 @@ namespace {
   e.head = vm.current_ip();
   e.end = o.end;
   ++t.block_depth;
-  if (condition == 0) t.ip = o.next != 0 ? o.next : o.end;
+  if (condition == 0) t.ip = o.next;
   return 0;
 }
 
@@ -118,7 +118,7 @@ int open_block(Vm& vm, TaskRecord& t, const FastOperands& o, bool condition) {
   e.head = vm.current_ip();
   e.end = o.end;
   ++t.block_depth;
-  if (!condition) t.ip = o.next != 0 ? o.next : o.end;
+  if (!condition) t.ip = o.next;
   return 0;
 }
 
@@ -219,8 +219,8 @@ Handler fast_handler_for(Handler general, LoadedFile& code, std::uint32_t ip, st
   }
   if (general == &block_head && ins.argc >= 1 && fast(0) && !real_arithmetic(recs[0].type)) {
     value(code.fast[first]);
-    o.next = ins.argc >= 2 ? recs[1].length : 0;
     o.end = ins.argc >= 3 ? recs[2].length : 0;
+    o.next = ins.argc >= 2 && recs[1].length != 0 ? recs[1].length : o.end;
     if (Handler h = compare_head_for(o.chain)) return h;
     return &block_head_fast;
   }

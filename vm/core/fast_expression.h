@@ -54,7 +54,8 @@ struct IntegerChain {
 
 // The operands of an instruction with a faster handler: the fast form of
 // its value or condition with its chain form, and the target variable and
-// operator or the jump targets.
+// operator or the jump targets (a block head's next: where a false
+// condition goes, its next branch or else its end).
 struct FastOperands {
   FastForm value;
   IntegerChain chain;

@@ -181,7 +181,7 @@ int Vm::run_instructions(TaskRecord& task) {
     current_ip_ = i;
     const PreparedInstruction& p = code->prepared[i];
     current_prepared_ = &p;
-    const int result = paused_.load(std::memory_order_relaxed) ? pause_stub() : p.handler(*this);
+    const int result = pause_seen_ ? pause_stub() : p.handler(*this);
     if (debug && (++executed_instructions & 1023) == 0) [[unlikely]]
       debug_escape_poll();
     if (result != 0 || quit_requested) return result;
@@ -217,16 +217,16 @@ int Vm::pause_stub() {
 
 void Vm::check_activation() {
   if (run_while_inactive) {
-    paused_.store(false, std::memory_order_relaxed);
+    set_paused(false);
     return;
   }
   const bool active = services_.window_active ? services_.window_active() : true;
   const bool paused = paused_.load(std::memory_order_relaxed);
   if (!active && !paused) {
     pause_start = now_ms();
-    paused_.store(true, std::memory_order_relaxed);
+    set_paused(true);
   } else if (active && paused) {
-    paused_.store(false, std::memory_order_relaxed);
+    set_paused(false);
     const std::uint32_t d = now_ms() - pause_start;
     for (std::size_t k = 0; k < time_bases.size(); ++k)
       if (time_base_runs[k]) time_bases[k] += d;

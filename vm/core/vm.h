@@ -326,6 +326,13 @@ private:
   bool restart_flag_ = false;
   std::optional<std::int64_t> resume_key_;
   std::atomic<bool> paused_{false};
+  // The machine's own copy of paused_, which only this thread writes (in
+  // check_activation): the turn reads it before every instruction.
+  bool pause_seen_ = false;
+  void set_paused(bool p) {
+    pause_seen_ = p;
+    paused_.store(p, std::memory_order_relaxed);
+  }
   std::unordered_map<std::type_index, void*> attached_;
 };
 
