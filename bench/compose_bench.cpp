@@ -1,10 +1,12 @@
 // Whole-frame composition: 16 full-screen alpha layers at 1280 x 720, the
 // scaling from one to four workers, moving sprites and many small layers.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/worker_pool.h"
@@ -143,6 +145,20 @@ int main() {
       WorkerPool pool(workers);
       const double t = per_frame([&] { pool.run(job_band, [](unsigned, unsigned) {}); }, 0.1);
       std::printf("BENCH pool_empty_job_%u_workers %.1f us\n", workers, t * 1e6);
+    }
+    // The same after the workers have gone to sleep (as between frames):
+    // the median of many posts, each after a 2 ms pause.
+    for (unsigned workers : {2u, 4u}) {
+      WorkerPool pool(workers);
+      std::vector<double> times;
+      for (int i = 0; i < 101; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const auto t0 = Clock::now();
+        pool.run(job_band, [](unsigned, unsigned) {});
+        times.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+      }
+      std::nth_element(times.begin(), times.begin() + 50, times.end());
+      std::printf("BENCH pool_empty_job_after_sleep_%u_workers %.1f us\n", workers, times[50] * 1e6);
     }
   }
   return 0;
