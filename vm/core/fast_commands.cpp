@@ -1,9 +1,10 @@
 // Faster handlers of the two busiest commands, bound at load in place of
 // the general ones where an instruction's arguments allow (see
-// fast_handler_for). They read their numbers straight from the fast forms
-// decoded at load; whenever a fast form declines at run time they hand the
-// instruction to the general handler, which gives the exact result or
-// report.
+// fast_handler_for), some of them for one form of value or condition with
+// its operators known at load. They read their numbers straight from the
+// chain and fast forms decoded at load; whenever a form declines at run
+// time they hand the instruction to a slower form and finally to the
+// general handler, which gives the exact result or report.
 #include <array>
 #include <iterator>
 

@@ -3,10 +3,10 @@
 // a script file loads: numeric literals, plain script variables and the
 // numeric operators, at most 8 tokens. The commonest of these, a left-to-
 // right chain of integer operations on literals and variables, also gets
-// the integer chain form, its variables reached by pointer. The machine runs this form when it
-// can and falls back to the token interpreter (which then gives the exact
-// result or report) whenever a step meets anything else at run time, such
-// as a text variable or an undeclared one.
+// the integer chain form, its variables reached by pointer. The machine
+// runs these forms when it can and falls back to the token interpreter
+// (which then gives the exact result or report) whenever a step meets
+// anything else at run time, such as a text variable or an undeclared one.
 #include <array>
 #include <cstdint>
 #include <span>
@@ -74,9 +74,8 @@ FastForm compile_fast_form(std::span<const std::uint8_t> tokens, std::vector<Fas
 IntegerChain compile_integer_chain(std::span<const FastStep> steps, std::vector<Variable>& table);
 
 // The chain's value; false, with nothing changed, when the chain is not
-// valid or a variable is not
-// a plain integer variable with elements just now (the caller then takes
-// a slower form, which gives the exact result).
+// valid or a variable is not a plain integer variable with elements just
+// now (the caller then takes a slower form, which gives the exact result).
 inline bool integer_term(const IntegerTerm& t, std::int64_t& out) {
   if (!t.variable) {
     out = t.literal;
