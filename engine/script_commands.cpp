@@ -16,6 +16,7 @@
 #include "graphics/commands/layer_images.h"
 #include "graphics/imaging/decode_status_delivery.h"
 #include "graphics/imaging/layer_image_load.h"
+#include "graphics/imaging/pool_runner.h"
 #include "vm/library/library_commands.h"
 #include "vm/system/install.h"
 
@@ -53,7 +54,8 @@ bool GameRuntime::load_layer_image(graphics::LayerRecord& layer, std::string_vie
     engine.show_message(caption, "%s", std::vector<ReportArg>{std::string(text)});
   };
   outlets.log = [this](std::string_view text) { notices.trace(text); };
-  if (imaging::deliver_status(r.picture.status, r.picture.warning, outlets)) return false;
+  // A failed decode leaves the placeholder in `picture`; its reason is in `status`.
+  if (imaging::deliver_status(r.status, r.picture.warning, outlets)) return false;
   return graphics::install_picture(layer, r.picture.pixels, r.picture.width, r.picture.height,
                                    r.picture.has_alpha, reporter);
 }
@@ -68,7 +70,20 @@ void GameRuntime::install_script_commands() {
   text_readers = vm::system::install_text_readers(*vm, [this](std::string_view name) { return read_game_file(name); });
 
   image_cache = std::make_unique<ImageCache>();
-  decoder = std::make_unique<imaging::ImageDecoderThread>(imaging::library_decoders({}));
+  // The decoders already give transparent pixels the filler, so the thread
+  // adds no second pass; the two `.kcg` parts go to the pool once it runs.
+  decoders::DecodeEnvironment environment;
+  environment.webp_supported = true;
+  environment.run_two_jobs = [this](const std::function<void()>& first, const std::function<void()>& second) {
+    if (pool) {
+      imaging::two_job_runner(*pool)(first, second);
+    } else {
+      first();
+      second();
+    }
+  };
+  decoder = std::make_unique<imaging::ImageDecoderThread>(imaging::library_decoders(std::move(environment)),
+                                                          imaging::Normalise::by_decoder);
   layer_context = std::make_unique<graphics::LayerContext>(*layers);
   graphics::LayerContext& ctx = *layer_context;
   ctx.layer_path = [sys = system_variables.get()]() -> std::string_view { return sys->layer_path(); };
