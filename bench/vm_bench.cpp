@@ -63,13 +63,13 @@ struct Machine {
 constexpr std::int64_t kLoop = 10000000;
 
 // for 1..N { i += 1; if (i % 3 == 0) s += i }
-double our_loop(std::int64_t& result) {
+double our_loop(std::int64_t& result, std::int64_t count = kLoop) {
   Machine m;
   m.declare_int(1000);
   m.declare_int(1001);
   kbn::BodyBuilder b;
   auto cond = ExpressionEncoder().variable(1000).integer(3).op('%').integer(0).op('=').take();
-  b.add(55, {arg(0, num(kLoop)), target(1, 5)});
+  b.add(55, {arg(0, num(count)), target(1, 5)});
   b.add(53, {arg(0, var(1000), 1, 1), arg(1, num(1))});
   b.add(44, {arg(0, cond), target(1, 0), target(2, 4)});
   b.add(53, {arg(0, var(1001), 1, 1), arg(1, var(1000))});
@@ -175,8 +175,17 @@ void trees_bench() {
 }  // namespace
 
 // "vm_bench loop" measures only the loop against Lua (for repeated runs
-// while tuning).
+// while tuning); "vm_bench count N" runs only our loop, once, N times round
+// (for instruction counts under a profiler).
 int main(int argc, char** argv) {
+  if (argc > 2 && std::string(argv[1]) == "count") {
+    const std::int64_t n = std::atoll(argv[2]);
+    std::int64_t sum = 0;
+    our_loop(sum, n);
+    const std::int64_t m = n / 3;
+    if (sum != 3 * m * (m + 1) / 2) std::printf("vm loop gave %lld\n", static_cast<long long>(sum));
+    return 0;
+  }
   const bool loop_only = argc > 1 && std::string(argv[1]) == "loop";
   // Each side's best of three runs, taken in turns, so a burst of load on
   // the machine does not decide the ratio.

@@ -284,6 +284,39 @@ TEST(Flow, AFileThatDoesNotLoadLeavesTheTaskWhereItWas) {
   }
 }
 
+// A jump, call or return into another file that lands on the position the
+// next instruction of the old file would have had must run the new file's.
+TEST(Flow, LandingOnTheSamePositionInAnotherFileRunsTheOtherFile) {
+  struct Case {
+    std::uint8_t command;
+    const char* label;
+    std::int64_t x;
+  };
+  const Case cases[] = {
+      {42, "C", 7},   // jump to file 1 at 1
+      {43, "R", 10},  // call file 1 at 0, whose return comes back to file 0 at 1
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    h.declare_int(X);
+    Script main;
+    main.cmd(c.command, {arg(0, text(c.label))});  // 0
+    main.let(var(X), num(10), 1);                  // 1
+    main.stop();                                   // 2
+    Script other;
+    other.cmd(79);              // 0: R
+    other.let(var(X), num(7));  // 1: C
+    other.stop();               // 2
+    h.program.add_file(1, "other", other.build());
+    h.program.add_label("C", 1, 1);
+    h.program.add_label("R", 1, 0);
+    ASSERT_TRUE(h.start(main));
+    h.frames(1);
+    EXPECT_TRUE(h.reporter.requests.empty()) << c.label;
+    EXPECT_EQ(h.i(X), c.x) << c.label;
+  }
+}
+
 TEST(Flow, BreakMayNotLeaveTheCalledCode) {
   Harness h;
   Script s;

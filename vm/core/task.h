@@ -4,6 +4,7 @@
 // kept inline; call frames are large and made on first use, then reused.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -62,8 +63,12 @@ struct TaskRecord : trees::NodeRecord {
   std::uint8_t enabled2 = 1;
   std::uint32_t wait_frames = 0;  // negative values written by scripts wait ~forever
   std::uint32_t wait_until = 0;   // 0: no time wait
+  // The position and a count of file changes side by side, so the turn
+  // sees "went on to the next instruction of the same file" in one compare
+  // of the two as one word (position_word).
   std::uint32_t ip = 0;
-  const LoadedFile* code = nullptr;  // the current file; null before any
+  std::uint32_t code_changes = 0;
+  const LoadedFile* code = nullptr;  // the current file; null before any; set by set_code
   std::uint16_t file = 0;
   std::int8_t block_depth = 0;
   std::int8_t call_depth = 0;
@@ -79,6 +84,15 @@ struct TaskRecord : trees::NodeRecord {
     auto& f = frames[static_cast<std::size_t>(depth)];
     if (!f) f = std::make_unique<CallFrame>();
     return *f;
+  }
+  void set_code(const LoadedFile* c) {
+    code = c;
+    ++code_changes;
+  }
+  std::uint64_t position_word() const {
+    std::uint64_t w;
+    std::memcpy(&w, &ip, sizeof w);
+    return w;
   }
   bool runnable() const { return enabled != 0 && enabled2 != 0; }
 };

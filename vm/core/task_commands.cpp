@@ -189,7 +189,7 @@ int create_task(Vm& vm) {
       if (!node) return -1;
     }
     auto& t = *static_cast<TaskRecord*>(node->record());
-    t.code = nullptr;  // always entered anew
+    t.set_code(nullptr);  // always entered anew
     if (!vm.enter_label(t, *label)) return -1;
     // A restarted task starts clean at the label's nesting.
     t.block_depth = static_cast<std::int8_t>(label->block_depth);

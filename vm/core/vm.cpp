@@ -158,7 +158,11 @@ int past_the_end(Vm& vm) {
 
 int Vm::run_turn(TaskRecord& task) {
   // The debug switch is set before scripts run; a turn reads it once.
-  return debug_mode ? run_instructions<true>(task) : run_instructions<false>(task);
+  const int result = debug_mode ? run_instructions<true>(task) : run_instructions<false>(task);
+  // The file's records need not outlive the turn; its position does.
+  position_only_.ip = current_prepared_->ip;
+  current_prepared_ = &position_only_;
+  return result;
 }
 
 template <bool debug>
@@ -166,22 +170,24 @@ int Vm::run_instructions(TaskRecord& task) {
   const LoadedFile* code = task.code;
   std::uint32_t i = task.ip;
   auto bad_position = [&] {
-    current_ip_ = i;
+    position_only_.ip = i;
+    current_prepared_ = &position_only_;
     tap_.error(msg::bad_position, true, {code ? code->name : std::string(), static_cast<std::int64_t>(i)});
     return -1;
   };
   if (!code || i >= code->count()) [[unlikely]]
     return bad_position();
+  // The task's position word as it reads after an instruction that went
+  // on to the next one of the same file: ip + 1 in the low half, the same
+  // count of file changes in the high half.
+  std::uint64_t expected = task.position_word() + 1;
+  const PreparedInstruction* p = &code->prepared[i];
   for (;;) {
-    const std::uint32_t next = i + 1;
     // The same number the compiler cannot see through, for the check below.
-    std::uint32_t expected = next;
     asm("" : "+r"(expected));
-    task.ip = next;
-    current_ip_ = i;
-    const PreparedInstruction& p = code->prepared[i];
-    current_prepared_ = &p;
-    const int result = pause_seen_ ? pause_stub() : p.handler(*this);
+    task.ip = static_cast<std::uint32_t>(expected);
+    current_prepared_ = p;
+    const int result = pause_seen_ ? pause_stub() : p->handler(*this);
     if (debug && (++executed_instructions & 1023) == 0) [[unlikely]]
       debug_escape_poll();
     if (result != 0 || quit_requested) return result;
@@ -190,13 +196,17 @@ int Vm::run_instructions(TaskRecord& task) {
     // against the task afterwards is a branch the processor predicts, where
     // reading the position back would make every instruction wait for the
     // store of the one before.
-    if (task.ip != expected || task.code != code) [[unlikely]] {
+    const std::uint64_t now = task.position_word();
+    if (now != expected) [[unlikely]] {
       i = task.ip;
       code = task.code;
       if (!code || i >= code->count()) [[unlikely]]
         return bad_position();
+      expected = now + 1;
+      p = &code->prepared[i];
     } else {
-      i = next;
+      ++p;
+      ++expected;
     }
   }
 }
@@ -254,12 +264,12 @@ void Vm::debug_escape_poll() {
 // ---- execution context ------------------------------------------------------
 
 const compiled::Instruction& Vm::current_instruction() const {
-  return current_task_->code->body->instructions[current_ip_];
+  return current_task_->code->body->instructions[current_ip()];
 }
 
 std::span<const compiled::ArgumentRecord> Vm::current_arguments() const {
   const compiled::ScriptBody& body = *current_task_->code->body;
-  return {body.arguments.data() + body.first_argument[current_ip_], body.instructions[current_ip_].argc};
+  return {body.arguments.data() + body.first_argument[current_ip()], body.instructions[current_ip()].argc};
 }
 
 ScriptPosition Vm::current_position() const {
@@ -268,7 +278,7 @@ ScriptPosition Vm::current_position() const {
   const LoadedFile& f = *current_task_->code;
   p.valid = true;
   p.file = f.name;
-  if (current_ip_ < f.body->lines.size()) p.line = f.body->lines[current_ip_];
+  if (current_ip() < f.body->lines.size()) p.line = f.body->lines[current_ip()];
   return p;
 }
 
@@ -548,9 +558,12 @@ const LoadedFile* Vm::load_file(std::uint16_t file) {
   }
   loaded->instruction_count = static_cast<std::uint32_t>(body->instructions.size());
   loaded->prepared.resize(body->instructions.size() + 1);
-  for (std::uint32_t i = 0; i < loaded->instruction_count; ++i)
+  for (std::uint32_t i = 0; i < loaded->instruction_count; ++i) {
+    loaded->prepared[i].ip = i;
     loaded->prepared[i].handler =
         commands::fast_handler_for(handler_of(body->instructions[i].command), *loaded, i, variables_);
+  }
+  loaded->prepared.back().ip = loaded->instruction_count;
   loaded->prepared.back().handler = &past_the_end;
   const std::string* name = program_->files().name_of(file);
   loaded->name = name ? *name : std::string();
@@ -566,7 +579,7 @@ bool Vm::enter_file(TaskRecord& task, std::uint16_t file) {
   const LoadedFile* code = load_file(file);
   if (!code) return false;
   task.file = file;
-  task.code = code;
+  task.set_code(code);
   return true;
 }
 

@@ -56,6 +56,7 @@ inline constexpr int command_slot_count = 121;
 // record per instruction.
 struct alignas(64) PreparedInstruction {
   Handler handler = nullptr;
+  std::uint32_t ip = 0;  // its own position, so the turn keeps only a pointer
   FastOperands operands;
 };
 
@@ -148,7 +149,7 @@ public:
   // ---- execution context (valid inside a handler) ---------------------
   TaskRecord* current_task() const { return current_task_; }
   trees::Node* current_task_node() const { return current_node_; }
-  std::uint32_t current_ip() const { return current_ip_; }
+  std::uint32_t current_ip() const { return current_prepared_->ip; }
   // The operands prepared at load for the current instruction.
   const FastOperands& current_operands() const { return current_prepared_->operands; }
   const LoadedFile* current_code() const { return current_task_ ? current_task_->code : nullptr; }
@@ -321,8 +322,10 @@ private:
 
   TaskRecord* current_task_ = nullptr;
   trees::Node* current_node_ = nullptr;
-  std::uint32_t current_ip_ = 0;
-  const PreparedInstruction* current_prepared_ = nullptr;
+  // The running instruction's record; outside a turn, and for a position
+  // with no record, a stand-in that holds only the position.
+  PreparedInstruction position_only_;
+  const PreparedInstruction* current_prepared_ = &position_only_;
   bool restart_flag_ = false;
   std::optional<std::int64_t> resume_key_;
   std::atomic<bool> paused_{false};
