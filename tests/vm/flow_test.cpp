@@ -394,13 +394,16 @@ TEST(Flow, PositionPastTheFileIsAFatalReport) {
 
 TEST(Flow, EngineSwitches) {
   Harness h;
+  h.declare_int(X);
   Script s;
   s.cmd(28, {arg(0, num(0)), arg(1, num(1))});
   s.cmd(14, {arg(2, num(0)), arg(122, num(0x105))});
   s.cmd(13, {arg(0, num(1))});
-  s.cmd(0);
+  s.let(var(X), num(1));  // the end stops the turn before this
   ASSERT_TRUE(h.start(s));
   h.frames(1);
+  EXPECT_EQ(h.i(X), 0);
+  EXPECT_EQ(h.task("SYSTEM").ip, 3u);
   EXPECT_EQ(h.vm.frames_per_second, 1);
   EXPECT_TRUE(h.vm.frame_skip_allowed);
   EXPECT_EQ(h.vm.option_flags[1], 0);
@@ -584,7 +587,7 @@ TEST(Commands, IntegerChainsGiveTheGeneralResults) {
   // with both known at load), divisors 0 and -1 among them.
   std::vector<Case> table = cases;
   std::vector<std::string> names;
-  names.reserve(64);
+  names.reserve(128);
   const std::int64_t operands[] = {0, -1, 4, 9}, bounds[] = {0, 1, 2, 9};
   int k = 0;
   for (const char op : {'\0', '+', '-', '*', '/', '%', 'A', 'O', '^'}) {
@@ -595,6 +598,18 @@ TEST(Commands, IntegerChainsGiveTheGeneralResults) {
       names.push_back(std::string(op ? 1 : 0, op) + " " + std::to_string(a) + " " + compare + " " +
                       std::to_string(b));
       table.push_back({names.back().c_str(), L(std::move(head), num(b), compare), 1, true});
+    }
+  }
+  // Division and remainder by other literals (the plain operators), with
+  // negative dividends and divisors and the minimum among them.
+  for (const char op : {'/', '%'}) {
+    for (const std::int64_t d : {std::int64_t{3}, std::int64_t{-3}, std::int64_t{2}, int64_min}) {
+      for (const std::uint16_t v : {I, J, MIN}) {
+        names.push_back(std::string("var") + std::to_string(v) + " " + op + " " + std::to_string(d));
+        table.push_back({names.back().c_str(), L(L(var(v), num(d), op), num(-2), '<'), 1, true});
+        names.push_back(names.back() + " = 1");
+        table.push_back({names.back().c_str(), L(L(var(v), num(d), op), num(1), '='), 2, true});
+      }
     }
   }
   for (const Case& c : table) {

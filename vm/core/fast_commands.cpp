@@ -133,20 +133,25 @@ int block_head_compare(Vm& vm) {
   if (t.block_depth >= max_depth || v.type != type_integer || v.element_count == 0) [[unlikely]]
     return block_head_steps(vm);
   std::int64_t x = v.integers[0];
-  if constexpr (Op != 0) x = integer_binary(Op, x, o.chain.terms[0].literal);
+  if constexpr (Op == 'd') x = x / o.chain.terms[0].literal;
+  else if constexpr (Op == 'm') x = x % o.chain.terms[0].literal;
+  else if constexpr (Op != 0) x = integer_binary(Op, x, o.chain.terms[0].literal);
   return open_block(vm, t, o, integer_binary(Compare, x, o.chain.terms[Op != 0 ? 1 : 0].literal) != 0);
 }
 
 constexpr char compare_ops[] = {'=', '!', '<', '>', 'S', 'Z'};
-constexpr char arithmetic_ops[] = {0, '+', '-', '*', '/', '%', 'A', 'O', '^'};
+// 'd' and 'm' are division and remainder by a literal that is neither 0
+// nor -1, where the plain operators give the wrapping results.
+constexpr char arithmetic_ops[] = {0, '+', '-', '*', '/', '%', 'A', 'O', '^', 'd', 'm'};
 template <char Op>
 constexpr std::array<Handler, 6> compare_row() {
   return {&block_head_compare<Op, '='>, &block_head_compare<Op, '!'>, &block_head_compare<Op, '<'>,
           &block_head_compare<Op, '>'>, &block_head_compare<Op, 'S'>, &block_head_compare<Op, 'Z'>};
 }
-constexpr std::array<std::array<Handler, 6>, 9> compare_heads = {
-    compare_row<0>(),   compare_row<'+'>(), compare_row<'-'>(), compare_row<'*'>(), compare_row<'/'>(),
-    compare_row<'%'>(), compare_row<'A'>(), compare_row<'O'>(), compare_row<'^'>()};
+constexpr std::array<std::array<Handler, 6>, 11> compare_heads = {
+    compare_row<0>(),   compare_row<'+'>(), compare_row<'-'>(), compare_row<'*'>(),
+    compare_row<'/'>(), compare_row<'%'>(), compare_row<'A'>(), compare_row<'O'>(),
+    compare_row<'^'>(), compare_row<'d'>(), compare_row<'m'>()};
 
 template <std::size_t N>
 int position(const char (&ops)[N], char op) {
@@ -161,7 +166,10 @@ Handler compare_head_for(const IntegerChain& c) {
   for (std::size_t k = 0; k < c.links; ++k)
     if (c.terms[k].variable) return nullptr;
   const int compare = position(compare_ops, c.ops[c.links - 1]);
-  const int op = c.links == 2 ? position(arithmetic_ops, c.ops[0]) : 0;
+  char first = c.links == 2 ? c.ops[0] : '\0';
+  if ((first == '/' || first == '%') && c.terms[0].literal != 0 && c.terms[0].literal != -1)
+    first = first == '/' ? 'd' : 'm';
+  const int op = first ? position(arithmetic_ops, first) : 0;
   if (compare < 0 || (c.links == 2 && op <= 0)) return nullptr;
   return compare_heads[static_cast<std::size_t>(op)][static_cast<std::size_t>(compare)];
 }

@@ -188,13 +188,15 @@ int continue_loop(Vm& vm) {
 
 int loop_end(Vm& vm) {
   TaskRecord& t = *vm.current_task();
-  if (t.loop_depth <= 0) {
+  const int depth = t.loop_depth;
+  if (depth <= 0) [[unlikely]] {
     vm.error(msg::loop_end_outside, {});
     return -1;
   }
-  LoopEntry& e = t.loops[static_cast<std::size_t>(t.loop_depth - 1)];
-  if (e.count != -1 && e.iteration >= e.count) {
-    --t.loop_depth;
+  LoopEntry& e = t.loops[static_cast<std::size_t>(depth - 1)];
+  // The count is rarely reached (and rarely -1, endless): test that first.
+  if (e.iteration >= e.count && e.count != -1) [[unlikely]] {
+    t.loop_depth = static_cast<std::int8_t>(depth - 1);
     e.iteration = 0;
     e.count = 0;
     e.body = 0;

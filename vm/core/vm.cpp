@@ -185,12 +185,17 @@ int Vm::run_instructions(TaskRecord& task) {
   for (;;) {
     // The same number the compiler cannot see through, for the check below.
     asm("" : "+r"(expected));
+    // A quit asked for by the last instruction ends the turn before this
+    // one; a pause waits in the stub. One load sees whether either is set.
+    const bool attention_needed = attention() != 0;
+    if (attention_needed && quit_requested) [[unlikely]]
+      return 0;
     task.ip = static_cast<std::uint32_t>(expected);
     current_prepared_ = p;
-    const int result = pause_seen_ ? pause_stub() : p->handler(*this);
+    const int result = attention_needed ? pause_stub() : p->handler(*this);
     if (debug && (++executed_instructions & 1023) == 0) [[unlikely]]
       debug_escape_poll();
-    if (result != 0 || quit_requested) return result;
+    if (result != 0) return result;
     // Most instructions go on with the next one of the same file (at most
     // the record past the end). Taking that as given and checking it
     // against the task afterwards is a branch the processor predicts, where
@@ -198,6 +203,7 @@ int Vm::run_instructions(TaskRecord& task) {
     // store of the one before.
     const std::uint64_t now = task.position_word();
     if (now != expected) [[unlikely]] {
+      if (quit_requested) return 0;  // where a quitting instruction went is not checked
       i = task.ip;
       code = task.code;
       if (!code || i >= code->count()) [[unlikely]]

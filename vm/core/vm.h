@@ -19,6 +19,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <iosfwd>
@@ -255,6 +256,19 @@ public:
 
   // ---- engine state the commands change ---------------------------------
   bool quit_requested = false;
+
+ private:
+  // The machine's own copy of paused_, which only this thread writes (in
+  // check_activation). It lies right after quit_requested: before every
+  // instruction the turn reads the two as one word (attention).
+  bool pause_seen_ = false;
+  std::uint16_t attention() const {
+    std::uint16_t w;
+    std::memcpy(&w, &quit_requested, sizeof w);
+    return w;
+  }
+
+ public:
   bool restart_engine = false;     // the end command asked for a restart
   int frames_per_second = 60;      // 1..1000
   bool frame_skip_allowed = false;
@@ -329,9 +343,6 @@ private:
   bool restart_flag_ = false;
   std::optional<std::int64_t> resume_key_;
   std::atomic<bool> paused_{false};
-  // The machine's own copy of paused_, which only this thread writes (in
-  // check_activation): the turn reads it before every instruction.
-  bool pause_seen_ = false;
   void set_paused(bool p) {
     pause_seen_ = p;
     paused_.store(p, std::memory_order_relaxed);
