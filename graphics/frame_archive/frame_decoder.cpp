@@ -8,6 +8,7 @@
 
 #include "graphics/decoders/decoded_image.h"
 #include "graphics/decoders/jpeg_decoder.h"
+#include "graphics/decoders/jpeg_from_memory.h"
 #include "graphics/decoders/messages.h"
 #include "graphics/frame_archive/frame_archive_format.h"
 #include "graphics/layers/pixel_buffer.h"
@@ -34,50 +35,16 @@ namespace {
 
 FrameJob* job_of(j_common_ptr c) { return static_cast<FrameJob*>(c->client_data); }
 void on_error_exit(j_common_ptr c) { std::longjmp(job_of(c)->jump, 1); }
-void on_output_message(j_common_ptr) {}
-void on_progress(j_common_ptr c) {
-  if (c->is_decompressor &&
-      reinterpret_cast<j_decompress_ptr>(c)->input_scan_number > decoders::kJpegScanLimit)
-    c->err->error_exit(c);
-}
-
-// The stream's bytes at once; when asked for more, a fake end-of-image
-// marker (never the stream again); skips clamped to what is left.
-constexpr JOCTET kFakeEoi[2] = {0xFF, JPEG_EOI};
-void source_init(j_decompress_ptr) {}
-boolean source_fill(j_decompress_ptr cinfo) {
-  cinfo->src->next_input_byte = kFakeEoi;
-  cinfo->src->bytes_in_buffer = 2;
-  return TRUE;
-}
-void source_skip(j_decompress_ptr cinfo, long n) {
-  if (n <= 0) return;
-  jpeg_source_mgr* src = cinfo->src;
-  std::size_t k = static_cast<unsigned long>(n) > src->bytes_in_buffer
-                      ? src->bytes_in_buffer
-                      : static_cast<std::size_t>(n);
-  src->next_input_byte += k;
-  src->bytes_in_buffer -= k;
-}
-void source_term(j_decompress_ptr) {}
 
 int create(FrameJob* job) {
-  job->cinfo.err = jpeg_std_error(&job->err);
-  job->err.error_exit = on_error_exit;
-  job->err.output_message = on_output_message;
+  job->cinfo.err = decoders::quiet_jpeg_errors(job->err, on_error_exit);
   job->cinfo.client_data = job;
   if (setjmp(job->jump)) return 1;
   jpeg_create_decompress(&job->cinfo);
   job->cinfo.client_data = job;
   job->cinfo.mem->max_memory_to_use = decoders::kJpegMemoryLimit;
-  job->progress.progress_monitor = on_progress;
-  job->cinfo.progress = &job->progress;
-  job->source.init_source = source_init;
-  job->source.fill_input_buffer = source_fill;
-  job->source.skip_input_data = source_skip;
-  job->source.resync_to_restart = jpeg_resync_to_restart;
-  job->source.term_source = source_term;
-  job->cinfo.src = &job->source;
+  decoders::limit_jpeg_scans(job->cinfo, job->progress);
+  decoders::use_jpeg_memory_source(job->cinfo, job->source);
   job->created = true;
   return 0;
 }
@@ -89,23 +56,6 @@ int read_header(FrameJob* job, const std::uint8_t* data, std::size_t size) {
   job->source.bytes_in_buffer = size;
   if (jpeg_read_header(&job->cinfo, TRUE) != JPEG_HEADER_OK) return 1;
   return 0;
-}
-
-// Ink values to RGB. Adobe's files store the inks inverted (255 = no ink).
-void cmyk_row_to_bgra(const JSAMPLE* src, std::uint8_t* dst, JDIMENSION width, bool inverted) {
-  for (JDIMENSION x = 0; x < width; ++x, src += 4, dst += 4) {
-    unsigned c = src[0], m = src[1], y = src[2], k = src[3];
-    if (!inverted) {
-      c = 255 - c;
-      m = 255 - m;
-      y = 255 - y;
-      k = 255 - k;
-    }
-    dst[0] = static_cast<std::uint8_t>(y * k / 255);
-    dst[1] = static_cast<std::uint8_t>(m * k / 255);
-    dst[2] = static_cast<std::uint8_t>(c * k / 255);
-    dst[3] = 0xFF;
-  }
 }
 
 bool is_four_component(const jpeg_decompress_struct& c) {
@@ -123,28 +73,7 @@ int read_colour_rows(FrameJob* job) {
   if (cinfo->output_components != 4 || cinfo->output_width != cinfo->image_width ||
       cinfo->output_height != cinfo->image_height)
     return 1;
-  if (four) {
-    JSAMPARRAY ink = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
-                                                  cinfo->output_width * 4, 1);
-    while (cinfo->output_scanline < cinfo->output_height) {
-      JDIMENSION y = cinfo->output_scanline;
-      if (jpeg_read_scanlines(cinfo, ink, 1) != 1) return 1;
-      cmyk_row_to_bgra(ink[0], job->base + job->stride * y, cinfo->output_width,
-                       cinfo->saw_Adobe_marker);
-      job->rows_done = y + 1;
-    }
-    jpeg_finish_decompress(cinfo);
-    return 0;
-  }
-  JSAMPROW rows[8];
-  while (cinfo->output_scanline < cinfo->output_height) {
-    JDIMENSION y = cinfo->output_scanline;
-    JDIMENSION n = cinfo->output_height - y < 8 ? cinfo->output_height - y : 8;
-    for (JDIMENSION i = 0; i < n; ++i) rows[i] = job->base + job->stride * (y + i);
-    JDIMENSION got = jpeg_read_scanlines(cinfo, rows, n);
-    if (got == 0) return 1;
-    job->rows_done = y + got;
-  }
+  if (!decoders::read_rows_as_bgra(*cinfo, job->base, job->stride, job->rows_done)) return 1;
   jpeg_finish_decompress(cinfo);
   return 0;
 }
