@@ -3,7 +3,6 @@
 // than 0 each frame also gets a grey JPEG of the picture's alpha bytes.
 //   kvframes [--alpha-kind K] [--values V1,V2,V3] [--quality Q] [--mask HEX32]
 //            OUTPUT PICTURE...
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +13,7 @@
 
 #include "graphics/decoders/decode_image.h"
 #include "tools/frame_archive/frame_archive_writer.h"
+#include "tools/picture_input/picture_file_format.h"
 
 namespace {
 
@@ -25,20 +25,6 @@ int usage() {
                "usage: kvframes [--alpha-kind K] [--values V1,V2,V3] [--quality Q] [--mask HEX32] "
                "OUTPUT PICTURE...\n");
   return 2;
-}
-
-ImageFormat format_of(std::string_view path) {
-  auto dot = path.rfind('.');
-  if (dot == std::string_view::npos) return ImageFormat::none;
-  std::string ext(path.substr(dot + 1));
-  for (auto& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  if (ext == "bmp") return ImageFormat::bmp;
-  if (ext == "png") return ImageFormat::png;
-  if (ext == "jpg" || ext == "jpeg") return ImageFormat::jpeg;
-  if (ext == "gif") return ImageFormat::gif;
-  if (ext == "kcg") return ImageFormat::kcg;
-  if (ext == "webp") return ImageFormat::webp;
-  return ImageFormat::none;
 }
 
 bool parse_values(std::string_view s, std::int32_t (&out)[3]) {
@@ -96,7 +82,7 @@ int main(int argc, char** argv) {
 
   for (std::size_t k = 1; k < paths.size(); ++k) {
     const std::string& path = paths[k];
-    ImageFormat format = format_of(path);
+    ImageFormat format = kivra::picture_input::picture_file_format(path);
     if (format == ImageFormat::none) {
       std::fprintf(stderr, "kvframes: %s: not a picture format we read\n", path.c_str());
       return 1;

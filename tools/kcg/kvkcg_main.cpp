@@ -1,7 +1,6 @@
 // kvkcg: converts a picture (BMP, PNG, JPEG, GIF, WebP or `.kcg`) into a
 // `.kcg` image for a game's files.
 //   kvkcg [--storage raw|zlib|snappy|webp] [--split ROW] [--level N] INPUT OUTPUT
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +12,7 @@
 
 #include "graphics/decoders/decode_image.h"
 #include "tools/kcg/kcg_writer.h"
+#include "tools/picture_input/picture_file_format.h"
 
 namespace {
 
@@ -23,20 +23,6 @@ int usage() {
   std::fprintf(stderr,
                "usage: kvkcg [--storage raw|zlib|snappy|webp] [--split ROW] [--level N] INPUT OUTPUT\n");
   return 2;
-}
-
-ImageFormat format_of(std::string_view path) {
-  auto dot = path.rfind('.');
-  if (dot == std::string_view::npos) return ImageFormat::none;
-  std::string ext(path.substr(dot + 1));
-  for (auto& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  if (ext == "bmp") return ImageFormat::bmp;
-  if (ext == "png") return ImageFormat::png;
-  if (ext == "jpg" || ext == "jpeg") return ImageFormat::jpeg;
-  if (ext == "gif") return ImageFormat::gif;
-  if (ext == "kcg") return ImageFormat::kcg;
-  if (ext == "webp") return ImageFormat::webp;
-  return ImageFormat::none;
 }
 
 bool parse_storage(std::string_view s, Storage& out) {
@@ -69,7 +55,7 @@ int main(int argc, char** argv) {
   }
   if (paths.size() != 2) return usage();
 
-  ImageFormat format = format_of(paths[0]);
+  ImageFormat format = kivra::picture_input::picture_file_format(paths[0]);
   if (format == ImageFormat::none) {
     std::fprintf(stderr, "kvkcg: %s: not a picture format we read\n", paths[0].c_str());
     return 1;
