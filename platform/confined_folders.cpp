@@ -8,19 +8,11 @@
 #include <system_error>
 
 #include "base/cp932.h"
+#include "platform/ascii_fold.h"
 
 namespace kivra::platform {
 namespace fs = std::filesystem;
 namespace {
-
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_folded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
-  return true;
-}
 
 // "\" becomes "/" outside double-byte characters (a trail byte may be 0x5C).
 std::string with_slashes(std::string_view cp932_name) {
@@ -60,7 +52,7 @@ fs::path match_on_disk(const fs::path& absolute) {
       std::string best;
       for (fs::directory_iterator it(out, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
-        if (same_folded(name, part.string()) && (best.empty() || name < best)) best = name;
+        if (same_folded_ascii(name, part.string()) && (best.empty() || name < best)) best = name;
       }
       if (!best.empty()) {
         out /= best;

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "base/cp932.h"
+#include "platform/ascii_fold.h"
 
 namespace kivra::platform {
 
@@ -53,15 +54,6 @@ bool apply_name(std::string_view name, std::vector<std::string>& parts) {
   return finish();
 }
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_folded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
-  return true;
-}
-
 bool path_exists(const std::string& path, struct stat* st = nullptr) {
   struct stat local{};
   return ::stat(path.c_str(), st ? st : &local) == 0;
@@ -69,7 +61,7 @@ bool path_exists(const std::string& path, struct stat* st = nullptr) {
 
 std::string folded(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = fold(c);
+  for (char& c : out) c = fold_ascii(c);
   return out;
 }
 
@@ -103,7 +95,7 @@ std::optional<std::string> scan_folder(const std::string& folder, const std::str
     if (keep) {
       auto [it, fresh] = keep->try_emplace(folded(n), n);
       if (!fresh && n < it->second) it->second = std::string(n);
-    } else if (same_folded(n, wanted_folded) && (!best || n < *best)) {
+    } else if (same_folded_ascii(n, wanted_folded) && (!best || n < *best)) {
       best = std::string(n);
     }
   }
