@@ -69,6 +69,20 @@ std::optional<std::string> convert(const char* to, const char* from, std::string
 
 }  // namespace
 
+std::string forward_slashes(std::string_view t) {
+  std::string out;
+  out.reserve(t.size());
+  for (std::size_t i = 0; i < t.size();) {
+    std::size_t n = char_bytes(t, i);
+    if (n == 1 && t[i] == '\\')
+      out += '/';
+    else
+      out.append(t.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
 std::optional<std::string> to_utf8(std::string_view t) { return convert("UTF-8", "CP932", t, false, true); }
 std::optional<std::string> from_utf8(std::string_view t) { return convert("CP932", "UTF-8", t, false, false); }
 std::string to_utf8_lossy(std::string_view t) { return convert("UTF-8", "CP932", t, true, true).value_or(std::string(t)); }

@@ -22,6 +22,9 @@ inline std::size_t char_bytes(std::string_view s, std::size_t i) {
 // Number of characters (a double-byte character counts as one).
 std::size_t char_count(std::string_view s);
 
+// "\" becomes "/" outside double-byte characters (a trail byte may be 0x5C).
+std::string forward_slashes(std::string_view cp932_text);
+
 // Conversions refuse (nullopt) rather than truncate or split a character.
 std::optional<std::string> to_utf8(std::string_view cp932_text);
 std::optional<std::string> from_utf8(std::string_view utf8_text);

@@ -14,22 +14,6 @@ namespace kivra::platform {
 namespace fs = std::filesystem;
 namespace {
 
-// "\" becomes "/" outside double-byte characters (a trail byte may be 0x5C).
-std::string with_slashes(std::string_view cp932_name) {
-  std::string out;
-  out.reserve(cp932_name.size());
-  for (std::size_t i = 0; i < cp932_name.size();) {
-    std::size_t n = cp932::char_bytes(cp932_name, i);
-    if (n == 1 && cp932_name[i] == '\\') {
-      out += '/';
-    } else {
-      out.append(cp932_name.substr(i, n));
-    }
-    i += n;
-  }
-  return out;
-}
-
 bool has_drive_letter(std::string_view s) {
   return s.size() >= 2 && s[1] == ':' && ((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z'));
 }
@@ -91,7 +75,7 @@ void ConfinedFolders::allow(std::string host_folder) {
 std::optional<std::string> ConfinedFolders::host_path(std::string_view cp932_name) const {
   // The system would end the name at a NUL byte, after the checks saw more.
   if (cp932_name.find('\0') != std::string_view::npos) return std::nullopt;
-  std::string slashed = with_slashes(cp932_name);
+  std::string slashed = cp932::forward_slashes(cp932_name);
   if (has_drive_letter(slashed)) return std::nullopt;
   auto utf8 = cp932::to_utf8(slashed);
   if (!utf8) return std::nullopt;

@@ -6,20 +6,6 @@
 namespace kivra {
 namespace {
 
-std::string slashes_forward(std::string_view name) {
-  std::string out;
-  out.reserve(name.size());
-  for (std::size_t i = 0; i < name.size();) {
-    std::size_t n = cp932::char_bytes(name, i);
-    if (n == 1 && name[i] == '\\')
-      out.push_back('/');
-    else
-      out.append(name.substr(i, n));
-    i += n;
-  }
-  return out;
-}
-
 bool has_path_marks(std::string_view s) {
   for (std::size_t i = 0; i < s.size(); i += cp932::char_bytes(s, i)) {
     char c = s[i];
@@ -77,7 +63,7 @@ bool ends_with(std::string_view name, std::string_view ext) {
 }  // namespace
 
 std::optional<std::string> prepare_game_name(std::string_view name) {
-  std::string out = normalise_name(resolve_parts(slashes_forward(name)));
+  std::string out = normalise_name(resolve_parts(cp932::forward_slashes(name)));
   if (out.size() > kMaxGameNameBytes) return std::nullopt;
   return out;
 }

@@ -16,21 +16,6 @@ bool is_url(std::string_view text) {
   return false;
 }
 
-// The path text uses "\" for every "/" by now; a URL wants them back.
-std::string url_slashes(std::string_view cp932_text) {
-  std::string out;
-  for (std::size_t i = 0; i < cp932_text.size();) {
-    std::size_t n = cp932::char_bytes(cp932_text, i);
-    if (n == 1 && cp932_text[i] == '\\') {
-      out += '/';
-    } else {
-      out.append(cp932_text.substr(i, n));
-    }
-    i += n;
-  }
-  return out;
-}
-
 }  // namespace
 
 std::vector<std::string> split_parameters(std::string_view text) {
@@ -70,7 +55,8 @@ std::optional<LaunchPlan> plan_launch(std::string_view cp932_path, std::string_v
                                       std::string_view document_opener) {
   if (cp932_path.empty()) return std::nullopt;
   if (is_url(cp932_path)) {
-    auto url = cp932::to_utf8(url_slashes(cp932_path));
+    // The path text uses "\" for every "/" by now; a URL wants them back.
+    auto url = cp932::to_utf8(cp932::forward_slashes(cp932_path));
     if (!url) return std::nullopt;
     return LaunchPlan{std::string(document_opener), {*url}};
   }
