@@ -63,9 +63,9 @@ struct TaskRecord : trees::NodeRecord {
   std::uint8_t enabled2 = 1;
   std::uint32_t wait_frames = 0;  // negative values written by scripts wait ~forever
   std::uint32_t wait_until = 0;   // 0: no time wait
-  // The position and a count of file changes side by side, so the turn
-  // sees "went on to the next instruction of the same file" in one compare
-  // of the two as one word (position_word).
+  // The position and a count of file changes side by side: the turn
+  // writes both in one store before each instruction and tells "went on
+  // to the next instruction of the same file" from them afterwards.
   std::uint32_t ip = 0;
   std::uint32_t code_changes = 0;
   const LoadedFile* code = nullptr;  // the current file; null before any; set by set_code
@@ -94,6 +94,9 @@ struct TaskRecord : trees::NodeRecord {
     std::memcpy(&w, &ip, sizeof w);
     return w;
   }
+  // Writes the position and the count of file changes in one store, so
+  // that reading them back as one word can take the stored value at once.
+  void set_position_word(std::uint64_t w) { std::memcpy(&ip, &w, sizeof w); }
   bool runnable() const { return enabled != 0 && enabled2 != 0; }
 };
 

@@ -190,7 +190,7 @@ int Vm::run_instructions(TaskRecord& task) {
     const bool attention_needed = attention() != 0;
     if (attention_needed && quit_requested) [[unlikely]]
       return 0;
-    task.ip = static_cast<std::uint32_t>(expected);
+    task.set_position_word(expected);
     current_prepared_ = p;
     const int result = attention_needed ? pause_stub() : p->handler(*this);
     if (debug && (++executed_instructions & 1023) == 0) [[unlikely]]
@@ -201,14 +201,16 @@ int Vm::run_instructions(TaskRecord& task) {
     // against the task afterwards is a branch the processor predicts, where
     // reading the position back would make every instruction wait for the
     // store of the one before.
-    const std::uint64_t now = task.position_word();
-    if (now != expected) [[unlikely]] {
+    // The halves are read apart: a handler that jumps stores only the
+    // position, and a wider read of a narrower store would wait for it.
+    if (task.ip != static_cast<std::uint32_t>(expected) ||
+        task.code_changes != static_cast<std::uint32_t>(expected >> 32)) [[unlikely]] {
       if (quit_requested) return 0;  // where a quitting instruction went is not checked
       i = task.ip;
       code = task.code;
       if (!code || i >= code->count()) [[unlikely]]
         return bad_position();
-      expected = now + 1;
+      expected = (static_cast<std::uint64_t>(task.code_changes) << 32 | i) + 1;
       p = &code->prepared[i];
     } else {
       ++p;
