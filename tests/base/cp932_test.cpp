@@ -22,5 +22,16 @@ TEST(Cp932, ConvertsBothWaysAndRefusesBadInput) {
   EXPECT_EQ(cp932::from_utf8_lossy("a😀b"), "a?b");
 }
 
+TEST(Cp932, TurnsBackslashesIntoSlashesButNotTrailBytes) {
+  struct Case {
+    std::string_view in, out;
+  };
+  for (const Case& c : {Case{"a\\b\\", "a/b/"},
+                        Case{"\x95\x5c\\x", "\x95\x5c/x"},  // 0x5C after a lead byte is a trail byte
+                        Case{"a\\\x82", "a/\x82"},            // a lone lead byte at the end stays
+                        Case{"", ""}})
+    EXPECT_EQ(cp932::forward_slashes(c.in), c.out) << c.in;
+}
+
 }  // namespace
 }  // namespace kivra
