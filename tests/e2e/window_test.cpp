@@ -44,25 +44,50 @@ end
   const std::string env = "DISPLAY=" + server.display() +
                           " KIVRA_PLATFORM=sdl SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software"
                           " ASAN_OPTIONS=detect_leaks=0 ";
-  // The engine runs until the test has taken the X server's picture and
-  // asks it to end (SIGTERM is a quit, as from the desktop). xwininfo finds
-  // the window by its title without ever waiting for a click (import would,
-  // for a window it cannot find). SDL may make the window anew once its
-  // renderer starts, so the window is looked up again for every attempt;
-  // the first attempt waits a second for the scene to settle.
+  // The engine runs in the background until the test has taken the X
+  // server's picture and asks it to end (SIGTERM is a quit, as from the
+  // desktop). xwininfo finds the window by its title without ever waiting
+  // for a click (import would, for a window it cannot find). SDL may make the
+  // window anew once its renderer starts, and a busy machine may show it
+  // before its first frame, so the window is looked up and captured again
+  // until the scene is on it.
   const std::string display = " -display " + server.display();
-  const std::string script =
-      env + built("kivra") + " --frames 6000 --set lock_folder=" + shell_quote(game.path().string()) +
-      " --screenshot " + shell_quote(engine_shot.string()) + " " + shell_quote(game.path().string()) +
-      " & pid=$!; sleep 1; i=0; while [ $i -lt 60 ] && kill -0 $pid 2>/dev/null; do i=$((i+1));"
-      " id=$(xwininfo" + display + " -name 'kivra window test' 2>/dev/null | awk '/Window id:/{print $4}');"
-      " if [ -n \"$id\" ] && timeout 20 import" + display + " -window \"$id\" " + shell_quote(x_shot.string()) +
-      " 2>/dev/null; then break; fi; sleep 0.3; done; kill -TERM $pid 2>/dev/null; wait $pid";
-  ProgramResult r = run_shell(script);
-  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const auto pid_file = game.path() / "engine.pid";
+  const auto log_file = game.path() / "engine.log";
+  ProgramResult started = run_shell(
+      env + built("kivra") + " --frames 100000 --set lock_folder=" + shell_quote(game.path().string()) +
+      " --screenshot " + shell_quote(engine_shot.string()) + " " + shell_quote(game.path().string()) + " >" +
+      shell_quote(log_file.string()) + " 2>&1 & echo $! >" + shell_quote(pid_file.string()));
+  ASSERT_EQ(started.exit_code, 0) << started.output;
+  const std::string pid = "$(cat " + shell_quote(pid_file.string()) + ")";
+  // An assertion that ends the test early still ends the engine.
+  struct EndEngine {
+    std::string pid;
+    ~EndEngine() { run_shell("kill -KILL " + pid + " 2>/dev/null"); }
+  } end_engine{pid};
+  const std::string capture =
+      "id=$(xwininfo" + display + " -name 'kivra window test' 2>/dev/null | awk '/Window id:/{print $4}');"
+      " [ -n \"$id\" ] && timeout 20 import" + display + " -window \"$id\" " + shell_quote(x_shot.string()) +
+      " 2>/dev/null";
+  const Rgb yellow{250, 200, 20};
+  Picture shown;
+  for (int attempt = 0; attempt < 120; ++attempt) {
+    if (run_shell("kill -0 " + pid).exit_code != 0) break;  // the engine ended early
+    if (run_shell(capture).exit_code == 0) {
+      shown = read_png(x_shot);
+      if (shown.width == 160 && shown.height == 120 && shown.at(25, 35) == yellow) break;
+    }
+    run_shell("sleep 0.5");
+  }
+  // The engine writes its own capture of the last presented frame as it ends.
+  ProgramResult ended = run_shell("kill -TERM " + pid + " 2>/dev/null; i=0; while kill -0 " + pid +
+                                  " 2>/dev/null && [ $i -lt 120 ]; do i=$((i+1)); sleep 0.25; done; ! kill -0 " +
+                                  pid + " 2>/dev/null");
+  ASSERT_EQ(ended.exit_code, 0) << "the engine did not end after SIGTERM";
+  const std::string log = run_shell("cat " + shell_quote(log_file.string())).output;
+  ProgramResult r{0, log};
 
   const Picture mine = read_png(engine_shot);
-  const Picture shown = read_png(x_shot);
   ASSERT_EQ(mine.width, 160);
   ASSERT_EQ(mine.height, 120);
   ASSERT_EQ(shown.width, mine.width) << "the X capture: " << r.output;
