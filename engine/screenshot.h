@@ -1,6 +1,7 @@
 #pragma once
-// Writes a BGRA pixel buffer (rows top to bottom, no padding) as a PNG file:
-// the --screenshot output of a run.
+// Writes a BGRA pixel buffer (rows top to bottom, no padding) as an opaque
+// RGB PNG file: the --screenshot output of a run. It goes through the image
+// saver, so the file appears whole under its name or not at all.
 #include <cstdint>
 #include <filesystem>
 #include <span>

@@ -60,6 +60,20 @@ end
   EXPECT_EQ(magic, "\x89PNG\r\n\x1a\n");
 }
 
+TEST_F(CliTest, AScreenshotThatCannotBeWrittenIsNamedAndFailsTheRun) {
+  fixture::GameFolder compiled(R"(
+.label SYSTEM_START
+loop
+  wait frames=1
+end
+)");
+  auto shot = game.path() / "absent" / "shot.png";
+  Result r = run_kivra("--headless --fake-clock --frames 5 --screenshot " + quote(shot.string()) + " " +
+                       lock_option() + " " + quote(compiled.path().string()));
+  EXPECT_NE(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("kivra: could not write the screenshot " + shot.string()), std::string::npos) << r.output;
+}
+
 TEST_F(CliTest, MissingEmptyOrDatalessFoldersGiveAMessageAndNonZeroExit) {
   struct Case {
     std::string folder;
