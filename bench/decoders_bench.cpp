@@ -27,38 +27,17 @@
 #include "graphics/imaging/image_decoder_thread.h"
 #include "tests/decoders/test_images.h"
 #include "tools/kcg/kcg_writer.h"
+#include "bench/bench_support.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 constexpr int kW = 1920, kH = 1080;
 
-template <class F>
-double best_ms(int runs, F&& f) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) {
-    auto t0 = std::chrono::steady_clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-  }
-  return best;
-}
+using kivra::bench::best_ms;
 
 // A background-like picture: smooth gradients with a little grain.
-Bytes picture_rgb() {
-  Bytes rgb(static_cast<std::size_t>(kW) * kH * 3);
-  std::uint32_t s = 7;
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) {
-      s = s * 1664525u + 1013904223u;
-      int grain = static_cast<int>(s >> 29);
-      std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * kW + x) * 3];
-      p[0] = static_cast<std::uint8_t>(x * 255 / kW + grain);
-      p[1] = static_cast<std::uint8_t>(y * 255 / kH + grain);
-      p[2] = static_cast<std::uint8_t>((x + y) / 12 + grain);
-    }
-  return rgb;
-}
+Bytes picture_rgb() { return kivra::bench::grain_gradient(kW, kH, kivra::bench::Alpha::none); }
 
 void png_append(png_structp png, png_bytep data, png_size_t n) {
   auto* out = static_cast<Bytes*>(png_get_io_ptr(png));

@@ -14,37 +14,18 @@
 #include "graphics/frame_archive/frame_decoder.h"
 #include "graphics/imaging/image_decoder_thread.h"
 #include "tools/frame_archive/frame_archive_writer.h"
+#include "bench/bench_support.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 namespace w = kivra::frame_archive_writer;
 
-template <class F>
-double best_ms(int runs, F&& f) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) {
-    auto t0 = std::chrono::steady_clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-  }
-  return best;
-}
+using kivra::bench::best_ms;
 
+// Each seed gives a frame of its own grain, so no two frames are alike.
 Bytes picture(int width, int height, int seed) {
-  Bytes p(static_cast<std::size_t>(width) * height * 4);
-  std::uint32_t s = static_cast<std::uint32_t>(seed);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      s = s * 1664525u + 1013904223u;
-      int grain = static_cast<int>(s >> 29);
-      std::uint8_t* q = &p[(static_cast<std::size_t>(y) * width + x) * 4];
-      q[0] = static_cast<std::uint8_t>(x * 255 / width + grain + seed);
-      q[1] = static_cast<std::uint8_t>(y * 255 / height + grain);
-      q[2] = static_cast<std::uint8_t>((x + y) / 12 + grain);
-      q[3] = static_cast<std::uint8_t>(x * 255 / width);
-    }
-  return p;
+  return kivra::bench::grain_gradient(width, height, kivra::bench::Alpha::ramp, static_cast<std::uint32_t>(seed));
 }
 
 // libjpeg-turbo alone: BGRA (or grey) rows into a reused buffer.
