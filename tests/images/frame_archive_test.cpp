@@ -17,6 +17,7 @@
 #include "graphics/frame_archive/frame_archives.h"
 #include "graphics/frame_archive/frame_archive_format.h"
 #include "tools/frame_archive/frame_archive_writer.h"
+#include "tests/images/frame_pictures.h"
 
 namespace kivra::frame_archive {
 namespace {
@@ -24,45 +25,9 @@ namespace {
 namespace w = frame_archive_writer;
 using Bytes = std::vector<std::uint8_t>;
 
-// A deterministic BGRA picture whose alpha varies.
-Bytes picture(int width, int height, int seed) {
-  Bytes p(static_cast<std::size_t>(width) * height * 4);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      std::uint8_t* q = &p[(static_cast<std::size_t>(y) * width + x) * 4];
-      q[0] = static_cast<std::uint8_t>(x * 40 + seed * 17);
-      q[1] = static_cast<std::uint8_t>(y * 50 + seed * 29);
-      q[2] = static_cast<std::uint8_t>((x + y) * 30 + seed);
-      q[3] = static_cast<std::uint8_t>((x * 70 + y * 20 + seed * 5) & 0xFF);
-    }
-  return p;
-}
-
-// libjpeg-turbo's own decode: BGRA for colour, the grey samples for alpha.
-struct Reference {
-  int width = 0, height = 0, components = 0;
-  Bytes samples;
-};
-Reference reference(const Bytes& jpeg, bool grey) {
-  jpeg_decompress_struct c;
-  jpeg_error_mgr e;
-  c.err = jpeg_std_error(&e);
-  jpeg_create_decompress(&c);
-  jpeg_mem_src(&c, jpeg.data(), jpeg.size());
-  jpeg_read_header(&c, TRUE);
-  c.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGRA;
-  jpeg_start_decompress(&c);
-  Reference r{static_cast<int>(c.output_width), static_cast<int>(c.output_height),
-              c.output_components, {}};
-  r.samples.resize(static_cast<std::size_t>(r.width) * r.height * r.components);
-  while (c.output_scanline < c.output_height) {
-    JSAMPROW row = r.samples.data() + static_cast<std::size_t>(c.output_scanline) * r.width * r.components;
-    jpeg_read_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_decompress(&c);
-  jpeg_destroy_decompress(&c);
-  return r;
-}
+using testing_frames::jpeg_reference;
+using Reference = testing_frames::JpegReference;
+inline Bytes picture(int width, int height, int seed) { return testing_frames::frame_picture(width, height, seed); }
 
 struct Frame {
   int width, height, seed;
@@ -94,12 +59,12 @@ FrameArchive parsed(const Bytes& file) {
 // Every pixel of the layer equals the reference colour decode, with the
 // alpha bytes from the reference alpha decode (or 255).
 void expect_frame(const graphics::LayerRecord& layer, const w::FrameStreams& s, bool with_alpha) {
-  Reference colour = reference(s.colour, false);
+  Reference colour = jpeg_reference(s.colour, false);
   ASSERT_EQ(layer.width, colour.width);
   ASSERT_EQ(layer.height, colour.height);
   ASSERT_TRUE(layer.owned_pixels);
   Reference alpha;
-  if (with_alpha) alpha = reference(s.alpha, true);
+  if (with_alpha) alpha = jpeg_reference(s.alpha, true);
   int wrong = 0;
   for (int y = 0; y < colour.height; ++y)
     for (int x = 0; x < colour.width; ++x) {
@@ -201,7 +166,7 @@ TEST(FrameArchive, AGreyColourImageGivesGreyOpaquePixels) {
   graphics::LayerRecord layer;
   Shower s;
   ASSERT_TRUE(s.show(layer, a, 0).colour_ok);
-  Reference want = reference(r.frames[0].colour, true);
+  Reference want = jpeg_reference(r.frames[0].colour, true);
   for (int i = 0; i < 12; ++i) {
     const std::uint8_t* p = layer.owned_pixels->pixel(i % 6, i / 6);
     EXPECT_EQ(p[0], want.samples[i]);
@@ -361,13 +326,13 @@ TEST(FrameArchive, AnAlphaImageOfAnotherSizeIsClippedToTheLayer) {
   graphics::LayerRecord layer;
   Shower s;
   ASSERT_TRUE(s.show(layer, a, 0).alpha_ok);
-  Reference alpha = reference(r.frames[0].alpha, true);
+  Reference alpha = jpeg_reference(r.frames[0].alpha, true);
   for (int x = 0; x < 3; ++x) {
     EXPECT_EQ(layer.owned_pixels->pixel(x, 0)[3], alpha.samples[x]);
     EXPECT_EQ(layer.owned_pixels->pixel(x, 1)[3], 255);
   }
   ASSERT_TRUE(s.show(layer, a, 1).alpha_ok);
-  Reference alpha2 = reference(r.frames[1].alpha, true);
+  Reference alpha2 = jpeg_reference(r.frames[1].alpha, true);
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 7; ++x)
       EXPECT_EQ(layer.owned_pixels->pixel(x, y)[3], x < 3 && y < 2 ? alpha2.samples[y * 3 + x] : 255)

@@ -23,6 +23,7 @@
 #include "resources/notices.h"
 #include "resources/pack_table.h"
 #include "tools/frame_archive/frame_archive_writer.h"
+#include "tests/images/frame_pictures.h"
 
 namespace kivra::graphics::testing_layers {
 
@@ -71,18 +72,10 @@ struct ArchiveHarness : LayerHarness {
   }
 };
 
-// A deterministic BGRA picture whose alpha varies.
+using testing_frames::JpegReference;
+using testing_frames::jpeg_reference;
 inline Bytes archive_picture(int width, int height, int seed) {
-  Bytes p(static_cast<std::size_t>(width) * height * 4);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      std::uint8_t* q = &p[(static_cast<std::size_t>(y) * width + x) * 4];
-      q[0] = static_cast<std::uint8_t>(x * 40 + seed * 17);
-      q[1] = static_cast<std::uint8_t>(y * 50 + seed * 29);
-      q[2] = static_cast<std::uint8_t>((x + y) * 30 + seed);
-      q[3] = static_cast<std::uint8_t>((x * 70 + y * 20 + seed * 5) & 0xFF);
-    }
-  return p;
+  return testing_frames::frame_picture(width, height, seed);
 }
 
 struct FrameSize {
@@ -104,32 +97,6 @@ inline faw::ArchiveRecipe archive_recipe(const std::vector<FrameSize>& frames, s
     if (alpha_kind != 0) s.alpha = faw::encode_alpha_jpeg(px.data(), f.width, f.height);
     r.frames.push_back(std::move(s));
   }
-  return r;
-}
-
-// libjpeg-turbo's own decode of a stream: BGRA for colour, grey samples for alpha.
-struct JpegReference {
-  int width = 0, height = 0;
-  Bytes samples;
-};
-inline JpegReference jpeg_reference(const Bytes& jpeg, bool grey) {
-  jpeg_decompress_struct c;
-  jpeg_error_mgr e;
-  c.err = jpeg_std_error(&e);
-  jpeg_create_decompress(&c);
-  jpeg_mem_src(&c, jpeg.data(), jpeg.size());
-  jpeg_read_header(&c, TRUE);
-  c.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGRA;
-  jpeg_start_decompress(&c);
-  JpegReference r{static_cast<int>(c.output_width), static_cast<int>(c.output_height), {}};
-  const std::size_t stride = static_cast<std::size_t>(r.width) * c.output_components;
-  r.samples.resize(stride * r.height);
-  while (c.output_scanline < c.output_height) {
-    JSAMPROW row = r.samples.data() + c.output_scanline * stride;
-    jpeg_read_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_decompress(&c);
-  jpeg_destroy_decompress(&c);
   return r;
 }
 
