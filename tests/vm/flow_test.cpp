@@ -532,8 +532,16 @@ TEST(Commands, FastAssignmentAndBlockHeadsGiveTheGeneralResults) {
   EXPECT_EQ(code.handler(4), &commands::assign);
   EXPECT_EQ(code.handler(5), &commands::assign);
   EXPECT_TRUE(commands::is_fast_block_head(code.handler(6)));
+  // The quick forms go with the faster handlers and the block end; a bound
+  // handler replaces them.
+  EXPECT_NE(code.step(0), nullptr);
+  EXPECT_EQ(code.step(4), nullptr);
+  EXPECT_NE(code.step(6), nullptr);
+  EXPECT_NE(code.step(8), nullptr);
   general.vm.bind(53, &commands::assign);
   general.vm.bind(44, &commands::block_head);
+  EXPECT_EQ(general.task("SYSTEM").code->step(0), nullptr);
+  EXPECT_EQ(general.task("SYSTEM").code->step(6), nullptr);
   fast.frames(1);
   general.frames(1);
   for (const std::uint16_t n : {I, ARR, E})
@@ -686,6 +694,86 @@ TEST(Commands, FastHandlersFollowVariablesThatAreDeclaredAgain) {
   EXPECT_EQ(fast->vm.variables()[J].reals, general->vm.variables()[J].reals);
   EXPECT_EQ(fast->numbers(), general->numbers());
   EXPECT_TRUE(fast->reporter.requests.empty());
+}
+
+TEST(Commands, QuickLoopAndBlockEndsGiveTheGeneralResults) {
+  // Counted loops around blocks, with breaks, continues, no-ops and a
+  // loop end met with no loop open, run with the quick forms chosen at
+  // load and with the general handlers bound back; the variables, reports,
+  // position and depths must agree.
+  struct Case {
+    const char* name;
+    std::int64_t count;
+    std::int64_t stop_at;  // the inner if breaks out of both loops here
+  };
+  const Case cases[] = {{"no iterations", 0, 99}, {"three", 3, 99},   {"endless, broken", -1, 9},
+                        {"negative count", -4, 99}, {"broken at once", 5, 1}};
+  for (const Case& c : cases) {
+    Script s;
+    s.cmd(55, {arg(0, num(c.count)), target(11)});                   // 0 outer
+    s.cmd(55, {arg(0, num(2)), target(10)});                         // 1   inner
+    s.let(var(X), num(1), 1);                                        // 2     x += 1
+    s.cmd(44, {arg(0, eq(var(X), c.stop_at)), target(0), target(5)});  // 3   if x = stop
+    s.cmd(56, {arg(0, num(2))});                                     // 4       break 2
+    s.cmd(48);                                                       // 5     end
+    s.cmd(0);                                                        // 6
+    s.cmd(44, {arg(0, lt(var(X), 3)), target(0), target(9)});        // 7     if x < 3
+    s.cmd(57);                                                       // 8       continue
+    s.cmd(48);                                                       // 9     end
+    s.cmd(58);                                                       // 10  end inner
+    s.cmd(58);                                                       // 11 end outer
+    s.let(var(Y), var(X), 0);                                        // 12
+    s.cmd(58);                                                       // 13 no loop open
+    s.stop();                                                        // 14
+    auto run = [&](bool general) {
+      auto h = std::make_unique<Harness>();
+      h->declare_int(X);
+      h->declare_int(Y);
+      EXPECT_TRUE(h->start(s)) << c.name;
+      if (general)
+        for (const int slot : {0, 44, 48, 53, 58}) h->vm.bind(slot, h->vm.handler_of(slot));
+      h->frames(1);
+      return h;
+    };
+    auto fast = run(false), general = run(true);
+    const LoadedFile& code = *fast->task("SYSTEM").code;
+    EXPECT_NE(code.step(10), nullptr) << c.name;
+    EXPECT_NE(code.step(6), nullptr) << c.name;
+    EXPECT_EQ(general->task("SYSTEM").code->step(10), nullptr) << c.name;
+    EXPECT_EQ(fast->i(X), general->i(X)) << c.name;
+    EXPECT_EQ(fast->i(Y), general->i(Y)) << c.name;
+    EXPECT_EQ(fast->numbers(), general->numbers()) << c.name;
+    EXPECT_EQ(fast->numbers(), std::vector<int>{msg::loop_end_outside}) << c.name;
+    const TaskRecord &a = fast->task("SYSTEM"), &b = general->task("SYSTEM");
+    EXPECT_EQ(a.ip, b.ip) << c.name;
+    EXPECT_EQ(a.block_depth, b.block_depth) << c.name;
+    EXPECT_EQ(a.loop_depth, b.loop_depth) << c.name;
+  }
+}
+
+TEST(Commands, LoopEndWithItsBodyOutsideTheFileReportsThePosition) {
+  // A loop opened near the end of one file and ended in a called, shorter
+  // file: its body lies past that file, with the quick form and without.
+  for (const bool general : {false, true}) {
+    Harness h;
+    Script main;
+    for (int k = 0; k < 5; ++k) main.cmd(0);       // 0-4
+    main.cmd(55, {arg(0, num(3)), target(7)});     // 5: the body is 6
+    main.cmd(43, {arg(0, text("L"))});             // 6
+    main.stop();                                   // 7
+    Script other;
+    other.cmd(58);  // 0: L
+    other.stop();   // 1
+    h.program.add_file(1, "other", other.build());
+    h.program.add_label("L", 1, 0);
+    ASSERT_TRUE(h.start(main));
+    if (general) h.vm.bind(58, &commands::loop_end);
+    h.frames(1);
+    ASSERT_EQ(h.numbers(), std::vector<int>{msg::bad_position}) << general;
+    EXPECT_EQ(h.reporter.requests[0].args, (std::vector<ReportArg>{std::string("other"), std::int64_t{6}}))
+        << general;
+    EXPECT_EQ(h.task("SYSTEM").ip, 6u) << general;
+  }
 }
 
 TEST(Commands, BindReplacesASlotAlsoInLoadedFiles) {

@@ -55,6 +55,10 @@ int declare_text(Vm& vm);     // 92
 // handler when its arguments allow one (the same results and reports),
 // else the general handler itself.
 Handler fast_handler_for(Handler general, LoadedFile& code, std::uint32_t ip, std::vector<Variable>& table);
+// The quick form an instruction gets at load (after fast_handler_for has
+// prepared its operands), or null: for the no-operation slots, 44 and 53
+// with a faster handler, 48 and 58.
+Step step_for(Handler general, LoadedFile& code, std::uint32_t ip);
 int block_head_fast(Vm& vm);  // 44
 // Whether a handler is one of the faster assignments of 53 (they differ by
 // the value's form and the operator).

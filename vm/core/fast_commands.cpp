@@ -5,6 +5,10 @@
 // chain and fast forms decoded at load; whenever a form declines at run
 // time they hand the instruction to a slower form and finally to the
 // general handler, which gives the exact result or report.
+//
+// The busiest of them also have a quick form (a Step) that the turn calls
+// with the task and the record and that returns the record to run next;
+// it declines by handing the instruction to the faster handler above it.
 #include <array>
 #include <iterator>
 
@@ -65,41 +69,79 @@ void apply(std::int64_t& target, std::uint8_t op, std::int64_t value) {
   else assign_integer(target, op, value);
 }
 
+// The assignments of 53 by the form of their value; each false, with
+// nothing changed, where it declines.
+
+// A literal value.
+template <int Op>
+bool literal_assignment(const FastOperands& o) {
+  Variable* v = o.target;
+  if (v->type != type_integer || v->element_count == 0) [[unlikely]]
+    return false;
+  apply<Op>(v->integers[0], o.op, o.chain.first.literal);
+  return true;
+}
+
+// A chain value.
+template <int Op>
+bool chain_assignment(const FastOperands& o) {
+  Variable* v = o.target;
+  std::int64_t x = 0;
+  if (v->type != type_integer || v->element_count == 0 || !run_integer_chain(o.chain, x)) [[unlikely]]
+    return false;
+  apply<Op>(v->integers[0], o.op, x);
+  return true;
+}
+
+// One variable as the value.
+template <int Op>
+bool variable_assignment(const FastOperands& o) {
+  Variable* v = o.target;
+  const Variable& from = *o.chain.first.variable;
+  if (v->type != type_integer || v->element_count == 0 || from.type != type_integer || from.element_count == 0)
+      [[unlikely]]
+    return false;
+  apply<Op>(v->integers[0], o.op, from.integers[0]);
+  return true;
+}
+
 // 53 with a literal value.
 template <int Op>
 int assign_literal(Vm& vm) {
-  const FastOperands& o = vm.current_operands();
-  Variable* v = o.target;
-  if (v->type != type_integer || v->element_count == 0) [[unlikely]]
-    return assign(vm);
-  apply<Op>(v->integers[0], o.op, o.chain.first.literal);
-  return 0;
+  return literal_assignment<Op>(vm.current_operands()) ? 0 : assign(vm);
 }
 
 // 53 with a chain value, or with only the step form (whose chain is not
 // valid).
 template <int Op>
 int assign_chain(Vm& vm) {
-  const FastOperands& o = vm.current_operands();
-  Variable* v = o.target;
-  std::int64_t x = 0;
-  if (v->type != type_integer || v->element_count == 0 || !run_integer_chain(o.chain, x)) [[unlikely]]
-    return assign_steps(vm);
-  apply<Op>(v->integers[0], o.op, x);
-  return 0;
+  return chain_assignment<Op>(vm.current_operands()) ? 0 : assign_steps(vm);
 }
 
 // 53 with one variable as the value.
 template <int Op>
 int assign_variable(Vm& vm) {
-  const FastOperands& o = vm.current_operands();
-  Variable* v = o.target;
-  const Variable& from = *o.chain.first.variable;
-  if (v->type != type_integer || v->element_count == 0 || from.type != type_integer || from.element_count == 0)
-      [[unlikely]]
-    return assign_steps(vm);
-  apply<Op>(v->integers[0], o.op, from.integers[0]);
-  return 0;
+  return variable_assignment<Op>(vm.current_operands()) ? 0 : assign_steps(vm);
+}
+
+// Their quick forms, declining to the handlers above.
+template <int Op>
+const PreparedInstruction* literal_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p) {
+  if (!literal_assignment<Op>(p.operands)) [[unlikely]]
+    return vm.run_handler<&assign>(t, p);
+  return &p + 1;
+}
+template <int Op>
+const PreparedInstruction* chain_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p) {
+  if (!chain_assignment<Op>(p.operands)) [[unlikely]]
+    return vm.run_handler<&assign_steps>(t, p);
+  return &p + 1;
+}
+template <int Op>
+const PreparedInstruction* variable_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p) {
+  if (!variable_assignment<Op>(p.operands)) [[unlikely]]
+    return vm.run_handler<&assign_steps>(t, p);
+  return &p + 1;
 }
 
 constexpr Handler variable_assignments[] = {&assign_variable<0>, &assign_variable<1>, &assign_variable<2>,
@@ -108,35 +150,78 @@ constexpr Handler literal_assignments[] = {&assign_literal<0>, &assign_literal<1
                                            &assign_literal<-1>};
 constexpr Handler chain_assignments[] = {&assign_chain<0>, &assign_chain<1>, &assign_chain<2>,
                                          &assign_chain<-1>};
+constexpr Step variable_assignment_steps[] = {&variable_step<0>, &variable_step<1>, &variable_step<2>,
+                                              &variable_step<-1>};
+constexpr Step literal_assignment_steps[] = {&literal_step<0>, &literal_step<1>, &literal_step<2>,
+                                             &literal_step<-1>};
+constexpr Step chain_assignment_steps[] = {&chain_step<0>, &chain_step<1>, &chain_step<2>, &chain_step<-1>};
 
 }  // namespace
 
 namespace {
 
-int open_block(Vm& vm, TaskRecord& t, const FastOperands& o, bool condition) {
+// Opens the block of the head at p; its condition.
+bool open_block(TaskRecord& t, const PreparedInstruction& p, bool condition) {
   BlockEntry& e = t.blocks[static_cast<std::size_t>(t.block_depth)];
   e.loop_depth = t.loop_depth;
-  e.head = vm.current_ip();
-  e.end = o.end;
+  e.head = p.ip;
+  e.end = p.operands.end;
   ++t.block_depth;
-  if (!condition) t.ip = o.next;
-  return 0;
+  return condition;
 }
 
 // 44 with "variable compare literal" (Op 0) or "variable op literal
-// compare literal" as its condition, both operators known at load.
+// compare literal" as its condition, both operators known at load: 1 or 0
+// for an open block whose condition held or not, -1 where it declines.
 template <char Op, char Compare>
-int block_head_compare(Vm& vm) {
-  const FastOperands& o = vm.current_operands();
-  TaskRecord& t = *vm.current_task();
+int compare_head(TaskRecord& t, const PreparedInstruction& p) {
+  const FastOperands& o = p.operands;
   const Variable& v = *o.chain.first.variable;
   if (t.block_depth >= max_depth || v.type != type_integer || v.element_count == 0) [[unlikely]]
-    return block_head_steps(vm);
+    return -1;
   std::int64_t x = v.integers[0];
   if constexpr (Op == 'd') x = x / o.chain.terms[0].literal;
   else if constexpr (Op == 'm') x = x % o.chain.terms[0].literal;
   else if constexpr (Op != 0) x = integer_binary(Op, x, o.chain.terms[0].literal);
-  return open_block(vm, t, o, integer_binary(Compare, x, o.chain.terms[Op != 0 ? 1 : 0].literal) != 0);
+  return open_block(t, p, integer_binary(Compare, x, o.chain.terms[Op != 0 ? 1 : 0].literal) != 0);
+}
+
+// 44 with any numeric fast chain as its condition, likewise.
+int chain_head(TaskRecord& t, const PreparedInstruction& p) {
+  std::int64_t condition = 0;
+  if (t.block_depth >= max_depth || !run_integer_chain(p.operands.chain, condition)) [[unlikely]]
+    return -1;
+  return open_block(t, p, condition != 0);
+}
+
+template <int (*Head)(TaskRecord&, const PreparedInstruction&)>
+int head_handler(Vm& vm) {
+  TaskRecord& t = *vm.current_task();
+  const PreparedInstruction& p = vm.current_record();
+  const int condition = Head(t, p);
+  if (condition < 0) [[unlikely]]
+    return block_head_steps(vm);
+  if (condition == 0) t.ip = p.operands.next;
+  return 0;
+}
+
+// The quick form: a false condition goes to the next branch or the end
+// (chosen only where that lies inside the file).
+template <int (*Head)(TaskRecord&, const PreparedInstruction&)>
+const PreparedInstruction* head_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p) {
+  const int condition = Head(t, p);
+  if (condition < 0) [[unlikely]]
+    return vm.run_handler<&block_head_steps>(t, p);
+  return condition ? &p + 1 : &p - p.ip + p.operands.next;
+}
+
+template <char Op, char Compare>
+int block_head_compare(Vm& vm) {
+  return head_handler<&compare_head<Op, Compare>>(vm);
+}
+template <char Op, char Compare>
+const PreparedInstruction* compare_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p) {
+  return head_step<&compare_head<Op, Compare>>(vm, t, p);
 }
 
 constexpr char compare_ops[] = {'=', '!', '<', '>', 'S', 'Z'};
@@ -152,6 +237,15 @@ constexpr std::array<std::array<Handler, 6>, 11> compare_heads = {
     compare_row<0>(),   compare_row<'+'>(), compare_row<'-'>(), compare_row<'*'>(),
     compare_row<'/'>(), compare_row<'%'>(), compare_row<'A'>(), compare_row<'O'>(),
     compare_row<'^'>(), compare_row<'d'>(), compare_row<'m'>()};
+template <char Op>
+constexpr std::array<Step, 6> compare_step_row() {
+  return {&compare_step<Op, '='>, &compare_step<Op, '!'>, &compare_step<Op, '<'>,
+          &compare_step<Op, '>'>, &compare_step<Op, 'S'>, &compare_step<Op, 'Z'>};
+}
+constexpr std::array<std::array<Step, 6>, 11> compare_head_steps = {
+    compare_step_row<0>(),   compare_step_row<'+'>(), compare_step_row<'-'>(), compare_step_row<'*'>(),
+    compare_step_row<'/'>(), compare_step_row<'%'>(), compare_step_row<'A'>(), compare_step_row<'O'>(),
+    compare_step_row<'^'>(), compare_step_row<'d'>(), compare_step_row<'m'>()};
 
 template <std::size_t N>
 int position(const char (&ops)[N], char op) {
@@ -177,13 +271,75 @@ Handler compare_head_for(const IntegerChain& c) {
 }  // namespace
 
 // 44 with a numeric fast condition in integer arithmetic.
-int block_head_fast(Vm& vm) {
-  const FastOperands& o = vm.current_operands();
-  TaskRecord& t = *vm.current_task();
-  std::int64_t condition = 0;
-  if (t.block_depth >= max_depth || !run_integer_chain(o.chain, condition)) [[unlikely]]
-    return block_head_steps(vm);
-  return open_block(vm, t, o, condition != 0);
+int block_head_fast(Vm& vm) { return head_handler<&chain_head>(vm); }
+
+namespace {
+
+// Quick forms of commands without argument forms: the no-operation slots,
+// the block end and the loop end, each as its general handler does it.
+const PreparedInstruction* no_operation_step(Vm&, TaskRecord&, const PreparedInstruction& p) { return &p + 1; }
+
+const PreparedInstruction* block_end_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p) {
+  if (t.block_depth <= 0) [[unlikely]]
+    return vm.run_handler<&block_end>(t, p);
+  --t.block_depth;
+  t.blocks[static_cast<std::size_t>(t.block_depth)].end = 0;
+  return &p + 1;
+}
+
+// The loop's body lies inside the current file when the loop was opened
+// in it; where it does not (a jump or a restored state put it elsewhere),
+// the handler moves the task and the turn reports the position.
+const PreparedInstruction* loop_end_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p) {
+  const int depth = t.loop_depth;
+  if (depth <= 0) [[unlikely]]
+    return vm.run_handler<&loop_end>(t, p);
+  LoopEntry& e = t.loops[static_cast<std::size_t>(depth - 1)];
+  if (e.iteration >= e.count && e.count != -1) [[unlikely]] {
+    t.loop_depth = static_cast<std::int8_t>(depth - 1);
+    e.iteration = 0;
+    e.count = 0;
+    e.body = 0;
+    return &p + 1;
+  }
+  if (e.body >= p.operands.end) [[unlikely]]
+    return vm.run_handler<&loop_end>(t, p);
+  e.iteration = wrap_add(e.iteration, 1);
+  t.block_depth = e.block_depth;
+  return &p - p.ip + e.body;
+}
+
+template <std::size_t N>
+Step step_at(const Handler (&handlers)[N], const Step (&steps)[N], Handler h) {
+  for (std::size_t k = 0; k < N; ++k)
+    if (handlers[k] == h) return steps[k];
+  return nullptr;
+}
+
+}  // namespace
+
+Step step_for(Handler general, LoadedFile& code, std::uint32_t ip) {
+  PreparedInstruction& p = code.prepared[ip];
+  if (general == &no_operation) return &no_operation_step;
+  if (general == &block_end) return &block_end_step;
+  if (general == &loop_end) {
+    // The loop end's quick form reads the file's instruction count from
+    // its operands.
+    p.operands.end = code.count();
+    return &loop_end_step;
+  }
+  if (general == &assign) {
+    if (Step s = step_at(literal_assignments, literal_assignment_steps, p.handler)) return s;
+    if (Step s = step_at(chain_assignments, chain_assignment_steps, p.handler)) return s;
+    return step_at(variable_assignments, variable_assignment_steps, p.handler);
+  }
+  if (general == &block_head && p.operands.next < code.count()) {
+    if (p.handler == &block_head_fast) return &head_step<&chain_head>;
+    for (std::size_t r = 0; r < compare_heads.size(); ++r)
+      for (std::size_t c = 0; c < compare_heads[r].size(); ++c)
+        if (compare_heads[r][c] == p.handler) return compare_head_steps[r][c];
+  }
+  return nullptr;
 }
 
 bool is_fast_block_head(Handler h) {

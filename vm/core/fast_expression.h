@@ -55,7 +55,8 @@ struct IntegerChain {
 // The operands of an instruction with a faster handler: the fast form of
 // its value or condition with its chain form, and the target variable and
 // operator or the jump targets (a block head's next: where a false
-// condition goes, its next branch or else its end).
+// condition goes, its next branch or else its end; a loop end's end: the
+// file's instruction count, which its body must lie below).
 struct FastOperands {
   FastForm value;
   IntegerChain chain;

@@ -89,11 +89,6 @@ struct TaskRecord : trees::NodeRecord {
     code = c;
     ++code_changes;
   }
-  std::uint64_t position_word() const {
-    std::uint64_t w;
-    std::memcpy(&w, &ip, sizeof w);
-    return w;
-  }
   // Writes the position and the count of file changes in one store, so
   // that reading them back as one word can take the stored value at once.
   void set_position_word(std::uint64_t w) { std::memcpy(&ip, &w, sizeof w); }

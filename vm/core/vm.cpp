@@ -74,7 +74,11 @@ void Vm::bind(int slot, Handler handler) {
   for (auto& f : files_) {
     if (!f) continue;
     for (std::uint32_t i = 0; i < f->count(); ++i)
-      if (f->body->instructions[i].command == slot) f->prepared[i].handler = handler;
+      if (f->body->instructions[i].command == slot) {
+        // The quick forms belong to the handlers they were chosen for.
+        f->prepared[i].handler = handler;
+        f->prepared[i].step = nullptr;
+      }
   }
 }
 
@@ -177,44 +181,58 @@ int Vm::run_instructions(TaskRecord& task) {
   };
   if (!code || i >= code->count()) [[unlikely]]
     return bad_position();
-  // The task's position word as it reads after an instruction that went
-  // on to the next one of the same file: ip + 1 in the low half, the same
-  // count of file changes in the high half.
-  std::uint64_t expected = task.position_word() + 1;
+  // The task's count of file changes: only handlers change files, and the
+  // turn reads it again after any handler that moved the task.
+  std::uint32_t changes = task.code_changes;
   const PreparedInstruction* p = &code->prepared[i];
   for (;;) {
-    // The same number the compiler cannot see through, for the check below.
-    asm("" : "+r"(expected));
     // A quit asked for by the last instruction ends the turn before this
     // one; a pause waits in the stub. One load sees whether either is set.
     const bool attention_needed = attention() != 0;
-    if (attention_needed && quit_requested) [[unlikely]]
-      return 0;
-    task.set_position_word(expected);
-    current_prepared_ = p;
-    const int result = attention_needed ? pause_stub() : p->handler(*this);
-    if (debug && (++executed_instructions & 1023) == 0) [[unlikely]]
-      debug_escape_poll();
+    int result;
+    if (!attention_needed && p->step) [[likely]] {
+      // A quick form writes nothing of the position: the record it returns
+      // is where the task is.
+      const PreparedInstruction* next = p->step(*this, task, *p);
+      if (debug && (++executed_instructions & 1023) == 0) [[unlikely]]
+        debug_escape_poll();
+      if (next) {
+        p = next;
+        continue;
+      }
+      result = handler_result_;  // it handed the instruction to a handler
+    } else {
+      if (attention_needed && quit_requested) [[unlikely]] {
+        task.ip = p->ip;  // the instruction that did not run
+        return 0;
+      }
+      // A handler finds the position of the next instruction of the same
+      // file in the task, and moves it to go elsewhere. The position and
+      // the count are written in one store.
+      task.set_position_word(static_cast<std::uint64_t>(changes) << 32 | (p->ip + 1));
+      current_prepared_ = p;
+      result = attention_needed ? pause_stub() : p->handler(*this);
+      if (debug && (++executed_instructions & 1023) == 0) [[unlikely]]
+        debug_escape_poll();
+    }
     if (result != 0) return result;
     // Most instructions go on with the next one of the same file (at most
-    // the record past the end). Taking that as given and checking it
-    // against the task afterwards is a branch the processor predicts, where
-    // reading the position back would make every instruction wait for the
-    // store of the one before.
+    // the record past the end).
     // The halves are read apart: a handler that jumps stores only the
     // position, and a wider read of a narrower store would wait for it.
-    if (task.ip != static_cast<std::uint32_t>(expected) ||
-        task.code_changes != static_cast<std::uint32_t>(expected >> 32)) [[unlikely]] {
+    std::uint32_t at = task.ip;
+    std::uint32_t now_changes = task.code_changes;
+    asm("" : "+r"(at), "+r"(now_changes));
+    if (at != p->ip + 1 || now_changes != changes) [[unlikely]] {
       if (quit_requested) return 0;  // where a quitting instruction went is not checked
-      i = task.ip;
+      i = at;
+      changes = now_changes;
       code = task.code;
       if (!code || i >= code->count()) [[unlikely]]
         return bad_position();
-      expected = (static_cast<std::uint64_t>(task.code_changes) << 32 | i) + 1;
       p = &code->prepared[i];
     } else {
       ++p;
-      ++expected;
     }
   }
 }
@@ -568,8 +586,9 @@ const LoadedFile* Vm::load_file(std::uint16_t file) {
   loaded->prepared.resize(body->instructions.size() + 1);
   for (std::uint32_t i = 0; i < loaded->instruction_count; ++i) {
     loaded->prepared[i].ip = i;
-    loaded->prepared[i].handler =
-        commands::fast_handler_for(handler_of(body->instructions[i].command), *loaded, i, variables_);
+    const Handler general = handler_of(body->instructions[i].command);
+    loaded->prepared[i].handler = commands::fast_handler_for(general, *loaded, i, variables_);
+    loaded->prepared[i].step = commands::step_for(general, *loaded, i);
   }
   loaded->prepared.back().ip = loaded->instruction_count;
   loaded->prepared.back().handler = &past_the_end;

@@ -49,13 +49,22 @@
 namespace kivra::vm {
 
 class Vm;
+struct PreparedInstruction;
 using Handler = int (*)(Vm&);
+// The quick form of a few busy commands, chosen at load (see
+// commands::step_for). It is given the running task and the record and
+// returns the record to run next, so the turn neither writes the position
+// before it nor reads it back after it; the task's position is written
+// when the turn leaves the quick forms. On anything unusual it hands the
+// instruction to a handler through Vm::run_handler, which returns null.
+using Step = const PreparedInstruction* (*)(Vm&, TaskRecord&, const PreparedInstruction&);
 inline constexpr int command_slot_count = 121;
 
-// An instruction as the machine runs it: its handler and, for the faster
-// handlers, the operands they read, side by side so a turn touches one
-// record per instruction.
+// An instruction as the machine runs it: its handler, its quick form if it
+// has one, and the operands the faster forms read, side by side so a turn
+// touches one record per instruction.
 struct alignas(64) PreparedInstruction {
+  Step step = nullptr;
   Handler handler = nullptr;
   std::uint32_t ip = 0;  // its own position, so the turn keeps only a pointer
   FastOperands operands;
@@ -76,6 +85,7 @@ struct LoadedFile {
   std::vector<FastStep> fast_steps;
   std::uint32_t count() const { return instruction_count; }
   Handler handler(std::uint32_t ip) const { return prepared[ip].handler; }
+  Step step(std::uint32_t ip) const { return prepared[ip].step; }
 };
 
 // The shared message buffer the message commands fill (scripts read it as
@@ -151,12 +161,26 @@ public:
   TaskRecord* current_task() const { return current_task_; }
   trees::Node* current_task_node() const { return current_node_; }
   std::uint32_t current_ip() const { return current_prepared_->ip; }
-  // The operands prepared at load for the current instruction.
+  // The operands prepared at load for the current instruction, in its record.
   const FastOperands& current_operands() const { return current_prepared_->operands; }
+  const PreparedInstruction& current_record() const { return *current_prepared_; }
   const LoadedFile* current_code() const { return current_task_ ? current_task_->code : nullptr; }
   const compiled::Instruction& current_instruction() const;
   std::span<const compiled::ArgumentRecord> current_arguments() const;
   ScriptPosition current_position() const;
+
+  // For a quick form that declines: runs the instruction with handler H as
+  // the turn runs a handler (the position written first, the record
+  // current) and returns null; the turn then takes the handler's result.
+  // Out of line, so the quick forms need no stack frame of their own.
+  template <Handler H>
+  [[gnu::noinline, gnu::cold]] const PreparedInstruction* run_handler(TaskRecord& task,
+                                                                       const PreparedInstruction& p) {
+    task.ip = p.ip + 1;
+    current_prepared_ = &p;
+    handler_result_ = H(*this);
+    return nullptr;
+  }
 
   // ---- arguments ----------------------------------------------------------
   // Evaluates and checks the current instruction's arguments for command
@@ -340,6 +364,7 @@ private:
   // with no record, a stand-in that holds only the position.
   PreparedInstruction position_only_;
   const PreparedInstruction* current_prepared_ = &position_only_;
+  int handler_result_ = 0;  // of the handler a quick form handed its instruction to
   bool restart_flag_ = false;
   std::optional<std::int64_t> resume_key_;
   std::atomic<bool> paused_{false};
