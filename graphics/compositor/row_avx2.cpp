@@ -37,10 +37,36 @@ struct Avx2 {
   static R add32(R a, R b) { return _mm256_add_epi32(a, b); }
   static R min32(R a, R b) { return _mm256_min_epu32(a, b); }
   // A 32-bit value below 65536 onto both 16-bit halves of its lane.
-  static R spread_even(R w) { return _mm256_or_si256(w, _mm256_slli_epi32(w, 16)); }
-  // Whether no pixel shows (all alphas 0), and whether all are opaque.
+  static R spread_even(R w) {
+    return _mm256_shuffle_epi8(w, _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13,
+                                                   0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13));
+  }
+  // Each pixel's alpha byte as a 16-bit value on both halves of its lane.
+  static R alpha_words(R x) {
+    constexpr char z = -128;  // a shuffle index that yields 0
+    return _mm256_shuffle_epi8(x, _mm256_setr_epi8(3, z, 3, z, 7, z, 7, z, 11, z, 11, z, 15, z, 15, z,
+                                                   3, z, 3, z, 7, z, 7, z, 11, z, 11, z, 15, z, 15, z));
+  }
+  // Whether no pixel shows (all alphas 0), whether all are opaque, and
+  // whether neither holds (one test gives the last).
   static bool alpha_none(R x) { return _mm256_testz_si256(x, set1_32(static_cast<int>(0xFF000000u))); }
   static bool alpha_opaque(R x) { return _mm256_testc_si256(x, set1_32(static_cast<int>(0xFF000000u))); }
+  static bool alpha_mixed(R x) { return _mm256_testnzc_si256(x, set1_32(static_cast<int>(0xFF000000u))); }
+  static R add8(R a, R b) { return _mm256_add_epi8(a, b); }
+  // Byte steps from the products of the even and odd halves (their high
+  // bytes); Colour leaves 0 on the alpha byte.
+  template <bool Colour>
+  static R join_steps(R even, R odd) {
+    const R odd_bytes = Colour ? set1_32(0x0000FF00) : set1(static_cast<short>(0xFF00));
+    return _mm256_blendv_epi8(srl8(even), odd, odd_bytes);
+  }
+  // Byte steps from the products of whole lanes and of the odd halves: the
+  // even step is the whole lane's high byte less the odd product's low byte.
+  template <bool Colour>
+  static R steps_of_lanes(R whole, R odd) {
+    const R sign = Colour ? set1_32(0x0001FF01) : set1(static_cast<short>(0xFF01));
+    return _mm256_sign_epi8(_mm256_sub_epi8(srl8(whole), odd), sign);
+  }
   static R sll7(R a) { return _mm256_slli_epi16(a, 7); }
   static R mask_weights(const std::int32_t* weights, const std::uint8_t* mask) {
     const R index = _mm256_and_si256(load(mask), _mm256_set1_epi32(0xFF));

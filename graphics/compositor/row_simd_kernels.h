@@ -5,11 +5,20 @@
 // stands in for another's at link time.
 //
 // Bytes are widened to 16-bit lanes: the even bytes of each pixel (blue,
-// red) and the odd ones (green, alpha) apart, split and joined again by
-// plain masks and shifts (every result lies in 0..255). Two exact identities keep every result
-// equal to the scalar reference:
-//   ((x - d) * w) >> 8 == high16(((x - d) << 7) * (2 * w))   for 0 <= w <= 256
-//     (both factors fit signed 16-bit lanes, so one multiply-high does it);
+// red) and the odd ones (green, alpha) apart, split by plain masks and
+// shifts. A weighted blend d + (((x - d) * w) >> 8), 0 <= w <= 256, is not
+// computed as a 16-bit result but as a byte step added to the target byte:
+//   floor((x - d) * w / 256) mod 256 == high byte of low16((x - d) * w)
+// (the product lies in -65280..65280 and 65536 is a multiple of 256), and
+// the wrapped byte sum d + step is the result, which lies in 0..255. So one
+// low multiply per half does the weighing, for every w up to 256, and the
+// steps of both halves are joined by one shift and one byte blend.
+// For normal mode the steps come from whole 16-bit lanes: with
+// x = s - d taken over a lane (low byte plus 256 times high byte),
+// high byte(low16(x * w)) == even step + low byte(odd product) (mod 256),
+// so the odd product, which is needed anyway, gives the even step back and
+// the even bytes need no masks at all.
+// The products of the modes use
 //   trunc(x / 255) == (x + 1 + (x >> 8)) >> 8                for 0 <= x <= 65025.
 // Modes whose tables hold divisions or square roots (divide, colour dodge,
 // colour burn, soft light, vivid light) stay on the scalar routines, as do
@@ -65,22 +74,39 @@ struct Kernels {
     }
   }
 
-  // d + (((x - d) * w) >> 8), given w2 = 2 * w.
-  static R mix2(R d, R x, R w2) { return V::add(d, V::mulhi(V::sll7(V::sub(x, d)), w2)); }
-  static R mix(R d, R x, R w) { return mix2(d, x, V::add(w, w)); }
-
+  // Family A as 16-bit results, where the step form does not serve: full
+  // opacity, and add and difference, whose weighted forms differ.
   template <int M, bool Full>
   static R opaque(R d, R s, R o) {
     const R x = f<M>(d, s);
     if constexpr (Full) return x;
     else if constexpr (M == blend_add)
       return V::min(V::add(d, V::srl8(V::mul(s, o))), V::set1(255));
-    else if constexpr (M == blend_difference) {
+    else {
+      static_assert(M == blend_difference);
       // Rounds toward zero: the weighted distance is taken unsigned.
       const R up = V::srl8(V::mul(V::max(V::sub(x, d), V::zero()), o));
       const R down = V::srl8(V::mul(V::max(V::sub(d, x), V::zero()), o));
       return V::sub(V::add(d, up), down);
-    } else return mix(d, x, o);
+    }
+  }
+
+  // The byte step of d towards x with weight w in 0..256: its high byte.
+  static R step(R d, R x, R w) { return V::mul(V::sub(x, d), w); }
+
+  // The four bytes (Colour: the colour bytes, alpha unchanged) of d8 moved
+  // by the steps of mode M with weight w (the same on both halves of a pixel).
+  template <int M, bool Colour>
+  static R weigh(R d8, R s8, R w) {
+    if constexpr (M == blend_normal) {
+      const R whole = V::mul(V::sub(s8, d8), w);
+      const R odd = V::mul(V::sub(V::odd(s8), V::odd(d8)), w);
+      return V::add8(d8, V::template steps_of_lanes<Colour>(whole, odd));
+    } else {
+      const R de = V::even(d8), dO = V::odd(d8), se = V::even(s8), sO = V::odd(s8);
+      return V::add8(d8, V::template join_steps<Colour>(step(de, f<M>(de, se), w),
+                                                       step(dO, f<M>(dO, sO), w)));
+    }
   }
 
   template <int M, bool Full>
@@ -91,50 +117,46 @@ struct Kernels {
       const R s8 = V::load(source + 4 * p);
       if constexpr (M == blend_normal && Full) {
         V::store(target + 4 * p, s8);
+        continue;
+      }
+      const R d8 = V::load(target + 4 * p);
+      if constexpr (Full || M == blend_add || M == blend_difference) {
+        const R de = V::even(d8), dO = V::odd(d8), se = V::even(s8), sO = V::odd(s8);
+        V::store(target + 4 * p, V::join(opaque<M, Full>(de, se, ov), opaque<M, Full>(dO, sO, ov)));
       } else {
-        const R d8 = V::load(target + 4 * p);
-        V::store(target + 4 * p, V::join(opaque<M, Full>(V::even(d8), V::even(s8), ov),
-                                         opaque<M, Full>(V::odd(d8), V::odd(s8), ov)));
+        V::store(target + 4 * p, weigh<M, false>(d8, s8, ov));
       }
     }
     if (p < pixels)
       scalar_row_routines().opaque[M * 2 + Full](target + 4 * p, source + 4 * p, o, pixels - p);
   }
 
-  // Weights are worked out once per pixel in 32-bit lanes, where they
-  // already sit on green (and 0 on alpha, which so keeps the target alpha);
-  // one shift copies them onto red.
+  // The weight of each pixel on both halves of its 32 bits, from its alpha
+  // a: a + 1 at full opacity, (o * a + o) >> 8 below; 0 for a = 0 either way.
+  template <bool Full>
+  static R alpha_weight(R s8, R ov) {
+    const R a = V::alpha_words(s8);
+    if constexpr (Full) return V::sub(a, V::cmplt(V::zero(), a));
+    else return V::srl8(V::add(V::mul(ov, a), ov));
+  }
+
   template <int M, bool Full>
   static void alpha_row(std::uint8_t* target, const std::uint8_t* source, int o, int pixels) {
     int p = 0;
     const R ov = V::set1(o);
     for (; p + V::pixels <= pixels; p += V::pixels) {
       const R s8 = V::load(source + 4 * p);
-      // Runs of wholly transparent pixels (sprite borders) leave the target.
-      if (V::alpha_none(s8)) continue;
-      const R d8 = V::load(target + 4 * p);
-      if constexpr (M == blend_normal && Full) {
-        // Wholly opaque runs take the source colour and keep the target alpha.
-        if (V::alpha_opaque(s8)) {
-          V::store(target + 4 * p, V::keep_alpha(s8, d8));
+      if (!V::alpha_mixed(s8)) {
+        // Runs of wholly transparent pixels (sprite borders) leave the target.
+        if (V::alpha_none(s8)) continue;
+        if constexpr (M == blend_normal && Full) {
+          // Wholly opaque runs take the source colour and keep the target alpha.
+          V::store(target + 4 * p, V::keep_alpha(s8, V::load(target + 4 * p)));
           continue;
         }
       }
-      const R a = V::alpha32(s8);
-      const R de = V::even(d8), dO = V::odd(d8), se = V::even(s8), sO = V::odd(s8);
-      if constexpr (Full) {
-        // w = alpha + 1 (taken twice for the multiply-high), 0 for alpha 0.
-        const R a2 = V::add32(a, a);
-        const R w2 = V::add32(a2, V::min32(a2, V::set1_32(2)));
-        V::store(target + 4 * p, V::join(mix2(de, f<M>(de, se), V::spread_even(w2)),
-                                         mix2(dO, f<M>(dO, sO), w2)));
-      } else {
-        // (o * alpha + o) >> 8 is 0 for alpha 0 and on the alpha lane.
-        const R ae = V::spread_even(a);
-        V::store(target + 4 * p,
-                 V::join(mix(de, f<M>(de, se), V::srl8(V::add(V::mul(ov, ae), ov))),
-                         mix(dO, f<M>(dO, sO), V::srl8(V::add(V::mul(ov, a), ov)))));
-      }
+      const R d8 = V::load(target + 4 * p);
+      V::store(target + 4 * p, weigh<M, true>(d8, s8, alpha_weight<Full>(s8, ov)));
     }
     if (p < pixels)
       scalar_row_routines().alpha[M * 2 + Full](target + 4 * p, source + 4 * p, o, pixels - p);
@@ -146,12 +168,10 @@ struct Kernels {
     int p = 0;
     for (; p + V::pixels <= pixels; p += V::pixels) {
       // One 32-bit weight per pixel; a weight of 1 or less leaves the pixel.
-      const R w = V::mask_weights(weights, mask + 4 * p);
+      const R w = V::spread_even(V::mask_weights(weights, mask + 4 * p));
       const R s8 = V::load(source + 4 * p);
       const R d8 = V::load(target + 4 * p);
-      const R de = V::even(d8), dO = V::odd(d8), se = V::even(s8), sO = V::odd(s8);
-      V::store(target + 4 * p, V::join(mix(de, f<M>(de, se), V::spread_even(w)),
-                                       mix(dO, f<M>(dO, sO), w)));
+      V::store(target + 4 * p, weigh<M, true>(d8, s8, w));
     }
     if (p < pixels)
       scalar_row_routines().masked[M * 2](target + 4 * p, source + 4 * p, mask + 4 * p, weights,

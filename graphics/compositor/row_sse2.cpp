@@ -41,9 +41,29 @@ struct Sse2 {
   }
   // A 32-bit value below 65536 onto both 16-bit halves of its lane.
   static R spread_even(R w) { return _mm_or_si128(w, _mm_slli_epi32(w, 16)); }
-  // Whether no pixel shows (all alphas 0), and whether all are opaque.
+  // Each pixel's alpha byte as a 16-bit value on both halves of its lane.
+  static R alpha_words(R x) { return spread_even(alpha32(x)); }
+  // Whether no pixel shows (all alphas 0), whether all are opaque, and
+  // whether neither holds.
   static bool alpha_none(R x) { return alpha_all(x, 0); }
   static bool alpha_opaque(R x) { return alpha_all(x, 255); }
+  static bool alpha_mixed(R x) { return !alpha_none(x) && !alpha_opaque(x); }
+  static R add8(R a, R b) { return _mm_add_epi8(a, b); }
+  // Byte steps from the products of the even and odd halves (their high
+  // bytes); Colour leaves 0 on the alpha byte.
+  template <bool Colour>
+  static R join_steps(R even, R odd) {
+    const R odd_bytes = Colour ? set1_32(0x0000FF00) : set1(static_cast<short>(0xFF00));
+    return _mm_or_si128(srl8(even), and_(odd, odd_bytes));
+  }
+  // Byte steps from the products of whole lanes and of the odd halves: the
+  // even step is the whole lane's high byte less the odd product's low byte.
+  template <bool Colour>
+  static R steps_of_lanes(R whole, R odd) {
+    const R even_steps = _mm_sub_epi8(srl8(whole), and_(odd, set1(0x00FF)));
+    const R odd_bytes = Colour ? set1_32(0x0000FF00) : set1(static_cast<short>(0xFF00));
+    return _mm_or_si128(even_steps, and_(odd, odd_bytes));
+  }
   static R sll7(R a) { return _mm_slli_epi16(a, 7); }
   // The weight of each pixel's mask value, 0 where it is 1 or less.
   static R mask_weights(const std::int32_t* weights, const std::uint8_t* mask) {
