@@ -10,6 +10,8 @@
 // with the task and the record and that returns the record to run next;
 // it declines by handing the instruction to the faster handler above it.
 #include <array>
+#include <cstddef>
+#include <cstring>
 #include <iterator>
 
 #include "vm/core/command_table.h"
@@ -25,6 +27,12 @@ std::span<const FastStep> steps_of(const LoadedFile& code, FastForm f) {
   return {code.fast_steps.data() + f.first, f.count};
 }
 
+// The step form of the current instruction's argument k.
+std::span<const FastStep> argument_steps(const Vm& vm, std::uint32_t k) {
+  const LoadedFile& code = *vm.current_code();
+  return steps_of(code, code.fast[code.body->first_argument[vm.current_ip()] + k]);
+}
+
 }  // namespace
 
 namespace {
@@ -37,7 +45,7 @@ namespace {
   Variable* v = o.target;
   std::int64_t x = 0;
   if (v->type != type_integer || v->element_count == 0 ||
-      !vm.expressions().run_fast_integer(steps_of(*vm.current_code(), o.value), x))
+      !vm.expressions().run_fast_integer(argument_steps(vm, 1), x))
     return assign(vm);
   assign_integer(v->integers[0], o.op, x);
   return 0;
@@ -48,7 +56,7 @@ namespace {
   TaskRecord& t = *vm.current_task();
   std::int64_t condition = 0;
   if (t.block_depth >= max_depth ||
-      !vm.expressions().run_fast_integer(steps_of(*vm.current_code(), o.value), condition))
+      !vm.expressions().run_fast_integer(argument_steps(vm, 0), condition))
     return block_head(vm);
   BlockEntry& e = t.blocks[static_cast<std::size_t>(t.block_depth)];
   e.loop_depth = t.loop_depth;
@@ -164,8 +172,9 @@ namespace {
 bool open_block(TaskRecord& t, const PreparedInstruction& p, bool condition) {
   BlockEntry& e = t.blocks[static_cast<std::size_t>(t.block_depth)];
   e.loop_depth = t.loop_depth;
-  e.head = p.ip;
-  e.end = p.operands.end;
+  static_assert(offsetof(BlockEntry, end) == offsetof(BlockEntry, head) + sizeof e.head &&
+                offsetof(FastOperands, end) == offsetof(FastOperands, head) + sizeof e.head);
+  std::memcpy(&e.head, &p.operands.head, sizeof e.head + sizeof e.end);  // one store
   ++t.block_depth;
   return condition;
 }
@@ -212,7 +221,7 @@ const PreparedInstruction* head_step(Vm& vm, TaskRecord& t, const PreparedInstru
   const int condition = Head(t, p);
   if (condition < 0) [[unlikely]]
     return vm.run_handler<&block_head_steps>(t, p);
-  return condition ? &p + 1 : &p - p.ip + p.operands.next;
+  return condition ? &p + 1 : &p + p.operands.next_offset;
 }
 
 template <char Op, char Compare>
@@ -291,12 +300,15 @@ const PreparedInstruction* block_end_step(Vm& vm, TaskRecord& t, const PreparedI
 // in it; where it does not (a jump or a restored state put it elsewhere),
 // the handler moves the task and the turn reports the position.
 const PreparedInstruction* loop_end_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p) {
-  const int depth = t.loop_depth;
-  if (depth <= 0) [[unlikely]]
+  // The open loop's index; no loop open (and more than can be) declines.
+  const std::size_t k = static_cast<std::size_t>(static_cast<std::uint8_t>(t.loop_depth)) - 1;
+  if (k >= static_cast<std::size_t>(max_depth)) [[unlikely]]
     return vm.run_handler<&loop_end>(t, p);
-  LoopEntry& e = t.loops[static_cast<std::size_t>(depth - 1)];
+  LoopEntry* entry = &t.loops[k];
+  asm("" : "+r"(entry));  // one address for every field, not one per field
+  LoopEntry& e = *entry;
   if (e.iteration >= e.count && e.count != -1) [[unlikely]] {
-    t.loop_depth = static_cast<std::int8_t>(depth - 1);
+    t.loop_depth = static_cast<std::int8_t>(k);
     e.iteration = 0;
     e.count = 0;
     e.body = 0;
@@ -363,16 +375,12 @@ Handler fast_handler_for(Handler general, LoadedFile& code, std::uint32_t ip, st
   const compiled::ArgumentRecord* recs = body.arguments.data() + first;
   auto fast = [&](std::uint32_t k) { return code.fast[first + k].count != 0; };
   FastOperands& o = code.prepared[ip].operands;
-  auto value = [&](FastForm f) {
-    o.value = f;
-    o.chain = compile_integer_chain(steps_of(code, f), table);
-  };
+  auto value = [&](FastForm f) { o.chain = compile_integer_chain(steps_of(code, f), table); };
   if (general == &assign && ins.argc >= 2 && fast(0) && fast(1) && !real_arithmetic(recs[0].type) &&
       !real_arithmetic(recs[1].type)) {
     const FastForm target = code.fast[first];
     const FastStep& step = code.fast_steps[target.first];
     if (target.count == 1 && step.kind == FastStep::push_variable && step.variable < table.size()) {
-      o.variable = step.variable;
       o.target = &table[step.variable];
       o.op = recs[0].op;
       value(code.fast[first + 1]);
@@ -386,6 +394,8 @@ Handler fast_handler_for(Handler general, LoadedFile& code, std::uint32_t ip, st
     value(code.fast[first]);
     o.end = ins.argc >= 3 ? recs[2].length : 0;
     o.next = ins.argc >= 2 && recs[1].length != 0 ? recs[1].length : o.end;
+    o.head = ip;
+    o.next_offset = static_cast<std::int32_t>(static_cast<std::int64_t>(o.next) - ip);
     if (Handler h = compare_head_for(o.chain)) return h;
     return &block_head_fast;
   }

@@ -52,18 +52,20 @@ struct IntegerChain {
   std::array<IntegerTerm, max_chain_links> terms{};
 };
 
-// The operands of an instruction with a faster handler: the fast form of
-// its value or condition with its chain form, and the target variable and
-// operator or the jump targets (a block head's next: where a false
-// condition goes, its next branch or else its end; a loop end's end: the
-// file's instruction count, which its body must lie below).
+// The operands of an instruction with a faster handler: the chain form of
+// its value or condition, and the target variable and operator or the
+// jump targets (a block head's next: where a false condition goes, its
+// next branch or else its end, also counted in records from its own; its
+// head and end side by side as its block entry holds them; a loop end's
+// end: the file's instruction count, which its body must lie below). The
+// step form of the value is the argument's own in the file.
 struct FastOperands {
-  FastForm value;
   IntegerChain chain;
   std::uint8_t op = 0;
-  std::uint16_t variable = 0;
+  std::int32_t next_offset = 0;
   Variable* target = nullptr;
-  std::uint32_t next = 0, end = 0;
+  std::uint32_t next = 0;
+  std::uint32_t head = 0, end = 0;
 };
 
 // Appends the steps of the tokens to the pool and returns their form, or a

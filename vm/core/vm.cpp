@@ -192,10 +192,19 @@ int Vm::run_instructions(TaskRecord& task) {
     int result;
     if (!attention_needed && p->step) [[likely]] {
       // A quick form writes nothing of the position: the record it returns
-      // is where the task is.
-      const PreparedInstruction* next = p->step(*this, task, *p);
-      if (debug && (++executed_instructions & 1023) == 0) [[unlikely]]
-        debug_escape_poll();
+      // is where the task is. Nor does it report, quit or pause, so the
+      // attention word stays as read until one declines (its handler may
+      // change it) or the debug escape has looked at the mouse.
+      const PreparedInstruction* next;
+      for (;;) {
+        next = p->step(*this, task, *p);
+        if (debug && (++executed_instructions & 1023) == 0) [[unlikely]] {
+          debug_escape_poll();
+          if (next) break;
+        }
+        if (!next || !next->step) break;
+        p = next;
+      }
       if (next) {
         p = next;
         continue;
