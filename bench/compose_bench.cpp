@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -82,26 +83,63 @@ double per_frame(F&& f, double min_seconds, int rounds = 9) {
   return best;
 }
 
-// One and four workers in alternating rounds, so a busy spell on the
-// machine falls on both alike.
-void sixteen_layers(double& t1, double& t4) {
+// The peer of a composition: four threads only reading the same source
+// bytes, each a contiguous quarter of the rows of every layer (the
+// friendliest order for the memory system). A frame whose sources do not fit
+// in the cache cannot be composed faster than they can be read.
+std::uint64_t read_sources(Frame& f) {
+  // Four 16-byte lanes summed apart, so the loop is bound by the loads.
+  using Lane = std::uint64_t __attribute__((vector_size(16)));
+  std::uint64_t sums[WorkerPool::max_workers] = {};
+  f.pool.run(job_band, [&](unsigned part, unsigned parts) {
+    const int y0 = static_cast<int>(720 * part / parts), y1 = static_cast<int>(720 * (part + 1) / parts);
+    Lane a = {}, b = {}, c = {}, d = {};
+    for (trees::Node* n : f.layers) {
+      const PixelBuffer& px = *layer_of(*n)->owned_pixels;
+      const std::uint8_t* p = px.row(y0);
+      const std::uint8_t* end = px.row(y1);
+      for (; p + 4 * sizeof(Lane) <= end; p += 4 * sizeof(Lane)) {
+        Lane v[4];
+        std::memcpy(v, p, sizeof v);
+        a += v[0];
+        b += v[1];
+        c += v[2];
+        d += v[3];
+      }
+    }
+    const Lane all = a + b + c + d;
+    sums[part] = all[0] + all[1];
+  });
+  std::uint64_t all = 0;
+  for (std::uint64_t s : sums) all += s;
+  return all;
+}
+
+// One and four workers, and the plain read, in alternating rounds, so a busy
+// spell on the machine falls on all alike.
+void sixteen_layers(double& t1, double& t4, double& read4) {
   Frame one(1), four(4);
   for (Frame* f : {&one, &four})
     for (int i = 0; i < 16; ++i) f->add(i, 1280, 720, 0, 0, true);
-  t1 = t4 = 1e30;
+  t1 = t4 = read4 = 1e30;
+  volatile std::uint64_t sink = 0;
   for (int round = 0; round < 9; ++round) {
     t1 = std::min(t1, per_frame([&] { one.whole(); one.compose(); }, 0.05, 1));
     t4 = std::min(t4, per_frame([&] { four.whole(); four.compose(); }, 0.05, 1));
+    read4 = std::min(read4, per_frame([&] { sink = sink + read_sources(four); }, 0.05, 1));
   }
 }
 
 }  // namespace
 
 int main() {
-  double t1 = 0, t4 = 0;
-  sixteen_layers(t1, t4);
+  double t1 = 0, t4 = 0, read4 = 0;
+  sixteen_layers(t1, t4, read4);
   std::printf("BENCH frame720_16_alpha_layers_1_worker %.2f ms\n", t1 * 1e3);
   std::printf("BENCH frame720_16_alpha_layers_4_workers %.2f ms\n", t4 * 1e3);
+  std::printf("BENCH frame720_plain_read_4_threads %.2f ms\n", read4 * 1e3);
+  // How close composition comes to only reading its sources (1 = as fast).
+  std::printf("RATIO frame720_compose_vs_plain_read %.2f\n", read4 / t4);
   std::printf("RATIO frame720_budget %.2f\n", (1000.0 / 60.0) / (t4 * 1e3));
   std::printf("RATIO worker_scaling_1_to_4 %.2f\n", t1 / t4);
 

@@ -4,6 +4,9 @@
 // spare bytes that row routines may touch past the last pixel). The buffer
 // keeps its capacity, so a resize that fits reuses the storage, and a
 // layer's size fields can never claim more pixels than the buffer holds.
+// Rows start cache-line aligned; a buffer of a huge page or more starts on a
+// huge page and asks for huge pages, since compositing streams whole
+// full-screen buffers from memory every frame.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -23,6 +26,12 @@ inline constexpr int msg_no_pixel_memory = 104030; // arguments: name, width, he
 // Bytes for a w x h buffer, or nothing when w or h is below 1, w exceeds
 // max_pixel_width or the size exceeds max_pixel_buffer_bytes.
 std::optional<std::size_t> pixel_buffer_bytes(std::int64_t width, std::int64_t height);
+
+// Frees a pixel buffer's storage with the alignment it was allocated with.
+struct PixelStorageRelease {
+  std::size_t alignment = 0;
+  void operator()(std::uint8_t* bytes) const;
+};
 
 class PixelBuffer {
 public:
@@ -53,8 +62,12 @@ public:
   PixelBuffer clone() const;
 
 private:
+  using Storage = std::unique_ptr<std::uint8_t[], PixelStorageRelease>;
+  // Zero-filled unless told otherwise; null when memory runs out.
+  static Storage storage(std::size_t bytes, bool zero = true);
+
   PixelBuffer() = default;
-  std::unique_ptr<std::uint8_t[]> bytes_;
+  Storage bytes_;
   std::size_t capacity_ = 0;
   int width_ = 0, height_ = 0;
 };
