@@ -228,40 +228,62 @@ void Compositor::run(Plan& plan, PixelBuffer& target) {
     top = std::min(top, op.blit.ty);
     bottom = std::max(bottom, op.blit.ty + op.blit.h);
   }
-  // Rows are independent, so any split gives the same bytes. Within a band
-  // the rows go in short chunks through every operation, so the target
-  // rows stay in cache while all layers are drawn over them.
-  constexpr int chunk_rows = 16;
-  auto chunk = [&](int y0, int y1) {
-    for (const Op& op : plan.ops) {
-      const LayerBlit& b = op.blit;
-      const int from = std::max(y0, b.ty), to = std::min(y1, b.ty + b.h);
-      for (int y = from; y < to; ++y) {
-        std::uint8_t* t = target.pixel(b.tx, y);
-        if (op.kind == Op::clear) {
-          std::memset(t, 0, static_cast<std::size_t>(b.w) * 4);
-          continue;
+  // Rows are independent, so any split gives the same bytes. Each source
+  // should stream a long run of memory: a stretch of rows goes through one
+  // operation after the other, every operation over all the stretch's rows,
+  // which keeps the stretch's target rows in cache while the sources stream
+  // past (short interleaved bands restart every source's stream per band,
+  // which costs more than the blending where the sources are not cached).
+  const int row_bytes = std::max(1, target.width()) * 4;
+  const int stretch_rows = std::max(16, static_cast<int>(stretch_target_bytes / row_bytes));
+  auto stretch = [&](int y0, int y1) {
+    for (int s0 = y0; s0 < y1; s0 += stretch_rows) {
+      const int s1 = std::min(y1, s0 + stretch_rows);
+      for (const Op& op : plan.ops) {
+        const LayerBlit& b = op.blit;
+        const int from = std::max(s0, b.ty), to = std::min(s1, b.ty + b.h);
+        for (int y = from; y < to; ++y) {
+          std::uint8_t* t = target.pixel(b.tx, y);
+          if (op.kind == Op::clear) {
+            std::memset(t, 0, static_cast<std::size_t>(b.w) * 4);
+            continue;
+          }
+          const int sy = b.sy + (y - b.ty);
+          const std::uint8_t* src = op.source->pixel(b.sx, sy);
+          if (op.kind == Op::opaque || op.kind == Op::alpha)
+            op.row(t, src, op.opacity, b.w);
+          else
+            op.masked_row(t, src, op.mask->pixel(b.sx, sy), plan.weights[op.weights].weight, b.w);
         }
-        const int sy = b.sy + (y - b.ty);
-        const std::uint8_t* s = op.source->pixel(b.sx, sy);
-        if (op.kind == Op::opaque || op.kind == Op::alpha)
-          op.row(t, s, op.opacity, b.w);
-        else
-          op.masked_row(t, s, op.mask->pixel(b.sx, sy), plan.weights[op.weights].weight, b.w);
       }
     }
   };
-  if (pool_.size() == 1 || plan.pixels < inline_blend_pixels) {
-    for (int y = top; y < bottom; y += chunk_rows) chunk(y, std::min(bottom, y + chunk_rows));
+  const int rows = bottom - top;
+  if (pool_.size() == 1 || plan.pixels < inline_blend_pixels || rows < 2) {
+    stretch(top, bottom);
     return;
   }
-  // The threads take chunks in turn, so a thread the system runs late (the
-  // machine may be busy) takes fewer of them instead of holding up the frame.
-  const int rows = bottom - top;
-  const unsigned parts = static_cast<unsigned>((rows + chunk_rows - 1) / chunk_rows);
-  pool_.run(job_band, parts, [&](unsigned part, unsigned) {
-    const int y = top + static_cast<int>(part) * chunk_rows;
-    chunk(y, std::min(bottom, y + chunk_rows));
+  // Where nearly all the blending streams tall sources, stretches of at least
+  // stream_target_bytes of target rows; otherwise (sprites, glyphs) short
+  // bands, since there the balance between threads matters more. Up to
+  // four per thread, taken in turn: a thread the system runs late or slowly
+  // (the machine may be busy) takes fewer of them instead of holding up
+  // the frame.
+  const int long_rows = std::max(16, static_cast<int>(stream_target_bytes / row_bytes));
+  std::int64_t blended = 0, tall = 0;
+  for (const Op& op : plan.ops) {
+    if (op.kind == Op::clear) continue;
+    const std::int64_t pixels = std::int64_t{op.blit.w} * op.blit.h;
+    blended += pixels;
+    if (op.blit.h >= long_rows) tall += pixels;
+  }
+  const int min_rows = tall * 10 >= blended * 9 ? long_rows : 16;
+  const unsigned parts = static_cast<unsigned>(
+      std::clamp<std::int64_t>(rows / min_rows, 1, std::int64_t{pool_.size()} * 4));
+  pool_.run(job_band, parts, [&](unsigned part, unsigned count) {
+    const int y0 = top + static_cast<int>(std::int64_t{rows} * part / count);
+    const int y1 = top + static_cast<int>(std::int64_t{rows} * (part + 1) / count);
+    stretch(y0, y1);
   });
 }
 

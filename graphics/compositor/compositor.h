@@ -6,11 +6,14 @@
 //
 // A composition is planned on the calling thread (tree walk, occlusion,
 // filters, masks, clipping to the real buffers) into a list of row
-// operations, which then runs in short bands of rows over the worker pool:
-// the threads take bands in turn and apply every operation to a band in
-// list order while its target rows stay in cache, so the bytes are the same
-// for any worker count, and a frame costs one fork-join. Small lists run
-// inline.
+// operations, which then runs in stretches of rows over the worker pool:
+// the threads take stretches in turn and apply every operation to a stretch
+// in list order while its target rows stay in cache, so the bytes are the
+// same for any worker count, and a frame costs one fork-join. Where nearly
+// all the work is tall layers the stretches are long (over a hundred rows on
+// a full-screen window), because a source streamed from memory in short runs
+// costs far more than its blending; sprites and glyphs go in short bands,
+// which balance better between threads. Small lists run inline.
 //
 // A frame: begin_frame(n); set_current_layer_path(...); compose_window(w)
 // for each window (false ends the main loop); present the target's
@@ -32,6 +35,12 @@ namespace kivra::graphics {
 inline constexpr int msg_mask_size_mismatch = 100310;  // layer, w, h, mask, w, h
 // Below this many blended pixels a list runs on the calling thread.
 inline constexpr std::int64_t inline_blend_pixels = 16384;
+// A stretch of target rows drawn through every operation in turn stays
+// within about this many bytes, so it stays in the cache...
+inline constexpr std::int64_t stretch_target_bytes = std::int64_t{2} << 20;
+// ...and a part handed to a thread covers at least this many, so each
+// source streams a long run of memory.
+inline constexpr std::int64_t stream_target_bytes = std::int64_t{640} << 10;
 
 // A blit: w x h pixels from (sx, sy) of the layer to (tx, ty) of the target
 // (named apart from presentation's BlitRect: one program holds both).

@@ -390,6 +390,38 @@ TEST(Compositor, BlendLayerClipsToEveryBuffer) {
   EXPECT_TRUE(w.compositor.blend_layer(*target, top, nullptr, "top", {0, 0, 900, 900, 5, 5}));
 }
 
+// The screen drawn one layer at a time over the whole cleared screen, row
+// by row through the scalar routines (a scene of plain layers and one mask
+// "W0/mask"); empty when the buffer cannot be had.
+std::vector<std::uint8_t> drawn_layer_by_layer(const Scene& s) {
+  World by_layer(s, 1, RowTier::scalar);
+  auto expected = PixelBuffer::allocate(s.width, s.height, by_layer.reporter);
+  if (!expected) return {};
+  std::memset(expected->data(), 0, expected->stride() * static_cast<std::size_t>(s.height));
+  const RowRoutines& rows = row_routines(RowTier::scalar);
+  const PixelBuffer& mask_pixels = *by_layer.record("W0/mask").owned_pixels;
+  for (const LayerSpec& l : s.layers) {
+    if (!l.visible || l.opacity == 0) continue;
+    const PixelBuffer& src = *by_layer.record(l.path).owned_pixels;
+    const MaskWeights weights = build_mask_weights(l.opacity, l.threshold, l.softness);
+    const int x0 = std::max<int>(0, static_cast<int>(l.x));
+    const int x1 = std::min<int>(s.width, static_cast<int>(l.x) + l.w);
+    for (int y = std::max<int>(0, static_cast<int>(l.y));
+         y < std::min<int>(s.height, static_cast<int>(l.y) + l.h) && x0 < x1; ++y) {
+      std::uint8_t* t = expected->pixel(x0, y);
+      const int sx = x0 - static_cast<int>(l.x), sy = y - static_cast<int>(l.y);
+      const std::uint8_t* p = src.pixel(sx, sy);
+      const int index = routine_index(l.mode, l.opacity);
+      if (!l.mask.empty())
+        (l.alpha ? rows.masked_alpha[l.mode] : rows.masked[index])(
+            t, p, mask_pixels.pixel(sx, sy), weights.weight, x1 - x0);
+      else
+        (l.alpha ? rows.alpha[index] : rows.opaque[index])(t, p, l.opacity, x1 - x0);
+    }
+  }
+  return {expected->data(), expected->data() + expected->stride() * s.height};
+}
+
 // Many overlapping layers, some reaching past every edge, through all
 // modes, families and opacities: composing the window in row bands (every
 // layer over one band, then the next band) gives the bytes of drawing each
@@ -421,35 +453,8 @@ TEST(Compositor, BandCompositionEqualsDrawingLayerByLayer) {
     s.layers.push_back(l);
   }
 
-  // One layer at a time over the whole cleared screen, row by row through
-  // the scalar routines.
-  World by_layer(s, 1, RowTier::scalar);
-  auto expected = PixelBuffer::allocate(s.width, s.height, by_layer.reporter);
-  ASSERT_TRUE(expected);
-  std::memset(expected->data(), 0, expected->stride() * static_cast<std::size_t>(s.height));
-  const RowRoutines& rows = row_routines(RowTier::scalar);
-  const PixelBuffer& mask_pixels = *by_layer.record("W0/mask").owned_pixels;
-  for (const LayerSpec& l : s.layers) {
-    if (!l.visible || l.opacity == 0) continue;
-    const PixelBuffer& src = *by_layer.record(l.path).owned_pixels;
-    const MaskWeights weights = build_mask_weights(l.opacity, l.threshold, l.softness);
-    const int x0 = std::max<int>(0, static_cast<int>(l.x));
-    const int x1 = std::min<int>(s.width, static_cast<int>(l.x) + l.w);
-    for (int y = std::max<int>(0, static_cast<int>(l.y));
-         y < std::min<int>(s.height, static_cast<int>(l.y) + l.h) && x0 < x1; ++y) {
-      std::uint8_t* t = expected->pixel(x0, y);
-      const int sx = x0 - static_cast<int>(l.x), sy = y - static_cast<int>(l.y);
-      const std::uint8_t* p = src.pixel(sx, sy);
-      const int index = routine_index(l.mode, l.opacity);
-      if (!l.mask.empty())
-        (l.alpha ? rows.masked_alpha[l.mode] : rows.masked[index])(
-            t, p, mask_pixels.pixel(sx, sy), weights.weight, x1 - x0);
-      else
-        (l.alpha ? rows.alpha[index] : rows.opaque[index])(t, p, l.opacity, x1 - x0);
-    }
-  }
-  const std::vector<std::uint8_t> want(expected->data(),
-                                       expected->data() + expected->stride() * s.height);
+  const std::vector<std::uint8_t> want = drawn_layer_by_layer(s);
+  ASSERT_FALSE(want.empty());
 
   for (RowTier tier : {RowTier::scalar, best_row_tier(true, true)})
     for (unsigned workers : {1u, 3u, 4u}) {
@@ -457,6 +462,42 @@ TEST(Compositor, BandCompositionEqualsDrawingLayerByLayer) {
       ASSERT_TRUE(banded.frame());
       EXPECT_TRUE(banded.bytes() == want) << row_tier_name(tier) << " " << workers;
     }
+}
+
+// A tall window is handed to the threads in a few long stretches, and one
+// thread draws it in cache-sized stretches; neither split may lose or
+// repeat a row, whatever the worker count (the heights divide unevenly).
+TEST(Compositor, LongStretchesCoverEveryRow) {
+  Scene s;
+  s.width = 320;
+  s.height = 3331;
+  LayerSpec mask{"W0/mask", 0, 320, 3331};
+  mask.pattern = blue_ramp;
+  mask.visible = false;
+  s.layers.push_back(mask);
+  for (int i = 0; i < 6; ++i) {
+    // Full-screen layers and strips that straddle the stretch edges.
+    const bool full = i < 3;
+    LayerSpec l{"W0/l" + std::to_string(i), i + 1, full ? 320 : 200,
+                full ? 3331 : 700 + 97 * i, full ? 0 : 13 * i, full ? 0 : 400 * i - 300};
+    l.pattern = i % 2 ? gradient : checker;
+    l.alpha = i != 0;
+    l.mode = i == 4 ? blend_multiply : blend_normal;
+    l.opacity = i == 5 ? 160 : 256;
+    if (i == 2) {
+      l.mask = "mask";
+      l.threshold = 90;
+      l.softness = 40;
+    }
+    s.layers.push_back(l);
+  }
+  const std::vector<std::uint8_t> want = drawn_layer_by_layer(s);
+  ASSERT_FALSE(want.empty());
+  for (unsigned workers : {1u, 3u, 4u}) {
+    World w(s, workers, RowTier::scalar);
+    ASSERT_TRUE(w.frame());
+    EXPECT_TRUE(w.bytes() == want) << workers;
+  }
 }
 
 }  // namespace
