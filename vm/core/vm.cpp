@@ -195,21 +195,24 @@ int Vm::run_instructions(TaskRecord& task) {
       // is where the task is. Nor does it report, quit or pause, so the
       // attention word stays as read until one declines (its handler may
       // change it) or the debug escape has looked at the mouse.
+      // One that declines returns the stand-in, which has no quick form.
       const PreparedInstruction* next;
       for (;;) {
         next = p->step(*this, task, *p);
         if (debug && (++executed_instructions & 1023) == 0) [[unlikely]] {
           debug_escape_poll();
-          if (next) break;
+          break;
         }
-        if (!next || !next->step) break;
+        if (!next->step) break;
         p = next;
       }
-      if (next) {
+      if (next != &declined_) {
         p = next;
         continue;
       }
-      result = handler_result_;  // it handed the instruction to a handler
+      // It handed the instruction to a handler, which made it current.
+      p = current_prepared_;
+      result = handler_result_;
     } else {
       if (attention_needed && quit_requested) [[unlikely]] {
         task.ip = p->ip;  // the instruction that did not run

@@ -56,7 +56,8 @@ using Handler = int (*)(Vm&);
 // returns the record to run next, so the turn neither writes the position
 // before it nor reads it back after it; the task's position is written
 // when the turn leaves the quick forms. On anything unusual it hands the
-// instruction to a handler through Vm::run_handler, which returns null.
+// instruction to a handler through Vm::run_handler and returns what that
+// returns.
 using Step = const PreparedInstruction* (*)(Vm&, TaskRecord&, const PreparedInstruction&);
 inline constexpr int command_slot_count = 121;
 
@@ -171,7 +172,8 @@ public:
 
   // For a quick form that declines: runs the instruction with handler H as
   // the turn runs a handler (the position written first, the record
-  // current) and returns null; the turn then takes the handler's result.
+  // current) and returns a stand-in record; the turn then takes the
+  // handler's result.
   // Out of line, so the quick forms need no stack frame of their own.
   template <Handler H>
   [[gnu::noinline, gnu::cold]] const PreparedInstruction* run_handler(TaskRecord& task,
@@ -179,7 +181,7 @@ public:
     task.ip = p.ip + 1;
     current_prepared_ = &p;
     handler_result_ = H(*this);
-    return nullptr;
+    return &declined_;
   }
 
   // ---- arguments ----------------------------------------------------------
@@ -365,6 +367,7 @@ private:
   PreparedInstruction position_only_;
   const PreparedInstruction* current_prepared_ = &position_only_;
   int handler_result_ = 0;  // of the handler a quick form handed its instruction to
+  PreparedInstruction declined_;  // what such a quick form returns: no quick form of its own
   bool restart_flag_ = false;
   std::optional<std::int64_t> resume_key_;
   std::atomic<bool> paused_{false};
