@@ -196,15 +196,20 @@ int Vm::run_instructions(TaskRecord& task) {
       // attention word stays as read until one declines (its handler may
       // change it) or the debug escape has looked at the mouse.
       // One that declines returns the stand-in, which has no quick form.
+      // Written out twice, so that going on to the next quick form is a
+      // jump the processor takes only every other instruction.
       const PreparedInstruction* next;
-      for (;;) {
+      auto quick = [&] {
         next = p->step(*this, task, *p);
         if (debug && (++executed_instructions & 1023) == 0) [[unlikely]] {
           debug_escape_poll();
-          break;
+          return false;
         }
-        if (!next->step) break;
+        if (!next->step) return false;
         p = next;
+        return true;
+      };
+      while (quick() && quick()) {
       }
       if (next != &declined_) {
         p = next;
