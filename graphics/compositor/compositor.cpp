@@ -263,12 +263,12 @@ void Compositor::run(Plan& plan, PixelBuffer& target) {
     stretch(top, bottom);
     return;
   }
-  // Where nearly all the blending streams tall sources, stretches of at least
-  // stream_target_bytes of target rows; otherwise (sprites, glyphs) short
-  // bands, since there the balance between threads matters more. Up to
-  // four per thread, taken in turn: a thread the system runs late or slowly
-  // (the machine may be busy) takes fewer of them instead of holding up
-  // the frame.
+  // Where nearly all the blending streams tall sources, a few stretches of
+  // at least stream_target_bytes of target rows, as many per thread (up to
+  // four), so equal threads end together; otherwise (sprites, glyphs) short
+  // bands, since there the balance between threads matters more. Parts are
+  // taken in turn: a thread the system runs late or slowly (the machine may
+  // be busy) takes fewer of them instead of holding up the frame.
   const int long_rows = std::max(16, static_cast<int>(stream_target_bytes / row_bytes));
   std::int64_t blended = 0, tall = 0;
   for (const Op& op : plan.ops) {
@@ -277,10 +277,13 @@ void Compositor::run(Plan& plan, PixelBuffer& target) {
     blended += pixels;
     if (op.blit.h >= long_rows) tall += pixels;
   }
-  const int min_rows = tall * 10 >= blended * 9 ? long_rows : 16;
-  const unsigned parts = static_cast<unsigned>(
-      std::clamp<std::int64_t>(rows / min_rows, 1, std::int64_t{pool_.size()} * 4));
-  pool_.run(job_band, parts, [&](unsigned part, unsigned count) {
+  const std::int64_t threads = pool_.size();
+  std::int64_t parts = (rows + 15) / 16;
+  if (tall * 10 >= blended * 9) {
+    const std::int64_t fit = std::max<std::int64_t>(1, rows / long_rows);
+    parts = fit < threads ? fit : std::min<std::int64_t>(fit / threads, 4) * threads;
+  }
+  pool_.run(job_band, static_cast<unsigned>(parts), [&](unsigned part, unsigned count) {
     const int y0 = top + static_cast<int>(std::int64_t{rows} * part / count);
     const int y1 = top + static_cast<int>(std::int64_t{rows} * (part + 1) / count);
     stretch(y0, y1);
