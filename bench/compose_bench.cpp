@@ -144,6 +144,16 @@ int main() {
   std::printf("RATIO worker_scaling_1_to_4 %.2f\n", t1 / t4);
 
   {
+    // The same frame with all sixteen names sharing one buffer, so the
+    // sources sit in the cache: what the blending alone costs, apart from
+    // streaming the sources from memory.
+    Frame f(4);
+    trees::Node* first = f.add(0, 1280, 720, 0, 0, true);
+    for (int i = 1; i < 16; ++i) f.tree.create_shared_layer("W0/s" + std::to_string(i), 100 + i, *first);
+    const double t = per_frame([&] { f.whole(); f.compose(); }, 0.05);
+    std::printf("BENCH frame720_16_alpha_layers_cached_sources_4_workers %.2f ms\n", t * 1e3);
+  }
+  {
     // Opaque full-screen layers: occlusion keeps the cost of one layer.
     Frame f(4);
     for (int i = 0; i < 16; ++i) f.add(i, 1280, 720, 0, 0, false);
