@@ -47,11 +47,14 @@ struct Avx2 {
     return _mm256_shuffle_epi8(x, _mm256_setr_epi8(3, z, 3, z, 7, z, 7, z, 11, z, 11, z, 15, z, 15, z,
                                                    3, z, 3, z, 7, z, 7, z, 11, z, 11, z, 15, z, 15, z));
   }
-  // Whether no pixel shows (all alphas 0), whether all are opaque, and
-  // whether neither holds (one test gives the last).
+  // Whether no pixel shows (all alphas 0), and whether all are opaque.
   static bool alpha_none(R x) { return _mm256_testz_si256(x, set1_32(static_cast<int>(0xFF000000u))); }
   static bool alpha_opaque(R x) { return _mm256_testc_si256(x, set1_32(static_cast<int>(0xFF000000u))); }
-  static bool alpha_mixed(R x) { return _mm256_testnzc_si256(x, set1_32(static_cast<int>(0xFF000000u))); }
+  // Whether the alphas' top bits are all clear or all set.
+  static bool alpha_halves_agree(R x) {
+    const unsigned top = static_cast<unsigned>(_mm256_movemask_epi8(x)) & 0x88888888u;
+    return top == 0 || top == 0x88888888u;
+  }
   static R add8(R a, R b) { return _mm256_add_epi8(a, b); }
   // Byte steps from the products of the even and odd halves (their high
   // bytes); Colour leaves 0 on the alpha byte.

@@ -23,7 +23,9 @@
 // Modes whose tables hold divisions or square roots (divide, colour dodge,
 // colour burn, soft light, vivid light) stay on the scalar routines, as do
 // the pixels that do not fill a whole vector.
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "graphics/compositor/row_routines.h"
@@ -109,26 +111,50 @@ struct Kernels {
     }
   }
 
+  // Runs blend(t, s, m), which blends one vector of pixels in place, along a
+  // row. The pixels after the last whole vector are blended as one vector on
+  // copies, and only the real pixels are written back (each pixel is blended
+  // on its own, so the padding changes nothing). Aligning the stores by the
+  // same means at the row's start costs more than the split stores it saves.
+  template <bool Masked, class Blend>
+  static void over_row(std::uint8_t* target, const std::uint8_t* source, const std::uint8_t* mask,
+                       int pixels, const Blend& blend) {
+    int p = 0;
+    for (; p + V::pixels <= pixels; p += V::pixels)
+      blend(target + 4 * p, source + 4 * p, Masked ? mask + 4 * p : nullptr);
+    if (p < pixels)
+      on_copies<Masked>(target + 4 * p, source + 4 * p, Masked ? mask + 4 * p : nullptr,
+                        pixels - p, blend);
+  }
+
+  template <bool Masked, class Blend>
+  static void on_copies(std::uint8_t* target, const std::uint8_t* source, const std::uint8_t* mask,
+                        int count, const Blend& blend) {
+    const auto bytes = static_cast<std::size_t>(count) * 4;
+    alignas(32) std::uint8_t t[4 * V::pixels] = {}, s[4 * V::pixels] = {}, m[4 * V::pixels] = {};
+    std::memcpy(t, target, bytes);
+    std::memcpy(s, source, bytes);
+    if constexpr (Masked) std::memcpy(m, mask, bytes);
+    blend(t, s, m);
+    std::memcpy(target, t, bytes);
+  }
+
   template <int M, bool Full>
   static void opaque_row(std::uint8_t* target, const std::uint8_t* source, int o, int pixels) {
-    int p = 0;
     const R ov = V::set1(o);
-    for (; p + V::pixels <= pixels; p += V::pixels) {
-      const R s8 = V::load(source + 4 * p);
+    over_row<false>(target, source, nullptr, pixels,
+                    [ov](std::uint8_t* t, const std::uint8_t* s, const std::uint8_t*) {
+      const R s8 = V::load(s);
       if constexpr (M == blend_normal && Full) {
-        V::store(target + 4 * p, s8);
-        continue;
-      }
-      const R d8 = V::load(target + 4 * p);
-      if constexpr (Full || M == blend_add || M == blend_difference) {
+        V::store(t, s8);
+      } else if constexpr (Full || M == blend_add || M == blend_difference) {
+        const R d8 = V::load(t);
         const R de = V::even(d8), dO = V::odd(d8), se = V::even(s8), sO = V::odd(s8);
-        V::store(target + 4 * p, V::join(opaque<M, Full>(de, se, ov), opaque<M, Full>(dO, sO, ov)));
+        V::store(t, V::join(opaque<M, Full>(de, se, ov), opaque<M, Full>(dO, sO, ov)));
       } else {
-        V::store(target + 4 * p, weigh<M, false>(d8, s8, ov));
+        V::store(t, weigh<M, false>(V::load(t), s8, ov));
       }
-    }
-    if (p < pixels)
-      scalar_row_routines().opaque[M * 2 + Full](target + 4 * p, source + 4 * p, o, pixels - p);
+    });
   }
 
   // The weight of each pixel on both halves of its 32 bits, from its alpha
@@ -142,40 +168,36 @@ struct Kernels {
 
   template <int M, bool Full>
   static void alpha_row(std::uint8_t* target, const std::uint8_t* source, int o, int pixels) {
-    int p = 0;
     const R ov = V::set1(o);
-    for (; p + V::pixels <= pixels; p += V::pixels) {
-      const R s8 = V::load(source + 4 * p);
-      if (!V::alpha_mixed(s8)) {
+    over_row<false>(target, source, nullptr, pixels,
+                    [ov](std::uint8_t* t, const std::uint8_t* s, const std::uint8_t*) {
+      const R s8 = V::load(s);
+      // Only runs whose alphas are all below 128, or all above, can be wholly
+      // transparent or opaque; the top bits tell them in one cheap step.
+      if (V::alpha_halves_agree(s8)) {
         // Runs of wholly transparent pixels (sprite borders) leave the target.
-        if (V::alpha_none(s8)) continue;
+        if (V::alpha_none(s8)) return;
         if constexpr (M == blend_normal && Full) {
           // Wholly opaque runs take the source colour and keep the target alpha.
-          V::store(target + 4 * p, V::keep_alpha(s8, V::load(target + 4 * p)));
-          continue;
+          if (V::alpha_opaque(s8)) {
+            V::store(t, V::keep_alpha(s8, V::load(t)));
+            return;
+          }
         }
       }
-      const R d8 = V::load(target + 4 * p);
-      V::store(target + 4 * p, weigh<M, true>(d8, s8, alpha_weight<Full>(s8, ov)));
-    }
-    if (p < pixels)
-      scalar_row_routines().alpha[M * 2 + Full](target + 4 * p, source + 4 * p, o, pixels - p);
+      V::store(t, weigh<M, true>(V::load(t), s8, alpha_weight<Full>(s8, ov)));
+    });
   }
 
   template <int M>
   static void masked_row(std::uint8_t* target, const std::uint8_t* source,
                          const std::uint8_t* mask, const std::int32_t* weights, int pixels) {
-    int p = 0;
-    for (; p + V::pixels <= pixels; p += V::pixels) {
+    over_row<true>(target, source, mask, pixels,
+                   [weights](std::uint8_t* t, const std::uint8_t* s, const std::uint8_t* m) {
       // One 32-bit weight per pixel; a weight of 1 or less leaves the pixel.
-      const R w = V::spread_even(V::mask_weights(weights, mask + 4 * p));
-      const R s8 = V::load(source + 4 * p);
-      const R d8 = V::load(target + 4 * p);
-      V::store(target + 4 * p, weigh<M, true>(d8, s8, w));
-    }
-    if (p < pixels)
-      scalar_row_routines().masked[M * 2](target + 4 * p, source + 4 * p, mask + 4 * p, weights,
-                                          pixels - p);
+      const R w = V::spread_even(V::mask_weights(weights, m));
+      V::store(t, weigh<M, true>(V::load(t), V::load(s), w));
+    });
   }
 
   // Masked alpha: d + floor((F - d) * w2 / 65536) with w2 = w * (alpha + 1)
@@ -198,20 +220,16 @@ struct Kernels {
   template <int M>
   static void masked_alpha_row(std::uint8_t* target, const std::uint8_t* source,
                                const std::uint8_t* mask, const std::int32_t* weights, int pixels) {
-    int p = 0;
-    for (; p + V::pixels <= pixels; p += V::pixels) {
-      const R w = V::mask_weights(weights, mask + 4 * p);
-      const R s8 = V::load(source + 4 * p);
-      const R d8 = V::load(target + 4 * p);
+    over_row<true>(target, source, mask, pixels,
+                   [weights](std::uint8_t* t, const std::uint8_t* s, const std::uint8_t* m) {
+      const R w = V::mask_weights(weights, m);
+      const R s8 = V::load(s);
+      const R d8 = V::load(t);
       // The pixel's alpha on all its lanes (the weight is 0 on the alpha lane).
       const R a = V::spread_even(V::alpha32(s8));
-      V::store(target + 4 * p,
-               V::join(masked_alpha<M>(V::even(d8), V::even(s8), a, V::spread_even(w)),
-                       masked_alpha<M>(V::odd(d8), V::odd(s8), a, w)));
-    }
-    if (p < pixels)
-      scalar_row_routines().masked_alpha[M](target + 4 * p, source + 4 * p, mask + 4 * p, weights,
-                                            pixels - p);
+      V::store(t, V::join(masked_alpha<M>(V::even(d8), V::even(s8), a, V::spread_even(w)),
+                          masked_alpha<M>(V::odd(d8), V::odd(s8), a, w)));
+    });
   }
 };
 

@@ -43,11 +43,14 @@ struct Sse2 {
   static R spread_even(R w) { return _mm_or_si128(w, _mm_slli_epi32(w, 16)); }
   // Each pixel's alpha byte as a 16-bit value on both halves of its lane.
   static R alpha_words(R x) { return spread_even(alpha32(x)); }
-  // Whether no pixel shows (all alphas 0), whether all are opaque, and
-  // whether neither holds.
+  // Whether no pixel shows (all alphas 0), and whether all are opaque.
   static bool alpha_none(R x) { return alpha_all(x, 0); }
   static bool alpha_opaque(R x) { return alpha_all(x, 255); }
-  static bool alpha_mixed(R x) { return !alpha_none(x) && !alpha_opaque(x); }
+  // Whether the alphas' top bits are all clear or all set.
+  static bool alpha_halves_agree(R x) {
+    const int top = _mm_movemask_epi8(x) & 0x8888;
+    return top == 0 || top == 0x8888;
+  }
   static R add8(R a, R b) { return _mm_add_epi8(a, b); }
   // Byte steps from the products of the even and odd halves (their high
   // bytes); Colour leaves 0 on the alpha byte.
