@@ -187,11 +187,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   const bool loop_only = argc > 1 && std::string(argv[1]) == "loop";
-  // Each side's best of three runs, taken in turns, so a burst of load on
+  // Each side's best of five runs, taken in turns, so a burst of load on
   // the machine does not decide the ratio.
   std::int64_t sum = 0;
   double ours = 1e9, lua = -1;
-  for (int run = 0; run < 3; ++run) {
+  for (int run = 0; run < 5; ++run) {
     ours = std::min(ours, our_loop(sum));
     const double l = lua_loop();
     if (l > 0) lua = lua < 0 ? l : std::min(lua, l);

@@ -1,6 +1,7 @@
-// Random small programs of integer assignments, if/elif/else blocks and
-// while loops, run once with the faster handlers chosen at load and once
-// with the general assignment and block-head handlers bound back. Both runs
+// Random small programs of integer assignments, if/elif/else blocks, while
+// loops, counted loops and no-ops, run once with the faster handlers and
+// quick forms chosen at load and once with the general handlers of those
+// commands bound back. Both runs
 // must end with the same variables, reports, position and depths, and take
 // the same branches (each branch body counts its runs in an array element,
 // which only the general handler writes).
@@ -35,8 +36,10 @@ constexpr std::uint16_t kReal = 1004, kText = 1005, kArray = 1006, kHits = 1007,
 constexpr std::uint32_t kHitSlots = 64;
 constexpr std::int64_t kGuardLimit = 24;
 
-constexpr std::uint8_t cmd_branch = 11, cmd_stop = 13, cmd_block_head = 44, cmd_leave_branch = 45,
-                       cmd_break = 46, cmd_repeat = 47, cmd_block_end = 48, cmd_assign = 53;
+constexpr std::uint8_t cmd_no_operation = 0, cmd_branch = 11, cmd_stop = 13, cmd_block_head = 44,
+                       cmd_leave_branch = 45, cmd_break = 46, cmd_repeat = 47, cmd_block_end = 48,
+                       cmd_assign = 53, cmd_loop_head = 55, cmd_loop_break = 56, cmd_loop_continue = 57,
+                       cmd_loop_end = 58;
 
 class Bytes {
 public:
@@ -239,16 +242,55 @@ private:
     add(cmd_block_end);
   }
 
+  // loop n: guard ... [if c: break or continue, 1 or 2 levels] end: a
+  // count of 0, a few, negative or endless (the guard, first in the body
+  // where no continue passes it, breaks it).
+  void counted_loop(int depth) {
+    static constexpr std::int64_t counts[] = {0, 1, 3, 5, -1, -3};
+    const std::int64_t count = counts[in_.next() % std::size(counts)];
+    const std::size_t head = add(cmd_loop_head, {expression_argument(0, literal(count)), target(1, 0)});
+    ++loops_open_;
+    // GUARD(0) += 1; if GUARD(0) > limit: break (every loop open)
+    add(cmd_assign, {expression_argument(0, element(kGuard, 0), 1), expression_argument(1, literal(1))});
+    Tokens over = element(kGuard, 0);
+    append(over, literal(kGuardLimit));
+    append_op(over, '>');
+    const std::size_t guard = add(cmd_block_head, {expression_argument(0, std::move(over)), target(1, 0),
+                                                   target(2, 0)});
+    add(cmd_loop_break, {expression_argument(0, literal(loops_open_))});
+    b_.set_target(guard, 2, here());
+    add(cmd_block_end);
+    body(depth);
+    if (in_.next() & 1) {
+      const std::size_t leave = add(cmd_block_head, {expression_argument(0, pick_expression(in_)), target(1, 0),
+                                                     target(2, 0)});
+      const std::uint8_t how = in_.next();
+      add(how & 1 ? cmd_loop_break : cmd_loop_continue,
+          {expression_argument(0, literal(how & 2 && loops_open_ > 1 ? 2 : 1))});
+      b_.set_target(leave, 2, here());
+      add(cmd_block_end);
+    }
+    b_.set_target(head, 1, here());
+    add(cmd_loop_end);
+    --loops_open_;
+  }
+
   void statement(int depth) {
     const std::uint8_t kind = in_.next();
-    if (depth < 3 && kind % 8 == 6) return if_block(depth);
-    if (depth < 3 && kind % 8 == 7) return while_block(depth);
+    if (depth < 3 && kind % 16 == 6) return if_block(depth);
+    if (depth < 3 && kind % 16 == 7) return while_block(depth);
+    if (depth < 3 && kind % 16 == 8) return counted_loop(depth);
+    if (kind % 16 == 9) {
+      add(cmd_no_operation);
+      return;
+    }
     assignment();
   }
 
   Bytes& in_;
   kbn::BodyBuilder b_;
   std::uint32_t next_slot_ = 0;
+  std::int64_t loops_open_ = 0;
 };
 
 struct Run {
@@ -288,6 +330,9 @@ struct Run {
     if (general) {
       machine->bind(cmd_assign, &vm::commands::assign);
       machine->bind(cmd_block_head, &vm::commands::block_head);
+      machine->bind(cmd_block_end, &vm::commands::block_end);
+      machine->bind(cmd_loop_end, &vm::commands::loop_end);
+      machine->bind(cmd_no_operation, &vm::commands::no_operation);
     }
     for (int k = 0; k < 2 && !machine->run_frame(); ++k) {
     }

@@ -15,7 +15,9 @@
 // other value ends the task's turn, -1 after a report. A handler reads its
 // instruction through the execution context (current_task, current_ip,
 // current_arguments), evaluates its arguments with decode_arguments() and
-// stores results with the store operations.
+// stores results with the store operations. A few busy commands also get
+// a quick form at load (Step, below) that the turn prefers; it gives the
+// handler's results and hands anything unusual to the handler.
 #include <array>
 #include <atomic>
 #include <cstdint>
