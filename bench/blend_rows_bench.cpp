@@ -100,15 +100,16 @@ int main() {
 
   Buffers hd(1280, 720);
   // The blend and a copy of the same bytes between the same warm buffers,
-  // in alternating rounds so a busy spell on the machine falls on both.
+  // in many short alternating rounds, so a busy spell on the shared machine
+  // falls on both and the best round of each is one it missed.
   double t_blend = 1e30, t_copy = 1e30;
-  for (int round = 0; round < 9; ++round) {
+  for (int round = 0; round < 60; ++round) {
     t_blend = std::min(t_blend, per_pass([&] { pass(r, alpha, blend_normal, 256, weights, hd); },
-                                         0.02, 1));
+                                         0.003, 1));
     t_copy = std::min(t_copy, per_pass([&] {
       std::memcpy(hd.target.data(), hd.source.data(), hd.target.size());
       asm volatile("" ::: "memory");
-    }, 0.02, 1));
+    }, 0.003, 1));
   }
   std::printf("BENCH blend_%s_alpha_normal_1280x720 %.3f ms\n", row_tier_name(best), t_blend * 1e3);
   std::printf("BENCH memcpy_1280x720 %.3f ms\n", t_copy * 1e3);

@@ -143,7 +143,7 @@ struct Kernels {
   static void opaque_row(std::uint8_t* target, const std::uint8_t* source, int o, int pixels) {
     const R ov = V::set1(o);
     over_row<false>(target, source, nullptr, pixels,
-                    [ov](std::uint8_t* t, const std::uint8_t* s, const std::uint8_t*) {
+                    [=](std::uint8_t* t, const std::uint8_t* s, const std::uint8_t*) {
       const R s8 = V::load(s);
       if constexpr (M == blend_normal && Full) {
         V::store(t, s8);
@@ -170,7 +170,7 @@ struct Kernels {
   static void alpha_row(std::uint8_t* target, const std::uint8_t* source, int o, int pixels) {
     const R ov = V::set1(o);
     over_row<false>(target, source, nullptr, pixels,
-                    [ov](std::uint8_t* t, const std::uint8_t* s, const std::uint8_t*) {
+                    [=](std::uint8_t* t, const std::uint8_t* s, const std::uint8_t*) {
       const R s8 = V::load(s);
       // Only runs whose alphas are all below 128, or all above, can be wholly
       // transparent or opaque; the top bits tell them in one cheap step.
