@@ -134,22 +134,22 @@ int assign_variable(Vm& vm) {
 
 // Their quick forms, declining to the handlers above.
 template <int Op>
-const PreparedInstruction* literal_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p) {
+NextStep literal_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p) {
   if (!literal_assignment<Op>(p.operands)) [[unlikely]]
     return vm.run_handler<&assign>(t, p);
-  return &p + 1;
+  return next_of(&p + 1);
 }
 template <int Op>
-const PreparedInstruction* chain_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p) {
+NextStep chain_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p) {
   if (!chain_assignment<Op>(p.operands)) [[unlikely]]
     return vm.run_handler<&assign_steps>(t, p);
-  return &p + 1;
+  return next_of(&p + 1);
 }
 template <int Op>
-const PreparedInstruction* variable_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p) {
+NextStep variable_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p) {
   if (!variable_assignment<Op>(p.operands)) [[unlikely]]
     return vm.run_handler<&assign_steps>(t, p);
-  return &p + 1;
+  return next_of(&p + 1);
 }
 
 constexpr Handler variable_assignments[] = {&assign_variable<0>, &assign_variable<1>, &assign_variable<2>,
@@ -217,11 +217,11 @@ int head_handler(Vm& vm) {
 // The quick form: a false condition goes to the next branch or the end
 // (chosen only where that lies inside the file).
 template <int (*Head)(TaskRecord&, const PreparedInstruction&)>
-const PreparedInstruction* head_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p) {
+NextStep head_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p) {
   const int condition = Head(t, p);
   if (condition < 0) [[unlikely]]
     return vm.run_handler<&block_head_steps>(t, p);
-  return condition ? &p + 1 : &p + p.operands.next_offset;
+  return next_of(condition ? &p + 1 : &p + p.operands.next_offset);
 }
 
 template <char Op, char Compare>
@@ -229,7 +229,7 @@ int block_head_compare(Vm& vm) {
   return head_handler<&compare_head<Op, Compare>>(vm);
 }
 template <char Op, char Compare>
-const PreparedInstruction* compare_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p) {
+NextStep compare_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p) {
   return head_step<&compare_head<Op, Compare>>(vm, t, p);
 }
 
@@ -286,20 +286,20 @@ namespace {
 
 // Quick forms of commands without argument forms: the no-operation slots,
 // the block end and the loop end, each as its general handler does it.
-const PreparedInstruction* no_operation_step(Vm&, TaskRecord&, const PreparedInstruction& p) { return &p + 1; }
+NextStep no_operation_step(Vm&, TaskRecord&, const PreparedInstruction& p) { return next_of(&p + 1); }
 
-const PreparedInstruction* block_end_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p) {
+NextStep block_end_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p) {
   if (t.block_depth <= 0) [[unlikely]]
     return vm.run_handler<&block_end>(t, p);
   --t.block_depth;
   t.blocks[static_cast<std::size_t>(t.block_depth)].end = 0;
-  return &p + 1;
+  return next_of(&p + 1);
 }
 
 // The loop's body lies inside the current file when the loop was opened
 // in it; where it does not (a jump or a restored state put it elsewhere),
 // the handler moves the task and the turn reports the position.
-const PreparedInstruction* loop_end_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p) {
+NextStep loop_end_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p) {
   // The open loop's index; no loop open (and more than can be) declines.
   const std::size_t k = static_cast<std::size_t>(static_cast<std::uint8_t>(t.loop_depth)) - 1;
   if (k >= static_cast<std::size_t>(max_depth)) [[unlikely]]
@@ -312,13 +312,13 @@ const PreparedInstruction* loop_end_step(Vm& vm, TaskRecord& t, const PreparedIn
     e.iteration = 0;
     e.count = 0;
     e.body = 0;
-    return &p + 1;
+    return next_of(&p + 1);
   }
   if (e.body >= p.operands.end) [[unlikely]]
     return vm.run_handler<&loop_end>(t, p);
   e.iteration = wrap_add(e.iteration, 1);
   t.block_depth = e.block_depth;
-  return &p - p.ip + e.body;
+  return next_of(&p - p.ip + e.body);
 }
 
 template <std::size_t N>

@@ -198,21 +198,19 @@ int Vm::run_instructions(TaskRecord& task) {
       // One that declines returns the stand-in, which has no quick form.
       // Written out twice, so that going on to the next quick form is a
       // jump the processor takes only every other instruction.
-      const PreparedInstruction* next;
+      NextStep next{p->step, p};
       auto quick = [&] {
-        next = p->step(*this, task, *p);
+        next = next.step(*this, task, *next.record);
         if (debug && (++executed_instructions & 1023) == 0) [[unlikely]] {
           debug_escape_poll();
           return false;
         }
-        if (!next->step) return false;
-        p = next;
-        return true;
+        return next.step != nullptr;
       };
       while (quick() && quick()) {
       }
-      if (next != &declined_) {
-        p = next;
+      if (next.record != &declined_) {
+        p = next.record;
         continue;
       }
       // It handed the instruction to a handler, which made it current.

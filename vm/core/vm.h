@@ -52,6 +52,7 @@ namespace kivra::vm {
 
 class Vm;
 struct PreparedInstruction;
+struct NextStep;
 using Handler = int (*)(Vm&);
 // The quick form of a few busy commands, chosen at load (see
 // commands::step_for). It is given the running task and the record and
@@ -60,7 +61,7 @@ using Handler = int (*)(Vm&);
 // when the turn leaves the quick forms. On anything unusual it hands the
 // instruction to a handler through Vm::run_handler and returns what that
 // returns.
-using Step = const PreparedInstruction* (*)(Vm&, TaskRecord&, const PreparedInstruction&);
+using Step = NextStep (*)(Vm&, TaskRecord&, const PreparedInstruction&);
 inline constexpr int command_slot_count = 121;
 
 // An instruction as the machine runs it: its handler, its quick form if it
@@ -72,6 +73,15 @@ struct alignas(64) PreparedInstruction {
   std::uint32_t ip = 0;  // its own position, so the turn keeps only a pointer
   FastOperands operands;
 };
+
+// What a quick form returns: the record to run next and that record's
+// quick form (null where it has none). The quick form reads it, early and
+// beside its own work, so the turn's call of it waits for no read.
+struct NextStep {
+  Step step;
+  const PreparedInstruction* record;
+};
+inline NextStep next_of(const PreparedInstruction* record) { return {record->step, record}; }
 
 // A script file as the machine runs it: the body and each instruction's
 // handler, bound from the command table when the file is first entered.
@@ -178,12 +188,11 @@ public:
   // handler's result.
   // Out of line, so the quick forms need no stack frame of their own.
   template <Handler H>
-  [[gnu::noinline, gnu::cold]] const PreparedInstruction* run_handler(TaskRecord& task,
-                                                                       const PreparedInstruction& p) {
+  [[gnu::noinline, gnu::cold]] NextStep run_handler(TaskRecord& task, const PreparedInstruction& p) {
     task.ip = p.ip + 1;
     current_prepared_ = &p;
     handler_result_ = H(*this);
-    return &declined_;
+    return {nullptr, &declined_};
   }
 
   // ---- arguments ----------------------------------------------------------
