@@ -127,8 +127,9 @@ struct Kernels {
                         pixels - p, blend);
   }
 
+  // Kept out of line, so the row's own frame stays small.
   template <bool Masked, class Blend>
-  static void on_copies(std::uint8_t* target, const std::uint8_t* source, const std::uint8_t* mask,
+  [[gnu::noinline]] static void on_copies(std::uint8_t* target, const std::uint8_t* source, const std::uint8_t* mask,
                         int count, const Blend& blend) {
     const auto bytes = static_cast<std::size_t>(count) * 4;
     alignas(32) std::uint8_t t[4 * V::pixels] = {}, s[4 * V::pixels] = {}, m[4 * V::pixels] = {};
