@@ -20,9 +20,9 @@
 // the even bytes need no masks at all.
 // The products of the modes use
 //   trunc(x / 255) == (x + 1 + (x >> 8)) >> 8                for 0 <= x <= 65025.
+// The masked alpha family keeps 16-bit results: its weights reach 65536.
 // Modes whose tables hold divisions or square roots (divide, colour dodge,
-// colour burn, soft light, vivid light) stay on the scalar routines, as do
-// the pixels that do not fill a whole vector.
+// colour burn, soft light, vivid light) stay on the scalar routines.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
