@@ -10,6 +10,8 @@ namespace {
 struct Avx2 {
   using R = __m256i;
   static constexpr int pixels = 8;
+  // Whether mask weights are fetched by one gather instruction.
+  static constexpr bool weights_by_gather = true;
   static R load(const std::uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const R*>(p)); }
   static void store(std::uint8_t* p, R v) { _mm256_storeu_si256(reinterpret_cast<R*>(p), v); }
   static R zero() { return _mm256_setzero_si256(); }

@@ -93,6 +93,13 @@ struct Kernels {
     }
   }
 
+  // d + (((x - d) * w) >> 8) as a 16-bit result, 0 <= w <= 256: the floor
+  // division is the high half of ((x - d) << 7) * (2 * w), whose factors
+  // both fit signed 16-bit lanes.
+  static R mix16(R d, R x, R w) {
+    return V::add(d, V::mulhi(V::sll7(V::sub(x, d)), V::add(w, w)));
+  }
+
   // The byte step of d towards x with weight w in 0..256: its high byte.
   static R step(R d, R x, R w) { return V::mul(V::sub(x, d), w); }
 
@@ -196,8 +203,16 @@ struct Kernels {
     over_row<true>(target, source, mask, pixels,
                    [weights](std::uint8_t* t, const std::uint8_t* s, const std::uint8_t* m) {
       // One 32-bit weight per pixel; a weight of 1 or less leaves the pixel.
-      const R w = V::spread_even(V::mask_weights(weights, m));
-      V::store(t, weigh<M, true>(V::load(t), V::load(s), w));
+      const R w = V::mask_weights(weights, m);
+      if constexpr (V::weights_by_gather) {
+        // Beside a gather the 16-bit results run faster than the byte steps
+        // (measured): the gather takes the pipes the step join needs.
+        const R s8 = V::load(s), d8 = V::load(t);
+        const R de = V::even(d8), dO = V::odd(d8), se = V::even(s8), sO = V::odd(s8);
+        V::store(t, V::join(mix16(de, f<M>(de, se), V::spread_even(w)), mix16(dO, f<M>(dO, sO), w)));
+      } else {
+        V::store(t, weigh<M, true>(V::load(t), V::load(s), V::spread_even(w)));
+      }
     });
   }
 

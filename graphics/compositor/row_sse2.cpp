@@ -9,6 +9,8 @@ namespace {
 struct Sse2 {
   using R = __m128i;
   static constexpr int pixels = 4;
+  // Whether mask weights are fetched by one gather instruction.
+  static constexpr bool weights_by_gather = false;
   static R load(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const R*>(p)); }
   static void store(std::uint8_t* p, R v) { _mm_storeu_si128(reinterpret_cast<R*>(p), v); }
   static R zero() { return _mm_setzero_si128(); }
