@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <sched.h>
 #include <string>
 
 #include "base/report.h"
@@ -187,6 +188,15 @@ int main(int argc, char** argv) {
     return 0;
   }
   const bool loop_only = argc > 1 && std::string(argv[1]) == "loop";
+  // Both loops on one processor (the Lua child inherits the mask): on a
+  // shared machine processors run at different speeds, and the ratio
+  // should compare the two machines, not where each happened to land.
+  if (const int cpu = sched_getcpu(); cpu >= 0) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    sched_setaffinity(0, sizeof one, &one);
+  }
   // Each side's best of five runs, taken in turns, so a burst of load on
   // the machine does not decide the ratio.
   std::int64_t sum = 0;

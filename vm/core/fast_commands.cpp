@@ -134,22 +134,22 @@ int assign_variable(Vm& vm) {
 
 // Their quick forms, declining to the handlers above.
 template <int Op>
-NextStep literal_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p) {
+NextStep literal_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p, unsigned budget) {
   if (!literal_assignment<Op>(p.operands)) [[unlikely]]
     return vm.run_handler<&assign>(t, p);
-  return next_of(&p + 1);
+  return go_on(vm, t, &p + 1, budget);
 }
 template <int Op>
-NextStep chain_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p) {
+NextStep chain_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p, unsigned budget) {
   if (!chain_assignment<Op>(p.operands)) [[unlikely]]
     return vm.run_handler<&assign_steps>(t, p);
-  return next_of(&p + 1);
+  return go_on(vm, t, &p + 1, budget);
 }
 template <int Op>
-NextStep variable_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p) {
+NextStep variable_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p, unsigned budget) {
   if (!variable_assignment<Op>(p.operands)) [[unlikely]]
     return vm.run_handler<&assign_steps>(t, p);
-  return next_of(&p + 1);
+  return go_on(vm, t, &p + 1, budget);
 }
 
 constexpr Handler variable_assignments[] = {&assign_variable<0>, &assign_variable<1>, &assign_variable<2>,
@@ -217,11 +217,11 @@ int head_handler(Vm& vm) {
 // The quick form: a false condition goes to the next branch or the end
 // (chosen only where that lies inside the file).
 template <int (*Head)(TaskRecord&, const PreparedInstruction&)>
-NextStep head_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p) {
+NextStep head_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p, unsigned budget) {
   const int condition = Head(t, p);
   if (condition < 0) [[unlikely]]
     return vm.run_handler<&block_head_steps>(t, p);
-  return next_of(condition ? &p + 1 : &p + p.operands.next_offset);
+  return go_on(vm, t, condition ? &p + 1 : &p + p.operands.next_offset, budget);
 }
 
 template <char Op, char Compare>
@@ -229,8 +229,8 @@ int block_head_compare(Vm& vm) {
   return head_handler<&compare_head<Op, Compare>>(vm);
 }
 template <char Op, char Compare>
-NextStep compare_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p) {
-  return head_step<&compare_head<Op, Compare>>(vm, t, p);
+NextStep compare_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p, unsigned budget) {
+  return head_step<&compare_head<Op, Compare>>(vm, t, p, budget);
 }
 
 constexpr char compare_ops[] = {'=', '!', '<', '>', 'S', 'Z'};
@@ -286,20 +286,24 @@ namespace {
 
 // Quick forms of commands without argument forms: the no-operation slots,
 // the block end and the loop end, each as its general handler does it.
-NextStep no_operation_step(Vm&, TaskRecord&, const PreparedInstruction& p) { return next_of(&p + 1); }
+NextStep no_operation_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p, unsigned budget) {
+  return go_on(vm, t, &p + 1, budget);
+}
 
-NextStep block_end_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p) {
+NextStep block_end_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p, unsigned budget) {
   if (t.block_depth <= 0) [[unlikely]]
     return vm.run_handler<&block_end>(t, p);
+  // The popped entry's end is not cleared as the handler does: nothing
+  // reads an entry above the depth (a head writes it afresh, a saved state
+  // holds only the open ones).
   --t.block_depth;
-  t.blocks[static_cast<std::size_t>(t.block_depth)].end = 0;
-  return next_of(&p + 1);
+  return go_on(vm, t, &p + 1, budget);
 }
 
 // The loop's body lies inside the current file when the loop was opened
 // in it; where it does not (a jump or a restored state put it elsewhere),
 // the handler moves the task and the turn reports the position.
-NextStep loop_end_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p) {
+NextStep loop_end_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p, unsigned budget) {
   // The open loop's index; no loop open (and more than can be) declines.
   const std::size_t k = static_cast<std::size_t>(static_cast<std::uint8_t>(t.loop_depth)) - 1;
   if (k >= static_cast<std::size_t>(max_depth)) [[unlikely]]
@@ -312,13 +316,13 @@ NextStep loop_end_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p) {
     e.iteration = 0;
     e.count = 0;
     e.body = 0;
-    return next_of(&p + 1);
+    return go_on(vm, t, &p + 1, budget);
   }
   if (e.body >= p.operands.end) [[unlikely]]
     return vm.run_handler<&loop_end>(t, p);
   e.iteration = wrap_add(e.iteration, 1);
   t.block_depth = e.block_depth;
-  return next_of(&p - p.ip + e.body);
+  return go_on(vm, t, &p - p.ip + e.body, budget);
 }
 
 template <std::size_t N>

@@ -160,6 +160,8 @@ int past_the_end(Vm& vm) {
 
 }  // namespace
 
+NextStep stop_at(Step step, const PreparedInstruction* next) { return {step, next}; }
+
 int Vm::run_turn(TaskRecord& task) {
   // The debug switch is set before scripts run; a turn reads it once.
   const int result = debug_mode ? run_instructions<true>(task) : run_instructions<false>(task);
@@ -196,11 +198,13 @@ int Vm::run_instructions(TaskRecord& task) {
       // attention word stays as read until one declines (its handler may
       // change it) or the debug escape has looked at the mouse.
       // One that declines returns the stand-in, which has no quick form.
-      // Written out twice, so that going on to the next quick form is a
-      // jump the processor takes only every other instruction.
+      // Each goes on to the next one itself (see go_on); in debug mode
+      // each comes back, so the escape counts every instruction.
+      // Written out twice, so that going on to the next run is a jump the
+      // processor takes only every other time.
       NextStep next{p->step, p};
       auto quick = [&] {
-        next = next.step(*this, task, *next.record);
+        next = next.step(*this, task, *next.record, debug ? 1 : quick_run_budget);
         if (debug && (++executed_instructions & 1023) == 0) [[unlikely]] {
           debug_escape_poll();
           return false;

@@ -60,8 +60,9 @@ using Handler = int (*)(Vm&);
 // before it nor reads it back after it; the task's position is written
 // when the turn leaves the quick forms. On anything unusual it hands the
 // instruction to a handler through Vm::run_handler and returns what that
-// returns.
-using Step = NextStep (*)(Vm&, TaskRecord&, const PreparedInstruction&);
+// returns. While its budget lasts it goes on to the next quick form itself
+// (see go_on).
+using Step = NextStep (*)(Vm&, TaskRecord&, const PreparedInstruction&, unsigned budget);
 inline constexpr int command_slot_count = 121;
 
 // An instruction as the machine runs it: its handler, its quick form if it
@@ -82,6 +83,25 @@ struct NextStep {
   const PreparedInstruction* record;
 };
 inline NextStep next_of(const PreparedInstruction* record) { return {record->step, record}; }
+
+// How many quick forms one call from the turn may run in a row.
+inline constexpr unsigned quick_run_budget = 64;
+
+// A quick form's last act: the next record's quick form, while the budget
+// lasts, else back to the turn. Being the last call, an optimising compiler
+// makes it a jump, so a run of quick forms costs one indirect jump per
+// instruction and no return to the turn between them; the budget bounds
+// the depth where calls stay calls.
+// Both ways out are calls, so neither needs the value put together in the
+// quick form's own frame (which would keep the compiler from jumping).
+[[gnu::noinline]] NextStep stop_at(Step step, const PreparedInstruction* next);
+[[gnu::always_inline]] inline NextStep go_on(Vm& vm, TaskRecord& task, const PreparedInstruction* next,
+                                             unsigned budget) {
+  const Step step = next->step;
+  if (--budget != 0 && step) [[likely]]
+    return step(vm, task, *next, budget);
+  return stop_at(step, next);
+}
 
 // A script file as the machine runs it: the body and each instruction's
 // handler, bound from the command table when the file is first entered.
