@@ -222,21 +222,26 @@ private:
     if (open != SIZE_MAX && (in_.next() & 1)) b_.set_target(open, 1, end);
   }
 
+  // GUARD(0) += 1; if GUARD(0) > limit: `leave` that many levels. Every
+  // loop passes one, so no program runs for ever.
+  void guard(std::uint8_t leave, std::int64_t levels) {
+    add(cmd_assign, {expression_argument(0, element(kGuard, 0), 1), expression_argument(1, literal(1))});
+    Tokens over = element(kGuard, 0);
+    append(over, literal(kGuardLimit));
+    append_op(over, '>');
+    const std::size_t check = add(cmd_block_head, {expression_argument(0, std::move(over)), target(1, 0),
+                                                   target(2, 0)});
+    add(leave, {expression_argument(0, literal(levels))});
+    b_.set_target(check, 2, here());
+    add(cmd_block_end);
+  }
+
   // while c ... guard ... repeat end
   void while_block(int depth) {
     const std::size_t head = add(cmd_block_head, {expression_argument(0, pick_expression(in_)), target(1, 0),
                                                   target(2, 0)});
     body(depth);
-    // GUARD(0) += 1; if GUARD(0) > limit: break 2
-    add(cmd_assign, {expression_argument(0, element(kGuard, 0), 1), expression_argument(1, literal(1))});
-    Tokens over = element(kGuard, 0);
-    append(over, literal(kGuardLimit));
-    append_op(over, '>');
-    const std::size_t guard = add(cmd_block_head, {expression_argument(0, std::move(over)), target(1, 0),
-                                                   target(2, 0)});
-    add(cmd_break, {expression_argument(0, literal(2))});
-    b_.set_target(guard, 2, here());
-    add(cmd_block_end);
+    guard(cmd_break, 2);
     add(cmd_repeat);
     b_.set_target(head, 2, here());
     add(cmd_block_end);
@@ -250,16 +255,7 @@ private:
     const std::int64_t count = counts[in_.next() % std::size(counts)];
     const std::size_t head = add(cmd_loop_head, {expression_argument(0, literal(count)), target(1, 0)});
     ++loops_open_;
-    // GUARD(0) += 1; if GUARD(0) > limit: break (every loop open)
-    add(cmd_assign, {expression_argument(0, element(kGuard, 0), 1), expression_argument(1, literal(1))});
-    Tokens over = element(kGuard, 0);
-    append(over, literal(kGuardLimit));
-    append_op(over, '>');
-    const std::size_t guard = add(cmd_block_head, {expression_argument(0, std::move(over)), target(1, 0),
-                                                   target(2, 0)});
-    add(cmd_loop_break, {expression_argument(0, literal(loops_open_))});
-    b_.set_target(guard, 2, here());
-    add(cmd_block_end);
+    guard(cmd_loop_break, loops_open_);  // every loop open
     body(depth);
     if (in_.next() & 1) {
       const std::size_t leave = add(cmd_block_head, {expression_argument(0, pick_expression(in_)), target(1, 0),
