@@ -1,5 +1,6 @@
 #pragma once
-// Pieces the benchmark programs share: the best time of a few runs, and a
+// Pieces the benchmark programs share: timers that take the best of a few
+// runs, and a
 // picture that compresses like a game background (smooth gradients with a
 // little grain) rather than like flat colour or noise.
 #include <algorithm>
@@ -20,6 +21,35 @@ double best_ms(int runs, F&& f) {
     best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
   return best;
+}
+
+// Seconds per call of f: one call to warm up, then the best of `rounds`
+// timed rounds of at least min_seconds each, since other programs on a
+// shared machine slow some rounds down.
+template <class F>
+double seconds_per_call(F&& f, double min_seconds, int rounds = 9) {
+  f();
+  double best = 1e30;
+  for (int round = 0; round < rounds; ++round) {
+    int n = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    double elapsed = 0;
+    do {
+      f();
+      ++n;
+      elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    } while (elapsed < min_seconds);
+    best = std::min(best, elapsed / n);
+  }
+  return best;
+}
+
+// Wall seconds of one call of f.
+template <class F>
+double seconds_of(F&& f) {
+  const auto t0 = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 enum class Alpha { none, opaque, ramp };  // no fourth channel, 255, or a left-to-right ramp

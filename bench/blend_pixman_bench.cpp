@@ -7,32 +7,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "graphics/compositor/blend_tables.h"
 #include "graphics/compositor/row_routines.h"
 
 using namespace kivra::graphics;
-
-namespace {
-
-template <class F>
-double per_pass(F&& f, int rounds) {
-  f();
-  double best = 1e30;
-  for (int round = 0; round < rounds; ++round) {
-    int n = 0;
-    const auto t0 = std::chrono::steady_clock::now();
-    double elapsed = 0;
-    do {
-      f();
-      ++n;
-      elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    } while (elapsed < 0.05);
-    best = std::min(best, elapsed / n);
-  }
-  return best;
-}
-
-}  // namespace
+namespace bench = kivra::bench;
 
 int main() {
   constexpr int w = 1280, h = 720;
@@ -56,15 +36,15 @@ int main() {
   // Alternating rounds, so a busy spell on the machine falls on both.
   double ours = 1e30, theirs = 1e30;
   for (int round = 0; round < 9; ++round) {
-    ours = std::min(ours, per_pass([&] {
+    ours = std::min(ours, bench::seconds_per_call([&] {
       auto* t = reinterpret_cast<std::uint8_t*>(target.data());
       const auto* s = reinterpret_cast<const std::uint8_t*>(source.data());
       for (int y = 0; y < h; ++y)
         routines.alpha[routine_index(blend_normal, 256)](t + y * w * 4, s + y * w * 4, 256, w);
-    }, 1));
-    theirs = std::min(theirs, per_pass([&] {
+    }, 0.05, 1));
+    theirs = std::min(theirs, bench::seconds_per_call([&] {
       pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, 0, 0, w, h);
-    }, 1));
+    }, 0.05, 1));
   }
   pixman_image_unref(src);
   pixman_image_unref(dst);

@@ -6,15 +6,15 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "graphics/compositor/blend_tables.h"
 #include "graphics/compositor/mask_weights.h"
 #include "graphics/compositor/row_routines.h"
 
 using namespace kivra::graphics;
+namespace bench = kivra::bench;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 struct Buffers {
   int width, height;
@@ -46,26 +46,6 @@ void pass(const RowRoutines& r, Family f, int mode, int o, const MaskWeights& w,
   }
 }
 
-// Seconds per pass, taking the best of several timed runs of ~min_seconds
-// (other programs on a shared machine slow some runs down).
-template <class F>
-double per_pass(F&& f, double min_seconds, int rounds = 9) {
-  f();
-  double best = 1e30;
-  for (int round = 0; round < rounds; ++round) {
-    int n = 0;
-    const auto t0 = Clock::now();
-    double elapsed = 0;
-    do {
-      f();
-      ++n;
-      elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
-    } while (elapsed < min_seconds);
-    best = std::min(best, elapsed / n);
-  }
-  return best;
-}
-
 }  // namespace
 
 int main() {
@@ -82,7 +62,7 @@ int main() {
         for (int o : {256, 128}) {
           if (f == masked_alpha && o != 256) continue;
           for (Buffers* b : {&in_cache, &odd}) {
-            const double t = per_pass([&] { pass(r, Family(f), modes[mi], o, weights, *b); }, 0.004);
+            const double t = bench::seconds_per_call([&] { pass(r, Family(f), modes[mi], o, weights, *b); }, 0.004);
             std::printf("BENCH blend_%s_%s_%s_o%d_w%d %.0f Mpx/s\n", row_tier_name(tier),
                         family_name[f], mode_name[mi], o, b->width,
                         b->width * b->height / t / 1e6);
@@ -94,7 +74,7 @@ int main() {
   const RowTier best = best_row_tier(true, true);
   const RowRoutines& r = row_routines(best);
   Buffers uhd(3840, 2160);
-  const double t_uhd = per_pass([&] { pass(r, alpha, blend_normal, 256, weights, uhd); }, 0.05);
+  const double t_uhd = bench::seconds_per_call([&] { pass(r, alpha, blend_normal, 256, weights, uhd); }, 0.05);
   std::printf("BENCH blend_%s_alpha_normal_3840x2160 %.0f Mpx/s\n", row_tier_name(best),
               3840.0 * 2160 / t_uhd / 1e6);
 
@@ -104,9 +84,9 @@ int main() {
   // falls on both and the best round of each is one it missed.
   double t_blend = 1e30, t_copy = 1e30;
   for (int round = 0; round < 60; ++round) {
-    t_blend = std::min(t_blend, per_pass([&] { pass(r, alpha, blend_normal, 256, weights, hd); },
+    t_blend = std::min(t_blend, bench::seconds_per_call([&] { pass(r, alpha, blend_normal, 256, weights, hd); },
                                          0.003, 1));
-    t_copy = std::min(t_copy, per_pass([&] {
+    t_copy = std::min(t_copy, bench::seconds_per_call([&] {
       std::memcpy(hd.target.data(), hd.source.data(), hd.target.size());
       asm volatile("" ::: "memory");
     }, 0.003, 1));

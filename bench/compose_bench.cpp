@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "base/worker_pool.h"
 #include "graphics/compositor/compositor.h"
 #include "graphics/layers/layer_tree.h"
@@ -63,26 +64,6 @@ struct Frame {
   }
 };
 
-// Seconds per call: the best of several short timed rounds, since other
-// programs on a shared machine slow some rounds down.
-template <class F>
-double per_frame(F&& f, double min_seconds, int rounds = 9) {
-  f();
-  double best = 1e30;
-  for (int round = 0; round < rounds; ++round) {
-    int n = 0;
-    const auto t0 = Clock::now();
-    double elapsed = 0;
-    do {
-      f();
-      ++n;
-      elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
-    } while (elapsed < min_seconds);
-    best = std::min(best, elapsed / n);
-  }
-  return best;
-}
-
 // The peer of a composition: four threads only reading the same source
 // bytes, each a contiguous quarter of the rows of every layer (the
 // friendliest order for the memory system). A frame whose sources do not fit
@@ -124,9 +105,9 @@ void sixteen_layers(double& t1, double& t4, double& read4) {
   t1 = t4 = read4 = 1e30;
   volatile std::uint64_t sink = 0;
   for (int round = 0; round < 9; ++round) {
-    t1 = std::min(t1, per_frame([&] { one.whole(); one.compose(); }, 0.05, 1));
-    t4 = std::min(t4, per_frame([&] { four.whole(); four.compose(); }, 0.05, 1));
-    read4 = std::min(read4, per_frame([&] { sink = sink + read_sources(four); }, 0.05, 1));
+    t1 = std::min(t1, bench::seconds_per_call([&] { one.whole(); one.compose(); }, 0.05, 1));
+    t4 = std::min(t4, bench::seconds_per_call([&] { four.whole(); four.compose(); }, 0.05, 1));
+    read4 = std::min(read4, bench::seconds_per_call([&] { sink = sink + read_sources(four); }, 0.05, 1));
   }
 }
 
@@ -150,14 +131,14 @@ int main() {
     Frame f(4);
     trees::Node* first = f.add(0, 1280, 720, 0, 0, true);
     for (int i = 1; i < 16; ++i) f.tree.create_shared_layer("W0/s" + std::to_string(i), 100 + i, *first);
-    const double t = per_frame([&] { f.whole(); f.compose(); }, 0.05);
+    const double t = bench::seconds_per_call([&] { f.whole(); f.compose(); }, 0.05);
     std::printf("BENCH frame720_16_alpha_layers_cached_sources_4_workers %.2f ms\n", t * 1e3);
   }
   {
     // Opaque full-screen layers: occlusion keeps the cost of one layer.
     Frame f(4);
     for (int i = 0; i < 16; ++i) f.add(i, 1280, 720, 0, 0, false);
-    const double t = per_frame([&] { f.whole(); f.compose(); }, 0.2);
+    const double t = bench::seconds_per_call([&] { f.whole(); f.compose(); }, 0.2);
     std::printf("BENCH frame720_16_opaque_layers_4_workers %.2f ms\n", t * 1e3);
   }
   {
@@ -166,7 +147,7 @@ int main() {
     f.add(0, 1280, 720, 0, 0, false);
     for (int i = 1; i <= 256; ++i) f.add(i, 64, 64, (i * 97) % 1216, (i * 53) % 656, true);
     int step = 0;
-    const double t = per_frame([&] {
+    const double t = bench::seconds_per_call([&] {
       ++step;
       for (std::size_t i = 1; i < f.layers.size(); ++i) {
         f.tree.mark_layer_changed(*f.layers[i]);
@@ -184,14 +165,14 @@ int main() {
     Frame f(4);
     f.add(0, 1280, 720, 0, 0, false);
     for (int i = 1; i <= 1000; ++i) f.add(i, 16, 20, (i % 70) * 18, (i / 70) * 24, true);
-    const double t = per_frame([&] { f.whole(); f.compose(); }, 0.3);
+    const double t = bench::seconds_per_call([&] { f.whole(); f.compose(); }, 0.3);
     std::printf("BENCH frame720_1000_glyph_layers_4_workers %.2f ms\n", t * 1e3);
   }
   {
     // Fork-join latency of an empty job.
     for (unsigned workers : {1u, 2u, 4u}) {
       WorkerPool pool(workers);
-      const double t = per_frame([&] { pool.run(job_band, [](unsigned, unsigned) {}); }, 0.1);
+      const double t = bench::seconds_per_call([&] { pool.run(job_band, [](unsigned, unsigned) {}); }, 0.1);
       std::printf("BENCH pool_empty_job_%u_workers %.1f us\n", workers, t * 1e6);
     }
     // The same after the workers have gone to sleep (as between frames):

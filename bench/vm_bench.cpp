@@ -11,6 +11,7 @@
 #include <sched.h>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "base/report.h"
 #include "tools/kbn/body_builder.h"
 #include "tools/kbn/expression_encoder.h"
@@ -22,11 +23,6 @@ using kbn::ExpressionEncoder;
 
 namespace {
 
-double seconds_of(auto&& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 // Processor time, the clock Lua's os.clock reads: on a loaded machine the
 // wall clock would also count the time either side waited for a processor.
@@ -106,7 +102,7 @@ double noop_loop() {
   b.add(0);
   b.add(58);
   b.add(13);
-  return seconds_of([&] { m.run(b); });
+  return bench::seconds_of([&] { m.run(b); });
 }
 
 // 10^6 calls with two integer and one text parameter, returning one value.
@@ -120,7 +116,7 @@ double call_loop() {
   b.add(13);
   b.add(79, {arg(0, num(1))}, 0, 1 << 3);  // F
   m.program.add_label("F", 0, 4);
-  return seconds_of([&] { m.run(b); });
+  return bench::seconds_of([&] { m.run(b); });
 }
 
 double walk_waiting_tasks(int tasks, int frames) {
@@ -136,7 +132,7 @@ double walk_waiting_tasks(int tasks, int frames) {
   b.add(104, {arg(0, num(-1))});  // W
   m.program.add_label("W", 0, wait_at + 1);
   if (!m.run(b)) std::printf("walk set-up failed\n");
-  return seconds_of([&] {
+  return bench::seconds_of([&] {
            for (int f = 0; f < frames; ++f) m.machine.run_frame();
          }) / frames;
 }
@@ -149,21 +145,21 @@ void trees_bench() {
   names.reserve(n);
   for (int k = 0; k < n; ++k) names.push_back("child" + std::to_string(k));
   std::mt19937 rng(5);
-  const double t_insert = seconds_of([&] {
+  const double t_insert = bench::seconds_of([&] {
     for (int k = 0; k < n; ++k)
       trees::create(*root, names[static_cast<std::size_t>(k)], trees::Kind::leaf,
                     static_cast<std::int64_t>(rng() % 1000), rep);
   });
   std::size_t found = 0;
-  const double t_find = seconds_of([&] {
+  const double t_find = bench::seconds_of([&] {
     for (int k = 0; k < n; ++k) found += trees::find(*root, names[static_cast<std::size_t>(k)], trees::Kind::leaf) != nullptr;
   });
-  const double t_unlink = seconds_of([&] {
+  const double t_unlink = bench::seconds_of([&] {
     for (int k = 0; k < n; k += 2) trees::unlink(*trees::find(*root, names[static_cast<std::size_t>(k)], trees::Kind::leaf));
   });
   if (found != static_cast<std::size_t>(n)) std::printf("tree find missed\n");
   auto ascending = trees::make_root();
-  const double t_append = seconds_of([&] {
+  const double t_append = bench::seconds_of([&] {
     for (int k = 0; k < n; ++k)
       trees::create(*ascending, names[static_cast<std::size_t>(k)], trees::Kind::leaf, k, rep);
   });

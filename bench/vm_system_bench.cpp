@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "base/report.h"
 #include "tools/kbn/body_builder.h"
 #include "tools/kbn/expression_encoder.h"
@@ -22,11 +23,6 @@ using kbn::ExpressionEncoder;
 
 namespace {
 
-double seconds_of(auto&& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 constexpr std::uint16_t kArray = 1000;
 
@@ -97,13 +93,13 @@ void fields_benchmark() {
   const std::string csv = make_csv(5u << 20);
   Machine m(1000000, csv);
   bool ok = m.start(vm::system::field_reader_slot);
-  const double ours = seconds_of([&] { ok = ok && m.run(); });
+  const double ours = bench::seconds_of([&] { ok = ok && m.run(); });
   if (!ok) {
     std::printf("field reader failed\n");
     return;
   }
   std::vector<std::string> peer(1000000);
-  const double plain = seconds_of([&] { plain_split(csv, peer, ','); });
+  const double plain = bench::seconds_of([&] { plain_split(csv, peer, ','); });
   std::printf("BENCH field_reader_5mb %.1f ms\n", ours * 1e3);
   std::printf("BENCH field_reader_throughput %.1f MB/s\n", static_cast<double>(csv.size()) / 1e6 / ours);
   std::printf("RATIO field_reader_vs_plain_split %.3f\n", plain / ours);
@@ -115,13 +111,13 @@ void lines_benchmark() {
   for (int n = 0; n < 100000; ++n) text += "line " + std::to_string(n) + " of the script's data\r\n";
   Machine m(100002, text);
   bool ok = m.start(vm::system::line_reader_slot);
-  const double ours = seconds_of([&] { ok = ok && m.run(); });
+  const double ours = bench::seconds_of([&] { ok = ok && m.run(); });
   if (!ok) {
     std::printf("line reader failed\n");
     return;
   }
   std::vector<std::string> peer(100002);
-  const double plain = seconds_of([&] { plain_split(text, peer, '\n'); });
+  const double plain = bench::seconds_of([&] { plain_split(text, peer, '\n'); });
   std::printf("BENCH line_reader_100k %.1f ms\n", ours * 1e3);
   std::printf("RATIO line_reader_vs_plain_split %.3f\n", plain / ours);
 }
@@ -135,7 +131,7 @@ void reads_benchmark() {
   auto sys = vm::system::install_system_variables(machine, nullptr, {});
   constexpr int kReads = 3000000;
   std::int64_t sum = 0;
-  const double t = seconds_of([&] {
+  const double t = bench::seconds_of([&] {
     for (int k = 0; k < kReads; ++k) {
       sum += sys->read_integer(machine, 1, static_cast<std::uint32_t>(k & 3) + 1);
       sum += sys->read_integer(machine, 144, static_cast<std::uint32_t>(k & 1023));
