@@ -82,7 +82,6 @@ struct NextStep {
   Step step;
   const PreparedInstruction* record;
 };
-inline NextStep next_of(const PreparedInstruction* record) { return {record->step, record}; }
 
 // How many quick forms one call from the turn may run in a row.
 inline constexpr unsigned quick_run_budget = 64;
