@@ -26,6 +26,7 @@ struct Avx2 {
   static R cmplt(R a, R b) { return _mm256_cmpgt_epi16(b, a); }
   static R cmpeq(R a, R b) { return _mm256_cmpeq_epi16(a, b); }
   static R and_(R a, R b) { return _mm256_and_si256(a, b); }
+  static R or_(R a, R b) { return _mm256_or_si256(a, b); }
   static R andnot(R a, R b) { return _mm256_andnot_si256(a, b); }
   static R select(R m, R a, R b) { return _mm256_blendv_epi8(b, a, m); }
   static R mulhi(R a, R b) { return _mm256_mulhi_epi16(a, b); }
@@ -49,14 +50,8 @@ struct Avx2 {
     return _mm256_shuffle_epi8(x, _mm256_setr_epi8(3, z, 3, z, 7, z, 7, z, 11, z, 11, z, 15, z, 15, z,
                                                    3, z, 3, z, 7, z, 7, z, 11, z, 11, z, 15, z, 15, z));
   }
-  // Whether no pixel shows (all alphas 0), and whether all are opaque.
+  // Whether no pixel shows (all alphas 0).
   static bool alpha_none(R x) { return _mm256_testz_si256(x, set1_32(static_cast<int>(0xFF000000u))); }
-  static bool alpha_opaque(R x) { return _mm256_testc_si256(x, set1_32(static_cast<int>(0xFF000000u))); }
-  // Whether the alphas' top bits are all clear or all set.
-  static bool alpha_halves_agree(R x) {
-    const unsigned top = static_cast<unsigned>(_mm256_movemask_epi8(x)) & 0x88888888u;
-    return top == 0 || top == 0x88888888u;
-  }
   static R add8(R a, R b) { return _mm256_add_epi8(a, b); }
   // Byte steps from the products of the even and odd halves (their high
   // bytes); Colour leaves 0 on the alpha byte.
@@ -77,10 +72,6 @@ struct Avx2 {
     const R index = _mm256_and_si256(load(mask), _mm256_set1_epi32(0xFF));
     const R w = _mm256_i32gather_epi32(reinterpret_cast<const int*>(weights), index, 4);
     return _mm256_and_si256(w, _mm256_cmpgt_epi32(w, _mm256_set1_epi32(1)));
-  }
-  static R keep_alpha(R s, R d) {
-    const R alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    return _mm256_or_si256(_mm256_andnot_si256(alpha, s), _mm256_and_si256(alpha, d));
   }
 };
 

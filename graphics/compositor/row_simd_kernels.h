@@ -174,27 +174,39 @@ struct Kernels {
     else return V::srl8(V::add(V::mul(ov, a), ov));
   }
 
+  // Blocks of this many vectors are tested for being wholly transparent as
+  // one, and skipped. Every other vector is blended without a branch: a
+  // test per vector is a branch the processor mispredicts wherever alphas
+  // vary, which stalls the stream of loads from memory, while the
+  // transparent areas worth skipping (around sprites and glyphs) span whole
+  // blocks. Opaque pixels need no test: weight 256 gives the source colour.
+  static constexpr int block_vectors = 4;
+
   template <int M, bool Full>
   static void alpha_row(std::uint8_t* target, const std::uint8_t* source, int o, int pixels) {
     const R ov = V::set1(o);
-    over_row<false>(target, source, nullptr, pixels,
-                    [=](std::uint8_t* t, const std::uint8_t* s, const std::uint8_t*) {
-      const R s8 = V::load(s);
-      // Only runs whose alphas are all below 128, or all above, can be wholly
-      // transparent or opaque; the top bits tell them in one cheap step.
-      if (V::alpha_halves_agree(s8)) {
-        // Runs of wholly transparent pixels (sprite borders) leave the target.
-        if (V::alpha_none(s8)) return;
-        if constexpr (M == blend_normal && Full) {
-          // Wholly opaque runs take the source colour and keep the target alpha.
-          if (V::alpha_opaque(s8)) {
-            V::store(t, V::keep_alpha(s8, V::load(t)));
-            return;
-          }
-        }
-      }
+    auto blend_loaded = [=](std::uint8_t* t, R s8) {
       V::store(t, weigh<M, true>(V::load(t), s8, alpha_weight<Full>(s8, ov)));
-    });
+    };
+    constexpr int block = block_vectors * V::pixels;
+    int p = 0;
+    for (; p + block <= pixels; p += block) {
+      std::uint8_t* t = target + 4 * p;
+      const std::uint8_t* s = source + 4 * p;
+      R s8[block_vectors];
+      s8[0] = V::load(s);
+      R any = s8[0];
+      for (int v = 1; v < block_vectors; ++v) {
+        s8[v] = V::load(s + 4 * V::pixels * v);
+        any = V::or_(any, s8[v]);
+      }
+      if (V::alpha_none(any)) continue;
+      for (int v = 0; v < block_vectors; ++v) blend_loaded(t + 4 * V::pixels * v, s8[v]);
+    }
+    over_row<false>(target + 4 * p, source + 4 * p, nullptr, pixels - p,
+                    [=](std::uint8_t* t, const std::uint8_t* s, const std::uint8_t*) {
+                      blend_loaded(t, V::load(s));
+                    });
   }
 
   template <int M>

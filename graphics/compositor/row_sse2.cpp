@@ -25,6 +25,7 @@ struct Sse2 {
   static R cmplt(R a, R b) { return _mm_cmplt_epi16(a, b); }
   static R cmpeq(R a, R b) { return _mm_cmpeq_epi16(a, b); }
   static R and_(R a, R b) { return _mm_and_si128(a, b); }
+  static R or_(R a, R b) { return _mm_or_si128(a, b); }
   static R andnot(R a, R b) { return _mm_andnot_si128(a, b); }
   static R select(R m, R a, R b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }
   static R mulhi(R a, R b) { return _mm_mulhi_epi16(a, b); }
@@ -45,13 +46,10 @@ struct Sse2 {
   static R spread_even(R w) { return _mm_or_si128(w, _mm_slli_epi32(w, 16)); }
   // Each pixel's alpha byte as a 16-bit value on both halves of its lane.
   static R alpha_words(R x) { return spread_even(alpha32(x)); }
-  // Whether no pixel shows (all alphas 0), and whether all are opaque.
-  static bool alpha_none(R x) { return alpha_all(x, 0); }
-  static bool alpha_opaque(R x) { return alpha_all(x, 255); }
-  // Whether the alphas' top bits are all clear or all set.
-  static bool alpha_halves_agree(R x) {
-    const int top = _mm_movemask_epi8(x) & 0x8888;
-    return top == 0 || top == 0x8888;
+  // Whether no pixel shows (all alphas 0).
+  static bool alpha_none(R x) {
+    const R alpha = _mm_and_si128(x, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) == 0xFFFF;
   }
   static R add8(R a, R b) { return _mm_add_epi8(a, b); }
   // Byte steps from the products of the even and odd halves (their high
@@ -74,16 +72,6 @@ struct Sse2 {
   static R mask_weights(const std::int32_t* weights, const std::uint8_t* mask) {
     const R w = _mm_set_epi32(weights[mask[12]], weights[mask[8]], weights[mask[4]], weights[mask[0]]);
     return _mm_and_si128(w, _mm_cmpgt_epi32(w, _mm_set1_epi32(1)));
-  }
-  // Whether every pixel's alpha byte equals a.
-  static bool alpha_all(R x, int a) {
-    const R alpha = _mm_and_si128(x, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
-    return _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(static_cast<int>(static_cast<unsigned>(a) << 24)))) == 0xFFFF;
-  }
-  // The colour bytes of s with the alpha bytes of d.
-  static R keep_alpha(R s, R d) {
-    const R alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    return _mm_or_si128(_mm_andnot_si128(alpha, s), _mm_and_si128(alpha, d));
   }
 };
 

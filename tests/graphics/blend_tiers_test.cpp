@@ -16,6 +16,13 @@ namespace {
 // Rows of `width` pixels. The source's blue byte of pixel x is x mod 256
 // and the target's blue byte of row y is y, so one 256-row pass meets every
 // (d, s) pair; green and red carry other pairs so a lane mix-up shows.
+// Runs of 37 transparent, 37 opaque and 37 varying pixels, as along a
+// sprite's edge: the runs start and end inside the kernels' blocks.
+int run_alpha(int x) {
+  const int run = (x / 37) % 3;
+  return run == 0 ? 0 : run == 1 ? 255 : x * 3;
+}
+
 struct Fixture {
   int width, rows, offset;  // offset: pixels before the first drawn one
   std::vector<std::uint8_t> source, target, mask;
@@ -33,7 +40,7 @@ struct Fixture {
         s[0] = static_cast<std::uint8_t>(x);
         s[1] = static_cast<std::uint8_t>(255 - x);
         s[2] = static_cast<std::uint8_t>(x * 7 + y);
-        s[3] = static_cast<std::uint8_t>(alpha < 0 ? x * 3 : alpha);
+        s[3] = static_cast<std::uint8_t>(alpha >= 0 ? alpha : alpha == -1 ? x * 3 : run_alpha(x));
         t[0] = static_cast<std::uint8_t>(y + x / 256);
         t[1] = static_cast<std::uint8_t>(y * 5 + 85);
         t[2] = static_cast<std::uint8_t>(255 - y);
@@ -95,7 +102,8 @@ protected:
 };
 
 const int opacities[] = {256, 128, 1};
-const int alphas[] = {0, 1, 128, 255, -1};  // -1: alpha varies along the row
+// -1: alpha varies along the row; -2: runs of 0, 255 and varying alpha.
+const int alphas[] = {0, 1, 128, 255, -1, -2};
 
 MaskWeights test_weights() {
   // 0, 1 and 2, a ramp, and 256: the skip rule and both ends.
