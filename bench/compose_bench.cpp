@@ -64,8 +64,8 @@ struct Frame {
   }
 };
 
-// The peer of a composition: four threads only reading the same source
-// bytes, each a contiguous quarter of the rows of every layer (the
+// The peer of a composition: the pool's threads only reading the same
+// source bytes, each a contiguous share of the rows of every layer (the
 // friendliest order for the memory system). A frame whose sources do not fit
 // in the cache cannot be composed faster than they can be read.
 std::uint64_t read_sources(Frame& f) {
@@ -96,33 +96,55 @@ std::uint64_t read_sources(Frame& f) {
   return all;
 }
 
-// One and four workers, and the plain read, in alternating rounds, so a busy
-// spell on the machine falls on all alike.
-void sixteen_layers(double& t1, double& t4, double& read4) {
+// One and four workers, and the plain reads, one frame each in turn, many
+// times over; each takes its fastest frame. On a shared machine other
+// programs slow some frames down (a few times over, at moments), so the
+// fastest of many single frames is what the composition itself costs, and
+// the turns let a busy spell fall on all alike. The median four-worker
+// frame is printed too, for the machine's mood during the run.
+struct Sixteen {
+  double t1 = 1e30, t4 = 1e30, read1 = 1e30, read4 = 1e30, t4_median = 0;
+};
+
+Sixteen sixteen_layers() {
   Frame one(1), four(4);
   for (Frame* f : {&one, &four})
     for (int i = 0; i < 16; ++i) f->add(i, 1280, 720, 0, 0, true);
-  t1 = t4 = read4 = 1e30;
+  Sixteen r;
   volatile std::uint64_t sink = 0;
-  for (int round = 0; round < 9; ++round) {
-    t1 = std::min(t1, bench::seconds_per_call([&] { one.whole(); one.compose(); }, 0.05, 1));
-    t4 = std::min(t4, bench::seconds_per_call([&] { four.whole(); four.compose(); }, 0.05, 1));
-    read4 = std::min(read4, bench::seconds_per_call([&] { sink = sink + read_sources(four); }, 0.05, 1));
+  for (Frame* f : {&one, &four}) {
+    f->whole();
+    f->compose();
   }
+  std::vector<double> frames4;
+  for (int round = 0; round < 300; ++round) {
+    r.t1 = std::min(r.t1, bench::seconds_of([&] { one.whole(); one.compose(); }));
+    frames4.push_back(bench::seconds_of([&] { four.whole(); four.compose(); }));
+    r.t4 = std::min(r.t4, frames4.back());
+    r.read1 = std::min(r.read1, bench::seconds_of([&] { sink = sink + read_sources(one); }));
+    r.read4 = std::min(r.read4, bench::seconds_of([&] { sink = sink + read_sources(four); }));
+  }
+  std::nth_element(frames4.begin(), frames4.begin() + frames4.size() / 2, frames4.end());
+  r.t4_median = frames4[frames4.size() / 2];
+  return r;
 }
 
 }  // namespace
 
 int main() {
-  double t1 = 0, t4 = 0, read4 = 0;
-  sixteen_layers(t1, t4, read4);
-  std::printf("BENCH frame720_16_alpha_layers_1_worker %.2f ms\n", t1 * 1e3);
-  std::printf("BENCH frame720_16_alpha_layers_4_workers %.2f ms\n", t4 * 1e3);
-  std::printf("BENCH frame720_plain_read_4_threads %.2f ms\n", read4 * 1e3);
+  const Sixteen s = sixteen_layers();
+  std::printf("BENCH frame720_16_alpha_layers_1_worker %.2f ms\n", s.t1 * 1e3);
+  std::printf("BENCH frame720_16_alpha_layers_4_workers %.2f ms\n", s.t4 * 1e3);
+  std::printf("BENCH frame720_16_alpha_layers_4_workers_median %.2f ms\n", s.t4_median * 1e3);
+  std::printf("BENCH frame720_plain_read_1_thread %.2f ms\n", s.read1 * 1e3);
+  std::printf("BENCH frame720_plain_read_4_threads %.2f ms\n", s.read4 * 1e3);
   // How close composition comes to only reading its sources (1 = as fast).
-  std::printf("RATIO frame720_compose_vs_plain_read %.2f\n", read4 / t4);
-  std::printf("RATIO frame720_budget %.2f\n", (1000.0 / 60.0) / (t4 * 1e3));
-  std::printf("RATIO worker_scaling_1_to_4 %.2f\n", t1 / t4);
+  std::printf("RATIO frame720_compose_vs_plain_read %.2f\n", s.read4 / s.t4);
+  std::printf("RATIO frame720_budget %.2f\n", (1000.0 / 60.0) / (s.t4 * 1e3));
+  std::printf("RATIO worker_scaling_1_to_4 %.2f\n", s.t1 / s.t4);
+  // What the machine's memory allows: how far merely reading the sources
+  // speeds up from one thread to four (a bound on the scaling above).
+  std::printf("RATIO plain_read_scaling_1_to_4 %.2f\n", s.read1 / s.read4);
 
   {
     // The same frame with all sixteen names sharing one buffer, so the
