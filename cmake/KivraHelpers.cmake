@@ -8,6 +8,13 @@
 add_library(kivra_options INTERFACE)
 target_include_directories(kivra_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(kivra_options INTERFACE -Wall -Wextra)
+# GCC 12 warns of overlapping copies inside the standard library's own
+# string concatenation once it is inlined in optimised builds (a known false
+# report of that release); our own code never reaches it otherwise.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(kivra_options INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Wno-restrict>)
+endif()
 if(KIVRA_WERROR)
   target_compile_options(kivra_options INTERFACE -Werror)
 endif()
