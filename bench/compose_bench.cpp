@@ -142,8 +142,9 @@ int main() {
   std::printf("RATIO frame720_compose_vs_plain_read %.2f\n", s.read4 / s.t4);
   std::printf("RATIO frame720_budget %.2f\n", (1000.0 / 60.0) / (s.t4 * 1e3));
   std::printf("RATIO worker_scaling_1_to_4 %.2f\n", s.t1 / s.t4);
-  // What the machine's memory allows: how far merely reading the sources
-  // speeds up from one thread to four (a bound on the scaling above).
+  // The memory's own scaling: how far merely reading the sources speeds up
+  // from one thread to four. Four workers are bound by reading the sources
+  // (see the ratio to the plain read above), one worker by the blending.
   std::printf("RATIO plain_read_scaling_1_to_4 %.2f\n", s.read1 / s.read4);
 
   {
