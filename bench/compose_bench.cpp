@@ -96,7 +96,29 @@ std::uint64_t read_sources(Frame& f) {
   return all;
 }
 
-// One and four workers, and the plain reads, one frame each in turn, many
+// The other peer: a job that only computes, in registers (eight independent
+// chains of wrapping 16-bit multiply-adds, no memory), in four equal parts on the
+// pool's threads. How much sooner four threads finish it than one is what
+// this machine's processors give to parallel work apart from memory (a
+// shared machine may run the four on processors that share their cores).
+std::uint64_t compute_only(WorkerPool& pool) {
+  using Lanes = std::uint16_t __attribute__((vector_size(16)));
+  constexpr int parts = 4;
+  constexpr long steps_per_part = 1 << 17;
+  std::uint64_t sums[parts] = {};
+  pool.run(job_band, parts, [&](unsigned part, unsigned) {
+    Lanes a[8];
+    for (int i = 0; i < 8; ++i) a[i] = Lanes{} + static_cast<std::uint16_t>(i + part + 1);
+    for (long k = 0; k < steps_per_part; ++k)
+      for (int i = 0; i < 8; ++i) a[i] = a[i] * 3 + a[(i + 1) & 7];
+    Lanes all = a[0];
+    for (int i = 1; i < 8; ++i) all += a[i];
+    sums[part] = static_cast<std::uint16_t>(all[0]);
+  });
+  return sums[0] + sums[1] + sums[2] + sums[3];
+}
+
+// One and four workers, and the two peers, one frame each in turn, many
 // times over; each takes its fastest frame. On a shared machine other
 // programs slow some frames down (a few times over, at moments), so the
 // fastest of many single frames is what the composition itself costs, and
@@ -104,6 +126,7 @@ std::uint64_t read_sources(Frame& f) {
 // frame is printed too, for the machine's mood during the run.
 struct Sixteen {
   double t1 = 1e30, t4 = 1e30, read1 = 1e30, read4 = 1e30, t4_median = 0;
+  double compute1 = 1e30, compute4 = 1e30;
 };
 
 Sixteen sixteen_layers() {
@@ -116,13 +139,22 @@ Sixteen sixteen_layers() {
     f->whole();
     f->compose();
   }
+  // Each timing on four threads starts with the workers awake (an empty job
+  // just before it), as the one-thread timings need no waking: the wake-up
+  // of sleeping workers is timed on its own below.
+  auto awake = [&](auto&& f) {
+    four.pool.run(job_band, [](unsigned, unsigned) {});
+    return bench::seconds_of(f);
+  };
   std::vector<double> frames4;
   for (int round = 0; round < 300; ++round) {
     r.t1 = std::min(r.t1, bench::seconds_of([&] { one.whole(); one.compose(); }));
-    frames4.push_back(bench::seconds_of([&] { four.whole(); four.compose(); }));
+    frames4.push_back(awake([&] { four.whole(); four.compose(); }));
     r.t4 = std::min(r.t4, frames4.back());
     r.read1 = std::min(r.read1, bench::seconds_of([&] { sink = sink + read_sources(one); }));
-    r.read4 = std::min(r.read4, bench::seconds_of([&] { sink = sink + read_sources(four); }));
+    r.read4 = std::min(r.read4, awake([&] { sink = sink + read_sources(four); }));
+    r.compute1 = std::min(r.compute1, bench::seconds_of([&] { sink = sink + compute_only(one.pool); }));
+    r.compute4 = std::min(r.compute4, awake([&] { sink = sink + compute_only(four.pool); }));
   }
   std::nth_element(frames4.begin(), frames4.begin() + frames4.size() / 2, frames4.end());
   r.t4_median = frames4[frames4.size() / 2];
@@ -142,10 +174,14 @@ int main() {
   std::printf("RATIO frame720_compose_vs_plain_read %.2f\n", s.read4 / s.t4);
   std::printf("RATIO frame720_budget %.2f\n", (1000.0 / 60.0) / (s.t4 * 1e3));
   std::printf("RATIO worker_scaling_1_to_4 %.2f\n", s.t1 / s.t4);
-  // The memory's own scaling: how far merely reading the sources speeds up
-  // from one thread to four. Four workers are bound by reading the sources
-  // (see the ratio to the plain read above), one worker by the blending.
+  // What the machine gives four threads over one: merely reading the
+  // sources (four workers are bound by it: see the ratio to the plain read
+  // above), and computing in registers alone. The scaling of a frame cannot
+  // pass the larger of the two.
+  std::printf("BENCH compute_only_1_thread %.2f ms\n", s.compute1 * 1e3);
+  std::printf("BENCH compute_only_4_threads %.2f ms\n", s.compute4 * 1e3);
   std::printf("RATIO plain_read_scaling_1_to_4 %.2f\n", s.read1 / s.read4);
+  std::printf("RATIO compute_scaling_1_to_4 %.2f\n", s.compute1 / s.compute4);
 
   {
     // The same frame with all sixteen names sharing one buffer, so the
