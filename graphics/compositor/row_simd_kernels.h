@@ -194,13 +194,14 @@ struct Kernels {
       std::uint8_t* t = target + 4 * p;
       const std::uint8_t* s = source + 4 * p;
       R s8[block_vectors];
-      s8[0] = V::load(s);
-      R any = s8[0];
-      for (int v = 1; v < block_vectors; ++v) {
-        s8[v] = V::load(s + 4 * V::pixels * v);
-        any = V::or_(any, s8[v]);
+      for (int v = 0; v < block_vectors; ++v) s8[v] = V::load(s + 4 * V::pixels * v);
+      // The rest of the block is looked at only when its first vector is
+      // transparent, so blocks with visible pixels cost a single test.
+      if (V::alpha_none(s8[0])) {
+        R rest = s8[1];
+        for (int v = 2; v < block_vectors; ++v) rest = V::or_(rest, s8[v]);
+        if (V::alpha_none(rest)) continue;
       }
-      if (V::alpha_none(any)) continue;
       for (int v = 0; v < block_vectors; ++v) blend_loaded(t + 4 * V::pixels * v, s8[v]);
     }
     over_row<false>(target + 4 * p, source + 4 * p, nullptr, pixels - p,
