@@ -51,32 +51,45 @@ void pass(const RowRoutines& r, Family f, int mode, int o, const MaskWeights& w,
 int main() {
   blend_tables();
   const MaskWeights weights = build_mask_weights(256, 128, 64);
-  const int modes[] = {blend_normal, blend_add, blend_multiply, blend_screen, blend_soft_light};
-  const char* mode_name[] = {"normal", "add", "multiply", "screen", "soft_light"};
+  const char* mode_name[blend_mode_count] = {
+      "normal", "add", "subtract", "multiply", "divide", "screen", "lighten",
+      "darken", "difference", "exclusion", "overlay", "colour_dodge", "colour_burn",
+      "linear_burn", "hard_light", "soft_light", "vivid_light", "linear_light", "pin_light"};
+  // Every routine: mode x family x opacity (the masked alpha family has no
+  // opacity of its own) through `each`.
+  auto each_routine = [&](auto&& each) {
+    for (int f = 0; f < 4; ++f)
+      for (int mode = 0; mode < blend_mode_count; ++mode)
+        for (int o : {256, 128}) {
+          if (f == masked_alpha && o != 256) continue;
+          each(Family(f), mode, o);
+        }
+  };
+
+  // Rows of 1280 and 1279 pixels in the first cache level, every tier.
   Buffers in_cache(1280, 4), odd(1279, 4);
   for (RowTier tier : {RowTier::scalar, RowTier::sse2, RowTier::avx2}) {
     if (!row_tier_supported(tier)) continue;
     const RowRoutines& r = row_routines(tier);
-    for (int f = 0; f < 4; ++f)
-      for (int mi = 0; mi < 5; ++mi)
-        for (int o : {256, 128}) {
-          if (f == masked_alpha && o != 256) continue;
-          for (Buffers* b : {&in_cache, &odd}) {
-            const double t = bench::seconds_per_call([&] { pass(r, Family(f), modes[mi], o, weights, *b); }, 0.004);
-            std::printf("BENCH blend_%s_%s_%s_o%d_w%d %.0f Mpx/s\n", row_tier_name(tier),
-                        family_name[f], mode_name[mi], o, b->width,
-                        b->width * b->height / t / 1e6);
-          }
-        }
+    each_routine([&](Family f, int mode, int o) {
+      for (Buffers* b : {&in_cache, &odd}) {
+        const double t = bench::seconds_per_call([&] { pass(r, f, mode, o, weights, *b); }, 0.004, 5);
+        std::printf("BENCH blend_%s_%s_%s_o%d_w%d %.0f Mpx/s\n", row_tier_name(tier),
+                    family_name[f], mode_name[mode], o, b->width, b->width * b->height / t / 1e6);
+      }
+    });
   }
 
-  // Frame-sized buffers: out of the first cache levels (3840 x 2160 in DRAM).
+  // Frame-sized buffers out of the caches (3840 x 2160, in memory), the
+  // tier this processor draws with.
   const RowTier best = best_row_tier(true, true);
   const RowRoutines& r = row_routines(best);
   Buffers uhd(3840, 2160);
-  const double t_uhd = bench::seconds_per_call([&] { pass(r, alpha, blend_normal, 256, weights, uhd); }, 0.05);
-  std::printf("BENCH blend_%s_alpha_normal_3840x2160 %.0f Mpx/s\n", row_tier_name(best),
-              3840.0 * 2160 / t_uhd / 1e6);
+  each_routine([&](Family f, int mode, int o) {
+    const double t = bench::seconds_per_call([&] { pass(r, f, mode, o, weights, uhd); }, 0.02, 3);
+    std::printf("BENCH blend_%s_%s_%s_o%d_3840x2160 %.0f Mpx/s\n", row_tier_name(best),
+                family_name[f], mode_name[mode], o, 3840.0 * 2160 / t / 1e6);
+  });
 
   Buffers hd(1280, 720);
   // The blend and a copy of the same bytes between the same warm buffers,
