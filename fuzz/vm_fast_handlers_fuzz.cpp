@@ -296,21 +296,12 @@ struct Run {
   std::unique_ptr<vm::Vm> machine;
 
   Run(const compiled::ScriptBody& body, const std::int64_t (&initial)[kIntCount], bool general) {
-    auto declare = [&](std::uint16_t n, std::uint8_t type, std::vector<std::uint32_t> dims, std::int64_t v) {
-      compiled::VariableDecl d;
-      d.var = n;
-      d.type = type;
-      d.dims = std::move(dims);
-      d.initial_integer = v;
-      d.initial_real = static_cast<double>(v);
-      program.declare(d);
-    };
-    for (std::uint16_t k = 0; k < kIntCount; ++k) declare(kInts + k, vm::type_integer, {}, initial[k]);
-    declare(kReal, vm::type_real, {}, initial[0]);
-    declare(kText, vm::type_text, {}, 0);
-    declare(kArray, vm::type_integer, {3}, initial[1]);
-    declare(kHits, vm::type_integer, {kHitSlots}, 0);
-    declare(kGuard, vm::type_integer, {1}, 0);
+    for (std::uint16_t k = 0; k < kIntCount; ++k) program.declare_global(kInts + k, vm::type_integer, {}, initial[k]);
+    program.declare_global(kReal, vm::type_real, {}, initial[0]);
+    program.declare_global(kText, vm::type_text, {}, 0);
+    program.declare_global(kArray, vm::type_integer, {3}, initial[1]);
+    program.declare_global(kHits, vm::type_integer, {kHitSlots}, 0);
+    program.declare_global(kGuard, vm::type_integer, {1}, 0);
     program.set_highest_variable(1100);
     program.add_file(0, "main", body);
     program.add_label("SYSTEM_START", 0, 0);

@@ -22,18 +22,11 @@ struct Target {
   std::unique_ptr<vm::Vm> machine;
 
   Target() {
-    auto declare = [&](std::uint16_t n, std::uint8_t type, std::vector<std::uint32_t> dims) {
-      compiled::VariableDecl d;
-      d.var = n;
-      d.type = type;
-      d.dims = std::move(dims);
-      program.declare(d);
-    };
-    declare(10, vm::type_text, {});         // a system variable
-    declare(1000, vm::type_integer, {});
-    declare(1001, vm::type_integer, {3, 4});
-    declare(1002, vm::type_text, {2});
-    declare(1003, vm::type_real, {2, 2, 2});
+    program.declare_global(10, vm::type_text, {});         // a system variable
+    program.declare_global(1000, vm::type_integer, {});
+    program.declare_global(1001, vm::type_integer, {3, 4});
+    program.declare_global(1002, vm::type_text, {2});
+    program.declare_global(1003, vm::type_real, {2, 2, 2});
     program.set_highest_variable(1010);
     compiled::ScriptBody body;
     body.instructions.push_back({13, 0, 0});

@@ -38,18 +38,21 @@ Result run_kivra(const std::string& args) {
   return r;
 }
 
+// A game that only waits, frame after frame.
+constexpr const char* idle_game = R"(
+.label SYSTEM_START
+loop
+  wait frames=1
+end
+)";
+
 struct CliTest : ::testing::Test {
   test::TempFolder game, locks;
   std::string lock_option() { return "--set lock_folder=" + quote(locks.path().string()); }
 };
 
 TEST_F(CliTest, RunsAGameFolderHeadlessForAFixedNumberOfFrames) {
-  fixture::GameFolder compiled(R"(
-.label SYSTEM_START
-loop
-  wait frames=1
-end
-)");
+  fixture::GameFolder compiled(idle_game);
   auto shot = game.path() / "shot.png";
   Result r = run_kivra("--headless --fake-clock --frames 120 --screenshot " + quote(shot.string()) + " " +
                        lock_option() + " " + quote(compiled.path().string()));
@@ -61,12 +64,7 @@ end
 }
 
 TEST_F(CliTest, AScreenshotThatCannotBeWrittenIsNamedAndFailsTheRun) {
-  fixture::GameFolder compiled(R"(
-.label SYSTEM_START
-loop
-  wait frames=1
-end
-)");
+  fixture::GameFolder compiled(idle_game);
   auto shot = game.path() / "absent" / "shot.png";
   Result r = run_kivra("--headless --fake-clock --frames 5 --screenshot " + quote(shot.string()) + " " +
                        lock_option() + " " + quote(compiled.path().string()));

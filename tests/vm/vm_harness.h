@@ -92,13 +92,7 @@ struct Harness {
 
   void declare(std::uint16_t number, std::uint8_t type, std::vector<std::uint32_t> dims = {},
                std::int64_t initial = 0) {
-    compiled::VariableDecl d;
-    d.var = number;
-    d.type = type;
-    d.dims = std::move(dims);
-    d.initial_integer = initial;
-    d.initial_real = static_cast<double>(initial);
-    program.declare(d);
+    program.declare_global(number, type, std::move(dims), initial);
   }
   void declare_int(std::uint16_t n, std::int64_t initial = 0) { declare(n, type_integer, {}, initial); }
 

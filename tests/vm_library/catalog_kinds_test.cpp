@@ -31,19 +31,12 @@ TEST(UncataloguedArguments, TextsRealsAndTargetsAreEvaluatedAsNeeded) {
   MemoryProgram program;
   // No catalogue entries for the library's commands.
   for (int c : {60, 102, 103}) program.mutable_commands().commands.at(static_cast<std::size_t>(c)).arguments.clear();
-  auto declare = [&](std::uint16_t n, std::uint8_t type, std::vector<std::uint32_t> dims = {}) {
-    compiled::VariableDecl d;
-    d.var = n;
-    d.type = type;
-    d.dims = std::move(dims);
-    program.declare(d);
-  };
-  declare(R, type_integer);
-  declare(NAMES, type_text, {3});
-  declare(OUT, type_integer);
-  declare(REALS, type_real, {3});
-  declare(OUT2, type_integer);
-  declare(U, type_text);
+  program.declare_global(R, type_integer);
+  program.declare_global(NAMES, type_text, {3});
+  program.declare_global(OUT, type_integer);
+  program.declare_global(REALS, type_real, {3});
+  program.declare_global(OUT2, type_integer);
+  program.declare_global(U, type_text);
   kbn::BodyBuilder b;
   ExpressionEncoder second;
   second.open_index(NAMES).integer(2).op(')');

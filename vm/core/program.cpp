@@ -69,6 +69,17 @@ void MemoryProgram::declare(compiled::VariableDecl decl) {
   decls_.decls.push_back(std::move(decl));
 }
 
+void MemoryProgram::declare_global(std::uint16_t number, std::uint8_t type,
+                                   std::vector<std::uint32_t> dims, std::int64_t initial) {
+  compiled::VariableDecl d;
+  d.var = number;
+  d.type = type;
+  d.dims = std::move(dims);
+  d.initial_integer = initial;
+  d.initial_real = static_cast<double>(initial);
+  declare(std::move(d));
+}
+
 int MemoryProgram::loads(std::uint16_t file) const {
   auto it = loads_.find(file);
   return it == loads_.end() ? 0 : it->second;

@@ -67,6 +67,10 @@ public:
   void add_label(std::string name, std::uint16_t file, std::uint32_t ip,
                  std::uint8_t block_depth = 0, std::uint8_t loop_depth = 0);
   void declare(compiled::VariableDecl decl);
+  // A global variable whose elements start at `initial` (integer and real
+  // types alike; texts start empty).
+  void declare_global(std::uint16_t number, std::uint8_t type, std::vector<std::uint32_t> dims = {},
+                      std::int64_t initial = 0);
   void set_highest_variable(std::uint32_t v) { info_.highest_variable = v; }
   compiled::CommandCatalog& mutable_commands() { return commands_; }
   int loads(std::uint16_t file) const;
