@@ -176,8 +176,8 @@ int main() {
   std::printf("RATIO worker_scaling_1_to_4 %.2f\n", s.t1 / s.t4);
   // What the machine gives four threads over one: merely reading the
   // sources (four workers are bound by it: see the ratio to the plain read
-  // above), and computing in registers alone. The scaling of a frame cannot
-  // pass the larger of the two.
+  // above), and computing in registers alone (one worker is bound by the
+  // blending). A frame bound by these cannot scale much past them.
   std::printf("BENCH compute_only_1_thread %.2f ms\n", s.compute1 * 1e3);
   std::printf("BENCH compute_only_4_threads %.2f ms\n", s.compute4 * 1e3);
   std::printf("RATIO plain_read_scaling_1_to_4 %.2f\n", s.read1 / s.read4);
