@@ -26,6 +26,7 @@
 #include "graphics/decoders/png_decoder.h"
 #include "graphics/imaging/image_decoder_thread.h"
 #include "tests/decoders/test_images.h"
+#include "tests/libjpeg_reference.h"
 #include "tools/kcg/kcg_writer.h"
 #include "bench/bench_support.h"
 
@@ -115,24 +116,7 @@ Bytes encode_jpeg(const Bytes& rgb) {
   return out;
 }
 
-void bare_jpeg(const Bytes& file, Bytes& out) {
-  jpeg_decompress_struct d;
-  jpeg_error_mgr err;
-  d.err = jpeg_std_error(&err);
-  jpeg_create_decompress(&d);
-  jpeg_mem_src(&d, file.data(), file.size());
-  jpeg_read_header(&d, TRUE);
-  d.out_color_space = JCS_EXT_BGRA;
-  jpeg_start_decompress(&d);
-  JSAMPROW rows[8];
-  while (d.output_scanline < d.output_height) {
-    JDIMENSION y = d.output_scanline, n = std::min<JDIMENSION>(8, d.output_height - y);
-    for (JDIMENSION i = 0; i < n; ++i) rows[i] = out.data() + static_cast<std::size_t>(y + i) * kW * 4;
-    jpeg_read_scanlines(&d, rows, n);
-  }
-  jpeg_finish_decompress(&d);
-  jpeg_destroy_decompress(&d);
-}
+void bare_jpeg(const Bytes& file, Bytes& out) { kivra::test::libjpeg_decode(file, false, out); }
 
 void two_threads(const std::function<void()>& a, const std::function<void()>& b) {
   std::thread t(b);

@@ -8,13 +8,12 @@
 #include <cstdio>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "graphics/frame_archive/frame_archive.h"
 #include "graphics/frame_archive/frame_decoder.h"
 #include "graphics/imaging/image_decoder_thread.h"
 #include "tools/frame_archive/frame_archive_writer.h"
 #include "bench/bench_support.h"
+#include "tests/libjpeg_reference.h"
 
 namespace {
 
@@ -26,26 +25,6 @@ using kivra::bench::best_ms;
 // Each seed gives a frame of its own grain, so no two frames are alike.
 Bytes picture(int width, int height, int seed) {
   return kivra::bench::grain_gradient(width, height, kivra::bench::Alpha::ramp, static_cast<std::uint32_t>(seed));
-}
-
-// libjpeg-turbo alone: BGRA (or grey) rows into a reused buffer.
-void bare_decode(const Bytes& jpeg, Bytes& out, bool grey) {
-  jpeg_decompress_struct c;
-  jpeg_error_mgr e;
-  c.err = jpeg_std_error(&e);
-  jpeg_create_decompress(&c);
-  jpeg_mem_src(&c, jpeg.data(), jpeg.size());
-  jpeg_read_header(&c, TRUE);
-  c.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGRA;
-  jpeg_start_decompress(&c);
-  std::size_t stride = static_cast<std::size_t>(c.output_width) * c.output_components;
-  out.resize(stride * c.output_height);
-  while (c.output_scanline < c.output_height) {
-    JSAMPROW row = out.data() + stride * c.output_scanline;
-    jpeg_read_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_decompress(&c);
-  jpeg_destroy_decompress(&c);
 }
 
 struct NoReports : kivra::Reporter {
@@ -71,8 +50,8 @@ void frames(int width, int height, bool alpha, const char* label) {
   Bytes colour, grey;
   int g = 0;
   double bare = best_ms(20, [&] {
-    bare_decode(r.frames[g % 4].colour, colour, false);
-    if (alpha) bare_decode(r.frames[g % 4].alpha, grey, true);
+    kivra::test::libjpeg_decode(r.frames[g % 4].colour, false, colour);
+    if (alpha) kivra::test::libjpeg_decode(r.frames[g % 4].alpha, true, grey);
     ++g;
   });
   std::printf("BENCH frame_archive_show_%s %.2f ms\n", label, ours);

@@ -1,4 +1,5 @@
 #include "tests/decoders/test_images.h"
+#include "tests/libjpeg_reference.h"
 
 #include <jpeglib.h>
 #include <png.h>
@@ -154,22 +155,10 @@ Bytes encode_jpeg(int width, int height, int components, const Bytes& samples, i
 }
 
 Bgra reference_jpeg(const Bytes& jpeg) {
-  jpeg_decompress_struct d;
-  jpeg_error_mgr err;
-  d.err = jpeg_std_error(&err);
-  jpeg_create_decompress(&d);
-  jpeg_mem_src(&d, jpeg.data(), jpeg.size());
-  jpeg_read_header(&d, TRUE);
-  d.out_color_space = JCS_EXT_BGRA;
-  jpeg_start_decompress(&d);
-  Bgra out{static_cast<int>(d.output_width), static_cast<int>(d.output_height), {}};
-  out.pixels.resize(static_cast<std::size_t>(out.width) * out.height * 4);
-  while (d.output_scanline < d.output_height) {
-    JSAMPROW row = out.pixels.data() + static_cast<std::size_t>(d.output_scanline) * out.width * 4;
-    jpeg_read_scanlines(&d, &row, 1);
-  }
-  jpeg_finish_decompress(&d);
-  jpeg_destroy_decompress(&d);
+  Bgra out;
+  const kivra::test::JpegSize size = kivra::test::libjpeg_decode(jpeg, false, out.pixels);
+  out.width = size.width;
+  out.height = size.height;
   return out;
 }
 

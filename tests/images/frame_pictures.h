@@ -4,10 +4,9 @@
 // decode of a stream (BGRA for colour, the grey samples for alpha).
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>  // jpeglib.h needs FILE
 #include <vector>
 
-#include <jpeglib.h>
+#include "tests/libjpeg_reference.h"
 
 namespace kivra::testing_frames {
 
@@ -30,23 +29,11 @@ struct JpegReference {
 };
 
 inline JpegReference jpeg_reference(const std::vector<std::uint8_t>& jpeg, bool grey) {
-  jpeg_decompress_struct c;
-  jpeg_error_mgr e;
-  c.err = jpeg_std_error(&e);
-  jpeg_create_decompress(&c);
-  jpeg_mem_src(&c, jpeg.data(), jpeg.size());
-  jpeg_read_header(&c, TRUE);
-  c.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGRA;
-  jpeg_start_decompress(&c);
-  JpegReference r{static_cast<int>(c.output_width), static_cast<int>(c.output_height), c.output_components, {}};
-  const std::size_t stride = static_cast<std::size_t>(r.width) * r.components;
-  r.samples.resize(stride * r.height);
-  while (c.output_scanline < c.output_height) {
-    JSAMPROW row = r.samples.data() + c.output_scanline * stride;
-    jpeg_read_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_decompress(&c);
-  jpeg_destroy_decompress(&c);
+  JpegReference r;
+  const kivra::test::JpegSize size = kivra::test::libjpeg_decode(jpeg, grey, r.samples);
+  r.width = size.width;
+  r.height = size.height;
+  r.components = size.components;
   return r;
 }
 
