@@ -30,9 +30,7 @@ Scene busy_scene() {
   add.mode = blend_add;
   add.opacity = 128;
   add.pattern = gradient;
-  LayerSpec mask{"W0/mask", 0, 64, 32, 0, 0};
-  mask.pattern = blue_ramp;
-  mask.visible = false;
+  LayerSpec mask = hidden_mask(64, 32);
   LayerSpec masked{"W0/masked", 7, 64, 32, 10, 100};
   masked.pattern = gradient;
   masked.mask = "mask";
@@ -248,9 +246,7 @@ TEST(Compositor, MaskThresholdsSizesAndMissingPixels) {
   Scene s;
   s.width = 8;
   s.height = 2;
-  LayerSpec mask{"W0/mask", 0, 8, 2};
-  mask.pattern = blue_ramp;  // blue 0, 36, 72, ..., 255
-  mask.visible = false;
+  LayerSpec mask = hidden_mask(8, 2);  // blue 0, 36, 72, ..., 255
   LayerSpec l{"W0/l", 1, 8, 2};
   l.colour = 0xFFFFFFFF;
   l.mask = "mask";
@@ -430,10 +426,7 @@ TEST(Compositor, BandCompositionEqualsDrawingLayerByLayer) {
   Scene s;
   s.width = 301;
   s.height = 203;
-  LayerSpec mask{"W0/mask", 0, 64, 48};
-  mask.pattern = blue_ramp;
-  mask.visible = false;
-  s.layers.push_back(mask);
+  s.layers.push_back(hidden_mask(64, 48));
   const Pattern patterns[] = {gradient, checker, solid};
   const int opacities[] = {256, 128, 1, 0, 200};
   for (int i = 0; i < 48; ++i) {
@@ -471,10 +464,7 @@ TEST(Compositor, LongStretchesCoverEveryRow) {
   Scene s;
   s.width = 320;
   s.height = 3331;
-  LayerSpec mask{"W0/mask", 0, 320, 3331};
-  mask.pattern = blue_ramp;
-  mask.visible = false;
-  s.layers.push_back(mask);
+  s.layers.push_back(hidden_mask(320, 3331));
   for (int i = 0; i < 6; ++i) {
     // Full-screen layers and strips that straddle the stretch edges.
     const bool full = i < 3;

@@ -41,6 +41,15 @@ struct LayerSpec {
   int image_kind = 0;
 };
 
+// "W0/mask": a hidden w x h layer of blue ramps that masked layers name as
+// "mask" (drawn only as a mask).
+inline LayerSpec hidden_mask(int w, int h) {
+  LayerSpec mask{"W0/mask", 0, w, h};
+  mask.pattern = blue_ramp;
+  mask.visible = false;
+  return mask;
+}
+
 struct Scene {
   int width = 200, height = 150;
   std::vector<SetSpec> sets;
