@@ -32,7 +32,7 @@ double empty_frame_step_ns(const std::filesystem::path& game) {
   engine::EngineOptions o;
   o.game_folder = game;
   engine::Engine e(*plat, std::move(o));
-  e.frame_stages().present = [](engine::Engine&) { return 0; };  // no window copy: the shell alone
+  e.frame_stage(kivra::FrameStageId::present) = [] { return 0; };  // no window copy: the shell alone
   if (!e.enter() || !e.start_up()) return -1;
   const int frames = 200000;
   auto t0 = std::chrono::steady_clock::now();

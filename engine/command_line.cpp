@@ -52,6 +52,9 @@ CommandLineResult parse_command_line(const std::vector<std::string>& argv) {
     } else if (a == "--headless") {
       if (!no_value()) return fail("--headless takes no value");
       c.headless = true;
+    } else if (a == "--verbose") {
+      if (!no_value()) return fail("--verbose takes no value");
+      c.verbose = true;
     } else if (a == "--fake-clock") {
       if (!no_value()) return fail("--fake-clock takes no value");
       c.fake_clock = true;
@@ -95,6 +98,7 @@ std::string usage_text(const std::string& program) {
          "  --help               show this text and exit\n"
          "  --version            show the engine version and exit\n"
          "  --headless           run without a window; reports and boxes go to stderr\n"
+         "  --verbose            debug-level notes on stderr (always on with --headless)\n"
          "  --frames N           stop cleanly after N frames (exit code 0)\n"
          "  --fake-clock         a simulated clock: each frame takes exactly one frame period\n"
          "  --screenshot FILE    write the picture presented at the last frame to FILE (PNG)\n"

@@ -17,6 +17,7 @@ struct CommandLine {
   bool version = false;
   bool headless = false;
   bool fake_clock = false;
+  bool verbose = false;                 // debug-level notes on stderr
   std::optional<std::uint64_t> frames;  // stop cleanly after this many frames
   std::string screenshot;               // PNG written at the end of the run
   bool dump_variables = false;

@@ -12,6 +12,7 @@
 #include "engine/message_format.h"
 #include "engine/run_command.h"
 #include "engine/screenshot.h"
+#include "engine/startup_table.h"
 #include "engine/stream_report_log.h"
 #include "platform/single_instance.h"
 
@@ -50,14 +51,16 @@ Engine::Engine(platform::Platform& platform, EngineOptions options)
                                                       [this] { return debug_mode(); });
     reporter_.set_dialog(dialog_.get());
   }
-  build_steps();
+  bind_shell_steps();
 }
 
 Engine::~Engine() {
   // The subsystems go first: they use the reporter, the platform and the window.
   variable_dumper = nullptr;
   presented_frame = nullptr;
-  subsystems.reset();
+  for (auto& s : stages_) s = nullptr;
+  event_handlers_.clear();
+  modules_.reset();
   // A run that was entered but not shut down still gives its locks back.
   window_.reset();
   if (entered_ && platform_.instance) platform_.instance->release_all();
@@ -95,23 +98,69 @@ void Engine::show_message_utf8(const char* caption, const char* text) {
   show_message(cp932::from_utf8_lossy(caption), escaped);
 }
 
-bool Engine::replace_startup_step(std::string_view name, std::function<bool(Engine&)> run) {
-  for (auto& s : startup_)
-    if (name == s.name) {
-      s.run = std::move(run);
-      s.stand_in = false;
-      return true;
-    }
-  return false;
+// ---------------------------------------------------------------- modules
+
+class Engine::Binder final : public ModuleBinder {
+public:
+  Binder(Engine& engine, const char* module) : e_(engine), module_(module) {}
+
+  void startup(StartupStepId step, std::function<bool()> run) override {
+    const StartupStepInfo& info = startup_step_info(step);
+    BoundStep& slot = e_.startup_[static_cast<std::size_t>(step)];
+    // A wrong binding is kept out, so the step does what the table says.
+    bool sound = true;
+    if (slot.module) sound = problem("start-up step", info.name, std::string("already bound by ") + slot.module);
+    if (info.nothing_here) sound = problem("start-up step", info.name, "has nothing to do on this platform");
+    if (std::string_view(info.owner) != module_)
+      sound = problem("start-up step", info.name, std::string("belongs to ") + info.owner);
+    if (sound) slot = BoundStep{std::move(run), module_};
+  }
+  void shutdown(ShutdownStepId step, std::function<void()> run) override {
+    const ShutdownStepInfo& info = shutdown_step_info(step);
+    auto& slot = e_.shutdown_[static_cast<std::size_t>(step)];
+    bool sound = true;
+    if (slot) sound = problem("shutdown step", info.name, "already bound");
+    if (std::string_view(info.owner) != module_)
+      sound = problem("shutdown step", info.name, std::string("belongs to ") + info.owner);
+    if (sound) slot = std::move(run);
+  }
+  void frame(FrameStageId stage, std::function<int()> run) override {
+    const FrameStageInfo& info = frame_stage_info(stage);
+    auto& slot = e_.stages_[static_cast<std::size_t>(stage)];
+    bool sound = true;
+    if (slot) sound = problem("frame stage", info.name, "already bound");
+    if (std::string_view(info.owner) != module_)
+      sound = problem("frame stage", info.name, std::string("belongs to ") + info.owner);
+    if (sound) slot = std::move(run);
+  }
+  void event(std::function<void(const platform::Event&)> handle) override {
+    e_.event_handlers_.push_back(std::move(handle));
+  }
+  void commands(std::function<void(vm::Vm&)> install) override {
+    e_.command_installers_.push_back(std::move(install));
+  }
+
+private:
+  bool problem(const char* what, const char* name, const std::string& why) {
+    e_.binding_problems_.push_back(std::string(module_) + " binds the " + what + " \"" + name + "\", which " + why);
+    return false;
+  }
+  Engine& e_;
+  const char* module_;
+};
+
+void Engine::add_module(Module& module) {
+  Binder binder(*this, module.name());
+  module.bind(binder);
 }
 
-bool Engine::replace_shutdown_step(std::string_view name, std::function<void(Engine&)> run) {
-  for (auto& s : shutdown_)
-    if (name == s.name) {
-      s.run = std::move(run);
-      return true;
-    }
-  return false;
+StepStatus Engine::startup_status(StartupStepId step) const {
+  if (startup_[static_cast<std::size_t>(step)].module) return StepStatus::bound;
+  return startup_step_info(step).nothing_here ? StepStatus::nothing_here : StepStatus::not_built;
+}
+
+void Engine::install_module_commands(vm::Vm& vm) {
+  for (auto& install : command_installers_) install(vm);
 }
 
 // ---------------------------------------------------------------- entry
@@ -273,176 +322,130 @@ bool Engine::link_compiler() {
   return false;
 }
 
-void Engine::build_steps() {
-  auto stand_in = [](const char* name) { return StartupStep{name, [](Engine&) { return true; }, true}; };
-  auto step = [](const char* name, std::function<bool(Engine&)> run) { return StartupStep{name, std::move(run), false}; };
-  startup_ = {
-      step("copy command line",
-           [](Engine& e) {
-             e.command_line_table = script_command_line(e.platform_.process->program_path(), e.options_.game_args);
+void Engine::bind_shell_steps() {
+  using S = StartupStepId;
+  Binder b(*this, kShellOwner);
+  b.startup(S::copy_command_line,
+            [this] {
+             command_line_table = script_command_line(platform_.process->program_path(), options_.game_args);
              return true;
-           }),
-      stand_in("read user settings"),
-      stand_in("read save location"),
-      stand_in("select pixel routines"),
-      step("query system",
-           [](Engine& e) {
-             e.processor_count = static_cast<std::uint8_t>(std::min(255u, e.platform_.process->processor_count()));
-             e.worker_thread_count =
-                 std::min(e.worker_threads_max, std::max(e.worker_threads_min, e.processor_count));
-             if (e.platform_.windows) e.desktop = e.platform_.windows->desktop();
-             if (e.desktop.refresh_rate < 60) e.desktop.refresh_rate = -1;
+           });
+  b.startup(S::query_system,
+            [this] {
+             processor_count = static_cast<std::uint8_t>(std::min(255u, platform_.process->processor_count()));
+             worker_thread_count =
+                 std::min(worker_threads_max, std::max(worker_threads_min, processor_count));
+             if (platform_.windows) desktop = platform_.windows->desktop();
+             if (desktop.refresh_rate < 60) desktop.refresh_rate = -1;
              return true;
-           }),
-      step("check system version",
-           [](Engine& e) {
-             if (e.os_version_code >= 1 && e.os_version_code <= 19) {
-               e.show_message_utf8("エラー", "Windows95/NT3.5/NT4 では起動できません。");
+           });
+  b.startup(S::check_system_version,
+            [this] {
+             if (os_version_code >= 1 && os_version_code <= 19) {
+               show_message_utf8("エラー", "Windows95/NT3.5/NT4 では起動できません。");
                return false;
              }
              return true;
-           }),
-      step("build keys",
-           [](Engine& e) {
-             e.pack_name_table = pack_name_permutation(e.options_.settings);
-             e.script_key = kivra::engine::script_key(e.options_.settings);
-             return true;
-           }),
-      step("handle kvcfg and info", [](Engine& e) { return e.handle_kvcfg_and_info(); }),
-      stand_in("load libraries"),
-      stand_in("open packs"),
-      stand_in("check compression library"),
-      step("take folder lock", [](Engine& e) { return e.take_folder_lock(); }),
-      step("link compiler", [](Engine& e) { return e.link_compiler(); }),
-      stand_in("build lookup tables"),
-      step("test data folder",
-           [](Engine& e) {
+           });
+  b.startup(S::handle_settings_tool_and_info,
+            [this] { return handle_kvcfg_and_info(); });
+  b.startup(S::take_folder_lock,
+            [this] { return take_folder_lock(); });
+  b.startup(S::link_compiler,
+            [this] { return link_compiler(); });
+  b.startup(S::test_data_folder,
+            [this] {
              std::random_device rd;
-             auto probe = e.data_folder / ("ini" + std::to_string(rd()) + ".tmp");
+             auto probe = data_folder / ("ini" + std::to_string(rd()) + ".tmp");
              {
                std::ofstream out(probe, std::ios::binary | std::ios::trunc);
-               e.data_folder_read_only = !out;
+               data_folder_read_only = !out;
              }
              std::error_code ec;
              std::filesystem::remove(probe, ec);
              return true;
-           }),
-      stand_in("check program resource"),
-      stand_in("start file threads"),
-      stand_in("create window records"),
-      stand_in("read engine configuration"),
-      stand_in("desktop composition"),
-      step("window geometry",
-           [](Engine& e) {
-             int w = e.config_.screen_width, h = e.config_.screen_height;
-             if (e.screen_saver_mode && e.desktop.width > 0) {
-               w = e.desktop.width;
-               h = e.desktop.height;
+           });
+  b.startup(S::window_geometry,
+            [this] {
+             int w = config_.screen_width, h = config_.screen_height;
+             if (screen_saver_mode && desktop.width > 0) {
+               w = desktop.width;
+               h = desktop.height;
              }
-             e.window_width = w;
-             e.window_height = h;
-             if (e.desktop.width > 0 && e.desktop.height > 0 && (w > e.desktop.width || h > e.desktop.height)) {
-               e.window_width = e.desktop.width / 2;
-               e.window_height = e.desktop.height / 2;
+             window_width = w;
+             window_height = h;
+             if (desktop.width > 0 && desktop.height > 0 && (w > desktop.width || h > desktop.height)) {
+               window_width = desktop.width / 2;
+               window_height = desktop.height / 2;
              }
              return true;
-           }),
-      step("allocate screen buffer",
-           [](Engine& e) {
-             const int w = e.config_.screen_width, h = e.config_.screen_height;
+           });
+  b.startup(S::allocate_screen_buffer,
+            [this] {
+             const int w = config_.screen_width, h = config_.screen_height;
              if (w > 8192) {
                const std::vector<ReportArg> a{std::int64_t{w}, std::int64_t{h}};
-               e.show_message("", cp932::from_utf8_lossy("ＣＧサイズが大きすぎます。X=%d, Y=%d"), a);
-               e.reporter_.simple_plain(100010, true);
+               show_message("", cp932::from_utf8_lossy("ＣＧサイズが大きすぎます。X=%d, Y=%d"), a);
+               reporter_.simple_plain(100010, true);
                return true;
              }
              try {
-               e.screen_buffer.assign(4 * static_cast<std::size_t>(std::max(w, 0)) *
+               screen_buffer.assign(4 * static_cast<std::size_t>(std::max(w, 0)) *
                                               (static_cast<std::size_t>(std::max(h, 0)) + 1) + 4, 0);
              } catch (const std::bad_alloc&) {
-               e.reporter_.error_plain(104030, true, {std::string(), std::int64_t{w}, std::int64_t{h}});
+               reporter_.error_plain(104030, true, {std::string(), std::int64_t{w}, std::int64_t{h}});
              }
              return true;
-           }),
-      step("create main window",
-           [](Engine& e) {
+           });
+  b.startup(S::create_main_window,
+            [this] {
              platform::WindowOptions o;
-             o.title = e.config_.title.empty() ? " " : e.config_.title;
-             o.width = e.window_width;
-             o.height = e.window_height;
-             o.resizable = e.config_.resizable;
-             o.borderless = !e.config_.window_frame;
+             o.title = config_.title.empty() ? " " : config_.title;
+             o.width = window_width;
+             o.height = window_height;
+             o.resizable = config_.resizable;
+             o.borderless = !config_.window_frame;
              o.visible = false;
-             if (e.platform_.windows) e.window_ = e.platform_.windows->create_window(o);
-             if (!e.window_) {
-               e.show_message_utf8("エラー", "ウィンドウが生成できませんでした。");
+             if (platform_.windows) window_ = platform_.windows->create_window(o);
+             if (!window_) {
+               show_message_utf8("エラー", "ウィンドウが生成できませんでした。");
                return false;
              }
              return true;
-           }),
-      step("sync cursor",
-           [](Engine& e) {
-             e.platform_.windows->set_cursor_visible(false);
-             e.platform_.windows->set_cursor_visible(true);
+           });
+  b.startup(S::sync_cursor,
+            [this] {
+             platform_.windows->set_cursor_visible(false);
+             platform_.windows->set_cursor_visible(true);
              return true;
-           }),
-      step("raise timer resolution",
-           [](Engine& e) {
-             e.pacer_.reset();
+           });
+  b.startup(S::raise_timer_resolution,
+            [this] {
+             pacer_.reset();
              return true;
-           }),
-      stand_in("create object trees"),
-      stand_in("count joysticks"),
-      step("record start time",
-           [](Engine& e) {
-             e.start_time = local_now();
+           });
+  b.startup(S::record_start_time,
+            [this] {
+             start_time = local_now();
              return true;
-           }),
-      stand_in("load emote player"),
-      stand_in("start touch input"),
-      stand_in("load webp library"),
-      stand_in("write environment report"),
-      stand_in("start script system"),
-      stand_in("start worker pool"),
-      stand_in("start sound system"),
-      stand_in("start frame thread"),
-      stand_in("apply full screen"),
-      step("set time bases",
-           [](Engine& e) {
-             e.time_bases.fill(e.platform_.clock->now_ms());
-             return true;
-           }),
-      stand_in("start gpu renderer"),
-  };
+           });
+}
 
-  stages_.movie = [](Engine&) {};
-  stages_.input = [](Engine&) {};
-  stages_.walk_tasks = [](Engine&) { return 0; };
-  stages_.update_layers = [](Engine&) {};
-  stages_.compose = [](Engine&) { return 0; };
-  stages_.emote = [](Engine&) {};
-  stages_.menu_strip = [](Engine&) {};
-  stages_.present = [](Engine& e) {
-    if (e.window_ && !e.screen_buffer.empty() && e.config_.screen_width > 0 && e.config_.screen_height > 0)
-      e.window_->present_bgra(e.screen_buffer.data(), e.config_.screen_width, e.config_.screen_height,
-                              e.config_.screen_width * 4);
-    return 0;
-  };
-  stages_.popup_menu = [](Engine&) {};
-
-  auto quiet = [](const char* name) { return ShutdownStep{name, [](Engine&) {}}; };
-  shutdown_ = {
-      quiet("stop worker pool"),   quiet("stop file threads"), quiet("release gpu renderer"),
-      quiet("close movies"),       quiet("destroy menus"),     quiet("restore display mode"),
-      quiet("release text and caches"), quiet("free libraries"),
-  };
+void Engine::report_skipped_steps() {
+  if (!headless_ && !options_.verbose) return;
+  for (const StartupStepInfo& info : startup_table())
+    if (startup_status(info.id) == StepStatus::not_built)
+      *diag_ << "kivra: debug: start-up step " << info.number << " (" << info.name << ") skipped: "
+             << info.owner << " is not built yet\n";
 }
 
 bool Engine::start_up() {
   started_ = true;
-  for (auto& s : startup_) {
-    if (!s.run(*this)) {
-      failed_step_ = s.name;
+  report_skipped_steps();
+  for (const StartupStepInfo& info : startup_table()) {
+    const BoundStep& step = startup_[static_cast<std::size_t>(info.id)];
+    if (step.run && !step.run()) {
+      failed_step_ = info.name;
       return false;
     }
   }
@@ -477,7 +480,7 @@ void Engine::pump_events() {
       default:
         break;
     }
-    if (stages_.event) stages_.event(*this, ev);
+    for (auto& handle : event_handlers_) handle(ev);
   }
 }
 
@@ -499,6 +502,10 @@ void Engine::main_loop() {
 }
 
 int Engine::frame_step() {
+  auto stage = [this](FrameStageId id) {
+    const auto& run = stages_[static_cast<std::size_t>(id)];
+    return run ? run() : 0;
+  };
   ++frame_counter;
   if (minimised.load()) {
     // Nothing runs while minimised; sleeping a period keeps the loop from spinning.
@@ -506,29 +513,35 @@ int Engine::frame_step() {
     return 0;
   }
   if (quit_requested.load()) return 1;
-  stages_.movie(*this);
-  stages_.input(*this);
+  stage(FrameStageId::movie);
+  stage(FrameStageId::input);
   do {
     walk_restart = false;
     ++walk_counter;
-    if (stages_.walk_tasks(*this) != 0) quit_requested.store(true);
+    if (stage(FrameStageId::walk_tasks) != 0) quit_requested.store(true);
     if (quit_requested.load()) return 1;
   } while (walk_restart);
-  stages_.update_layers(*this);
+  stage(FrameStageId::update_layers);
   const bool draw = !present_skipped && (!window_movie_playing || draw_during_movie);
-  if (draw && stages_.compose(*this) != 0) return 1;
+  if (draw && stage(FrameStageId::compose) != 0) return 1;
   if (!first_frame_done) {
     first_frame_done = true;
     if (window_ && config_.visible_at_start) window_->show();
   }
   const bool skip = pacer_.pace();
-  stages_.emote(*this);
-  stages_.menu_strip(*this);
+  stage(FrameStageId::emote);
+  stage(FrameStageId::menu_strip);
   if (draw) {
-    if (stages_.present(*this) != 0) return 1;
+    if (stages_[static_cast<std::size_t>(FrameStageId::present)]) {
+      if (stage(FrameStageId::present) != 0) return 1;
+    } else if (window_ && !screen_buffer.empty() && config_.screen_width > 0 && config_.screen_height > 0) {
+      // No presentation bound: the window shows the screen buffer.
+      window_->present_bgra(screen_buffer.data(), config_.screen_width, config_.screen_height,
+                            config_.screen_width * 4);
+    }
     pacer_.count_present();
   }
-  stages_.popup_menu(*this);
+  stage(FrameStageId::popup_menu);
   present_skipped = skip;
   return quit_requested.load() ? 1 : 0;
 }
@@ -578,7 +591,8 @@ int Engine::shut_down() {
   wait_for(cache_worker_state, 9);
   wait_for(sound_thread_state, 1);
   wait_for(frame_thread_state, 9);
-  for (auto& s : shutdown_) s.run(*this);
+  for (auto& step : shutdown_)
+    if (step) step();
   reporter_.show_pending();  // a background thread's last report is still shown
   if (started_ && failed_step_.empty()) finish_run_outputs();
   window_.reset();

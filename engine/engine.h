@@ -5,15 +5,12 @@
 // entry checks (start guard, instance and folder locks), the start-up
 // sequence, the main loop with its frame step and pacing, and the shutdown.
 //
-// Subsystems hook in without editing this file:
-//  - start-up: each of the 39 steps is an entry of startup_steps(), in order;
-//    replace_startup_step("start script system", fn) swaps a stand-in for the
-//    real thing. A step returns false to end start-up.
-//  - frame: frame_stages() holds the stages the frame step calls in its fixed
-//    order (movie, input, task walk, layers, compose, E-mote, menu strip,
-//    present, pop-up menu).
-//  - shutdown: shutdown_steps() run in order after `quit requested` is set
-//    and the started threads have ended.
+// Subsystems plug in as modules (base/module.h): add_module() binds the
+// start-up steps, frame stages, shutdown steps, event handlers and command
+// installers a module offers, by the ids of engine/startup_table.h. The
+// shell binds its own steps the same way; a step nobody binds either has
+// nothing to do on this platform or waits for its subsystem (reported as
+// skipped in headless and verbose runs).
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -28,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/module.h"
 #include "base/report.h"
 #include "engine/command_line.h"
 #include "engine/debug_log.h"
@@ -53,6 +51,7 @@ struct EngineOptions {
   std::string dump_variables_file;
   EngineSettings settings;
   std::ostream* diagnostics = nullptr;    // report log and notes; nullptr: stderr
+  bool verbose = false;                   // debug-level notes (always on in headless runs)
 };
 
 // The game's engine configuration (its compiled settings file fills this;
@@ -76,36 +75,17 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFatal = 1;       // a fatal report or a failed start-up
 inline constexpr int kExitUsage = 2;       // bad command line or game folder
 
-// State of the subsystems bound into an engine (see install_subsystems);
-// the engine releases it first when it ends.
-struct SubsystemState {
-  virtual ~SubsystemState() = default;
+// Where a start-up step stands in this engine.
+enum class StepStatus : std::uint8_t {
+  bound,         // a module carries it out
+  nothing_here,  // nothing to do on this platform
+  not_built,     // its subsystem is not built yet: the step is skipped
 };
 
-struct StartupStep {
-  const char* name;
-  std::function<bool(Engine&)> run;
-  bool stand_in = true;  // succeeds without doing its subsystem's work yet
-};
-
-struct ShutdownStep {
-  const char* name;
-  std::function<void(Engine&)> run;
-};
-
-// The frame step's stages. A stage returning int returns nonzero to stop.
-struct FrameStages {
-  std::function<void(Engine&)> movie;         // advance a movie decoded into a layer
-  std::function<void(Engine&)> input;         // update the input state
-  std::function<int(Engine&)> walk_tasks;     // one scheduler walk; may set walk_restart
-  std::function<void(Engine&)> update_layers; // animation and dirty state
-  std::function<int(Engine&)> compose;        // compose the windows
-  std::function<void(Engine&)> emote;         // advance E-mote objects
-  std::function<void(Engine&)> menu_strip;    // show or hide the full-screen menu strip
-  std::function<int(Engine&)> present;        // present the windows, clear dirty state
-  std::function<void(Engine&)> popup_menu;    // track a requested pop-up menu
-  // Every platform event of the main loop, after the engine's own handling.
-  std::function<void(Engine&, const platform::Event&)> event;
+// A module that owns the engine's subsystem modules (engine/modules): the
+// engine releases it first when it ends.
+struct ModuleSet {
+  virtual ~ModuleSet() = default;
 };
 
 class Engine {
@@ -129,13 +109,25 @@ public:
   // started program): the window keeps answering and a close is seen.
   void pump_window_events() { pump_events(); }
 
-  std::vector<StartupStep>& startup_steps() { return startup_; }
-  bool replace_startup_step(std::string_view name, std::function<bool(Engine&)> run);
+  // Modules. add_module binds what the module offers; the module must
+  // outlive the engine's run. adopt_modules hands the engine the owner of
+  // the listed modules.
+  void add_module(Module& module);
+  void adopt_modules(std::unique_ptr<ModuleSet> modules) { modules_ = std::move(modules); }
+  StepStatus startup_status(StartupStepId step) const;
+  // The module that bound the step, or nullptr.
+  const char* startup_binder(StartupStepId step) const { return startup_[static_cast<std::size_t>(step)].module; }
+  // Binding mistakes (a step bound twice, by a module that does not own it,
+  // or one that has nothing to do here); empty when the wiring is sound.
+  const std::vector<std::string>& binding_problems() const { return binding_problems_; }
+  // A frame stage's bound work (empty: the stage does nothing); tests may
+  // wrap or replace it.
+  std::function<int()>& frame_stage(FrameStageId stage) { return stages_[static_cast<std::size_t>(stage)]; }
+  // Every module's commands into the machine (the script system calls it
+  // before the scripts load).
+  void install_module_commands(vm::Vm& vm);
   // Name of the step that ended start-up, empty when all succeeded.
   const std::string& failed_step() const { return failed_step_; }
-  FrameStages& frame_stages() { return stages_; }
-  std::vector<ShutdownStep>& shutdown_steps() { return shutdown_; }
-  bool replace_shutdown_step(std::string_view name, std::function<void(Engine&)> run);
 
   // Services.
   platform::Platform& platform() { return platform_; }
@@ -167,7 +159,6 @@ public:
   std::uint8_t worker_thread_count = 1;
   std::uint8_t worker_threads_min = 1, worker_threads_max = 4;
   platform::DesktopMetrics desktop;
-  std::array<std::uint32_t, 4> time_bases{};
   EmbeddedData embedded;
   bool embedded_data_mode = false;
   bool packaged_mode = false;
@@ -186,8 +177,6 @@ public:
   std::atomic<std::uint8_t> cache_worker_state{kThreadNotStarted};
   std::atomic<std::uint8_t> sound_thread_state{kThreadNotStarted};
   std::atomic<std::uint8_t> frame_thread_state{kThreadNotStarted};
-  std::array<std::uint8_t, 256> pack_name_table{};
-  std::uint32_t script_key = 0;
 
   // Runs a program and waits for it; returns its exit status (-1: not started).
   using CommandRunner = std::function<int(const std::vector<std::string>& argv, const std::string& folder)>;
@@ -201,8 +190,6 @@ public:
   std::function<std::optional<PresentedFrame>(Engine&)> presented_frame;
   // Writes the script variables for --dump-variables (the script system sets it).
   std::function<void(Engine&, std::ostream&)> variable_dumper;
-  // The bound subsystems' state; their steps and stages refer to it.
-  std::unique_ptr<SubsystemState> subsystems;
   std::ostream& diagnostics() { return *diag_; }
 
   // Names of the locks of this run (game folder + program name; game folder).
@@ -210,7 +197,9 @@ public:
   std::string folder_lock_name() const;
 
 private:
-  void build_steps();
+  class Binder;
+  void bind_shell_steps();
+  void report_skipped_steps();
   void pump_events();
   bool handle_kvcfg_and_info();
   bool link_compiler();
@@ -231,9 +220,17 @@ private:
   GameConfig config_;
   bool headless_ = true;
   std::unique_ptr<platform::Window> window_;
-  std::vector<StartupStep> startup_;
-  std::vector<ShutdownStep> shutdown_;
-  FrameStages stages_;
+  struct BoundStep {
+    std::function<bool()> run;
+    const char* module = nullptr;
+  };
+  std::array<BoundStep, startup_step_count> startup_{};
+  std::array<std::function<void()>, shutdown_step_count> shutdown_{};
+  std::array<std::function<int()>, frame_stage_count> stages_{};
+  std::vector<std::function<void(const platform::Event&)>> event_handlers_;
+  std::vector<std::function<void(vm::Vm&)>> command_installers_;
+  std::vector<std::string> binding_problems_;
+  std::unique_ptr<ModuleSet> modules_;
   std::string failed_step_;
   std::ostream* diag_;
   int exit_code_ = kExitOk;

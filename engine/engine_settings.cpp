@@ -99,6 +99,11 @@ bool apply_setting(EngineSettings& s, std::string_view key, std::string_view val
     auto mask = parse_mask(value);
     if (!mask) return bad("expected 32 hex digits (16 bytes)");
     s.frame_archive_mask = *mask;
+  } else if (key == "pixel_routines") {
+    if (value != "" && value != "scalar" && value != "sse2" && value != "avx2") {
+      return bad("expected scalar, sse2 or avx2");
+    }
+    s.pixel_routines = value;
   } else if (key == "editor") {
     s.editor = value;
   } else if (key == "compile_command") {

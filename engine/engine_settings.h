@@ -43,6 +43,9 @@ struct EngineSettings {
   // checked to be plain names when the save folder is placed.
   std::string save_maker = "KIVRA";
   std::string save_game = "Game";
+  // Forces the pixel-routine tier ("scalar", "sse2", "avx2") for tests and
+  // bug reports; empty: chosen from the processor and the user settings.
+  std::string pixel_routines;
 
   EngineSettings();
 };

@@ -8,7 +8,7 @@
 #include "engine/embedded_data.h"
 #include "engine/engine.h"
 #include "engine/game_folder.h"
-#include "engine/subsystems.h"
+#include "engine/modules/game_modules.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 
@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
   options.screenshot = cl.screenshot;
   options.dump_variables = cl.dump_variables;
   options.dump_variables_file = cl.dump_variables_file;
+  options.verbose = cl.verbose;
   std::vector<std::string> problems;
   engine::load_settings_file(options.settings, folder / engine::kSettingsFileName, problems);
   for (const auto& p : problems) std::cerr << "kivra: warning: " << p << "\n";
@@ -68,6 +69,6 @@ int main(int argc, char** argv) {
   po.lock_folder = options.settings.lock_folder;
   auto plat = platform::make_platform(po);
   engine::Engine engine(*plat, std::move(options));
-  engine::install_subsystems(engine);
+  engine::install_game_modules(engine);
   return engine.run();
 }

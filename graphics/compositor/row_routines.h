@@ -11,6 +11,7 @@
 // Tables A, B and C are indexed by routine_index(mode, opacity), D by mode.
 // Every tier (scalar, SSE2, AVX2) yields the same bytes; the tiers differ
 // only in speed. Routines take a pixel count and need no alignment.
+#include <optional>
 #include <cstdint>
 
 #include "graphics/compositor/blend_modes.h"
@@ -43,6 +44,20 @@ bool row_tier_supported(RowTier tier);
 // The tier for this processor: SIMD when either settings switch allows it
 // (the SSE and SSE2 switches install the same routines), AVX2 over SSE2.
 RowTier best_row_tier(bool allow_sse, bool allow_sse2);
+
+// What the processor offers the tiers.
+struct ProcessorFeatures {
+  bool sse = false;
+  bool sse2 = false;
+  bool avx2 = false;
+};
+ProcessorFeatures processor_features();
+// The tier start-up chooses: a forced tier when the processor has it (else
+// the best it has below it); otherwise SIMD when the processor has SSE and
+// the SSE switch allows it, or SSE2 and the SSE2 switch allows it (both
+// install the same routines), AVX2 over SSE2; else scalar.
+RowTier choose_row_tier(bool allow_sse, bool allow_sse2, ProcessorFeatures features,
+                        std::optional<RowTier> forced = std::nullopt);
 // The routines of a tier; an unsupported tier gives the scalar routines.
 const RowRoutines& row_routines(RowTier tier);
 

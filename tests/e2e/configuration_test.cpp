@@ -4,6 +4,8 @@
 // location file and the game's identity place the save folder.
 #include <gtest/gtest.h>
 
+#include "engine/startup_table.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,7 +28,7 @@ TEST(UserSettings, AGameWithoutItsSettingsFileDoesNotStart) {
   EXPECT_EQ(run.run(), engine::kExitFatal);
   EXPECT_NE(run.output().find("kvcfg.dat"), std::string::npos) << run.output();
   EXPECT_EQ(run.engine->frame_counter, 0u);
-  EXPECT_EQ(run.engine->failed_step(), "read user settings");
+  EXPECT_EQ(run.engine->failed_step(), engine::startup_step_info(StartupStepId::read_user_settings).name);
 }
 
 TEST(UserSettings, TheWorkerSwitchLimitsThePoolToOneThread) {
@@ -54,8 +56,8 @@ TEST(UserSettings, TheUserValueIsStoredBackAndARefusedValueChangesNothing) {
   game.write("kvcfg.dat", kbn::write_settings_fields(fields));
   GameRun run(game.path(), 2);
   ASSERT_EQ(run.run(), 0) << run.output();
-  auto& rt = run.runtime();
-  EXPECT_EQ(rt.configuration.user.user_value, 1);
+  auto& rt = run.modules().configuration;
+  EXPECT_EQ(rt.user().user_value, 1);
 
   struct Case {
     int value;
@@ -68,7 +70,7 @@ TEST(UserSettings, TheUserValueIsStoredBackAndARefusedValueChangesNothing) {
     const auto file = config::read_settings_fields(game.read("kvcfg.dat"));
     EXPECT_EQ(file[config::kUserValueIndex], c.stored) << c.value;
     EXPECT_EQ(file[config::kDrawingModeIndex], 3) << "the other fields stay";
-    EXPECT_EQ(rt.configuration.user.user_value, c.stored) << c.value;
+    EXPECT_EQ(rt.user().user_value, c.stored) << c.value;
   }
 }
 
@@ -97,11 +99,11 @@ TEST(SaveLocation, TheSaveFolderFollowsTheLocationFileAndTheGamesIdentity) {
     ASSERT_EQ(run.run(), 0) << c.what << "\n" << run.output();
     std::string expected = c.expected;
     if (expected.rfind("GAME/", 0) == 0) expected = game.path().string() + expected.substr(4);
-    auto& rt = run.runtime();
-    EXPECT_EQ(rt.configuration.save.path, expected) << c.what;
-    EXPECT_EQ(!rt.configuration.save.problem.empty(), c.problem) << c.what;
+    const config::EngineConfiguration& conf = run.modules().configuration.configuration();
+    EXPECT_EQ(conf.save.path, expected) << c.what;
+    EXPECT_EQ(!conf.save.problem.empty(), c.problem) << c.what;
     // Scripts see the same folder.
-    EXPECT_EQ(rt.system_context().save_folder, expected) << c.what;
+    EXPECT_EQ(run.modules().scripts.system_context().save_folder, expected) << c.what;
   }
 }
 

@@ -4,6 +4,8 @@
 // never a crash.
 #include <gtest/gtest.h>
 
+#include "engine/startup_table.h"
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -126,7 +128,7 @@ TEST(GameData, DamagedOrMissingCompiledFilesGiveTheirNumberAndName) {
     EXPECT_EQ(rc, engine::kExitFatal) << c.file << "\n" << out;
     EXPECT_NE(out.find(std::string("error ") + c.number), std::string::npos) << c.file << "\n" << out;
     EXPECT_NE(out.find(std::string("kvbin\\") + c.file), std::string::npos) << c.file << "\n" << out;
-    EXPECT_EQ(run.engine->failed_step(), "start script system") << c.file;
+    EXPECT_EQ(run.engine->failed_step(), engine::startup_step_info(StartupStepId::start_script_system).name) << c.file;
   }
 }
 

@@ -15,8 +15,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/game_runtime.h"
-#include "engine/subsystems.h"
+#include "engine/modules/game_modules.h"
 #include "platform/headless/recording_process.h"
 #include "platform/platform.h"
 #include "tests/engine/temp_folder.h"
@@ -48,12 +47,12 @@ struct GameRun {
     o.settings.lock_folder = locks.path().string();
     if (edit) edit(o);
     engine = std::make_unique<engine::Engine>(*platform, std::move(o));
-    engine::install_subsystems(*engine);
+    modules_ = &engine::install_game_modules(*engine);
   }
 
   int run() { return engine->run(); }
   std::string output() const { return out.str(); }
-  engine::GameRuntime& runtime() { return static_cast<engine::GameRuntime&>(*engine->subsystems); }
+  engine::GameModules& modules() { return *modules_; }
 
   // The values of each dumped script variable by number, as the dump
   // writes them ("10", "2,3,3,2", "\"text\"").
@@ -73,6 +72,9 @@ struct GameRun {
   std::unique_ptr<platform::Platform> platform;
   platform::RecordingProcess* process = nullptr;
   std::unique_ptr<engine::Engine> engine;
+
+private:
+  engine::GameModules* modules_ = nullptr;
 };
 
 }  // namespace kivra::e2e

@@ -39,7 +39,7 @@ Rgb expected_at(int px, int py, int x, int y, int opacity) {
 }
 
 Picture presented(GameRun& run) {
-  auto frame = run.runtime().presented_frame();
+  auto frame = run.modules().graphics.presented_frame();
   if (!frame) return {};
   return picture_of(frame->pixels, frame->width, frame->height, std::size_t(frame->width) * 4);
 }
@@ -105,14 +105,14 @@ TEST(Presentation, TheConfiguredScreenSizeAndTitleMakeTheWindow) {
   std::string title;
   platform::Size size;
   bool visible = false;
-  auto present = run.engine->frame_stages().present;
-  run.engine->frame_stages().present = [&](engine::Engine& e) {
+  auto present = run.engine->frame_stage(FrameStageId::present);
+  run.engine->frame_stage(FrameStageId::present) = [&, &e = *run.engine] {
     if (auto* w = dynamic_cast<platform::HeadlessWindow*>(e.main_window())) {
       title = w->title();
       size = w->size();
       visible = w->visible();
     }
-    return present(e);
+    return present();
   };
   ASSERT_EQ(run.run(), 0) << run.output();
   EXPECT_EQ(title, "dots");

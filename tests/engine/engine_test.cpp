@@ -7,6 +7,7 @@
 
 #include "base/cp932.h"
 #include "engine/error_dialog.h"
+#include "engine/startup_table.h"
 #include "engine_fixture.h"
 
 namespace kivra::engine {
@@ -30,35 +31,90 @@ struct EngineTest : ::testing::Test {
   Engine& engine() { return *run.engine; }
 };
 
-TEST_F(EngineTest, StartUpHasItsThirtyNineStepsInOrder) {
-  const auto& steps = engine().startup_steps();
-  ASSERT_EQ(steps.size(), 39u);
+TEST_F(EngineTest, StartUpHasItsThirtyNineStepsInOrderEachBoundOrAccountedFor) {
+  const auto steps = startup_table();
+  int number = 0;
   std::set<std::string> names;
-  for (const auto& s : steps) names.insert(s.name);
-  EXPECT_EQ(names.size(), 39u);
-  EXPECT_STREQ(steps[0].name, "copy command line");
-  EXPECT_STREQ(steps[11].name, "take folder lock");
-  EXPECT_STREQ(steps[12].name, "link compiler");
-  EXPECT_STREQ(steps[32].name, "start script system");
-  EXPECT_STREQ(steps[38].name, "start gpu renderer");
-  EXPECT_TRUE(steps[32].stand_in);
-  EXPECT_TRUE(engine().replace_startup_step("start script system", [](Engine&) { return true; }));
-  EXPECT_FALSE(engine().startup_steps()[32].stand_in);
-  EXPECT_FALSE(engine().replace_startup_step("no such step", [](Engine&) { return true; }));
+  for (const auto& s : steps) {
+    EXPECT_TRUE(s.number == number || s.number == number + 1) << s.name;
+    number = s.number;
+    names.insert(s.name);
+  }
+  EXPECT_EQ(number, 39);
+  EXPECT_EQ(names.size(), steps.size());
+  // The bare shell binds its own steps and nothing else.
+  for (const auto& s : steps) {
+    const bool shell = std::string_view(s.owner) == kShellOwner && !s.nothing_here;
+    EXPECT_EQ(engine().startup_status(s.id) == StepStatus::bound, shell) << s.name;
+  }
+  EXPECT_TRUE(engine().binding_problems().empty());
+}
+
+// A module standing in for a subsystem: binds what the test gives it.
+struct StandIn final : Module {
+  StandIn(const char* name, std::function<void(ModuleBinder&)> bind) : name_(name), bind_(std::move(bind)) {}
+  const char* name() const override { return name_; }
+  void bind(ModuleBinder& b) override { bind_(b); }
+  const char* name_;
+  std::function<void(ModuleBinder&)> bind_;
+};
+
+TEST_F(EngineTest, AModuleBindsOnlyWhatItOwnsAndOnlyOnce) {
+  StandIn scripts("scripts", [](ModuleBinder& b) {
+    b.startup(StartupStepId::start_script_system, [] { return true; });
+    b.frame(FrameStageId::walk_tasks, [] { return 0; });
+  });
+  engine().add_module(scripts);
+  EXPECT_EQ(engine().startup_status(StartupStepId::start_script_system), StepStatus::bound);
+  EXPECT_STREQ(engine().startup_binder(StartupStepId::start_script_system), "scripts");
+  EXPECT_TRUE(engine().binding_problems().empty());
+  StandIn stray("sound", [](ModuleBinder& b) {
+    b.startup(StartupStepId::start_script_system, [] { return true; });  // twice, and not its own
+    b.startup(StartupStepId::load_webp_library, [] { return true; });    // nothing to do here
+  });
+  engine().add_module(stray);
+  ASSERT_EQ(engine().binding_problems().size(), 4u);
+  EXPECT_NE(engine().binding_problems()[0].find("already bound by scripts"), std::string::npos);
+  EXPECT_NE(engine().binding_problems()[1].find("belongs to scripts"), std::string::npos);
+  EXPECT_NE(engine().binding_problems()[2].find("nothing to do"), std::string::npos);
+  EXPECT_NE(engine().binding_problems()[3].find("belongs to shell"), std::string::npos);
+  // The wrong bindings were kept out.
+  EXPECT_STREQ(engine().startup_binder(StartupStepId::start_script_system), "scripts");
+  EXPECT_EQ(engine().startup_status(StartupStepId::load_webp_library), StepStatus::nothing_here);
+}
+
+TEST_F(EngineTest, HeadlessStartUpNamesEachSkippedStepOnce) {
+  ASSERT_TRUE(engine().enter());
+  ASSERT_TRUE(engine().start_up());
+  const std::string out = run.output();
+  for (const auto& s : startup_table()) {
+    const std::string line = std::string("(") + s.name + ") skipped";
+    const auto at = out.find(line);
+    EXPECT_EQ(at != std::string::npos, engine().startup_status(s.id) == StepStatus::not_built) << s.name;
+    if (at != std::string::npos) {
+      EXPECT_EQ(out.find(line, at + 1), std::string::npos) << s.name;
+    }
+  }
+  EXPECT_NE(out.find("kivra: debug: start-up step 35 (start the sound system) skipped: sound is not built yet"),
+            std::string::npos)
+      << out;
+  engine().shut_down();
 }
 
 TEST_F(EngineTest, FrameStepCallsItsStagesInOrder) {
   std::vector<std::string> calls;
-  auto& st = engine().frame_stages();
-  st.movie = [&](Engine&) { calls.push_back("movie"); };
-  st.input = [&](Engine&) { calls.push_back("input"); };
-  st.walk_tasks = [&](Engine&) { calls.push_back("walk"); return 0; };
-  st.update_layers = [&](Engine&) { calls.push_back("layers"); };
-  st.compose = [&](Engine&) { calls.push_back("compose"); return 0; };
-  st.emote = [&](Engine& e) { calls.push_back("emote@" + std::to_string(e.pacer().stats().frames_this_second)); };
-  st.menu_strip = [&](Engine&) { calls.push_back("menu strip"); };
-  st.present = [&](Engine&) { calls.push_back("present"); return 0; };
-  st.popup_menu = [&](Engine&) { calls.push_back("popup"); };
+  auto st = [this](FrameStageId id) -> std::function<int()>& { return engine().frame_stage(id); };
+  st(FrameStageId::movie) = [&] { return calls.push_back("movie"), 0; };
+  st(FrameStageId::input) = [&] { return calls.push_back("input"), 0; };
+  st(FrameStageId::walk_tasks) = [&] { return calls.push_back("walk"), 0; };
+  st(FrameStageId::update_layers) = [&] { return calls.push_back("layers"), 0; };
+  st(FrameStageId::compose) = [&] { return calls.push_back("compose"), 0; };
+  st(FrameStageId::emote) = [&] {
+    return calls.push_back("emote@" + std::to_string(engine().pacer().stats().frames_this_second)), 0;
+  };
+  st(FrameStageId::menu_strip) = [&] { return calls.push_back("menu strip"), 0; };
+  st(FrameStageId::present) = [&] { return calls.push_back("present"), 0; };
+  st(FrameStageId::popup_menu) = [&] { return calls.push_back("popup"), 0; };
   ASSERT_TRUE(engine().enter());
   ASSERT_TRUE(engine().start_up());
   EXPECT_EQ(engine().frame_step(), 0);
@@ -73,12 +129,12 @@ TEST_F(EngineTest, FrameStepCallsItsStagesInOrder) {
 
 TEST_F(EngineTest, WalkRepeatsOnRestartAndAWalkResultEndsTheFrame) {
   int walks = 0, composes = 0;
-  engine().frame_stages().walk_tasks = [&](Engine& e) {
+  engine().frame_stage(FrameStageId::walk_tasks) = [&, &e = engine()] {
     ++walks;
     e.walk_restart = walks == 1;  // the first walk asks for another
     return walks == 3 ? 1 : 0;
   };
-  engine().frame_stages().compose = [&](Engine&) { return ++composes, 0; };
+  engine().frame_stage(FrameStageId::compose) = [&] { return ++composes, 0; };
   ASSERT_TRUE(engine().enter());
   ASSERT_TRUE(engine().start_up());
   EXPECT_EQ(engine().frame_step(), 0);
@@ -100,13 +156,13 @@ TEST_F(EngineTest, LateFrameSkipsNextComposeAndPresentButScriptsRun) {
     EngineRun r(f.path(), f.lock_folder());
     Engine& e = *r.engine;
     int frame = 0, walks = 0, composes = 0, presents = 0;
-    e.frame_stages().walk_tasks = [&](Engine&) {
+    e.frame_stage(FrameStageId::walk_tasks) = [&] {
       ++walks;
       if (frame == 2) r.clock().advance(c.work_ms);  // the second frame's scripts are slow
       return 0;
     };
-    e.frame_stages().compose = [&](Engine&) { return ++composes, 0; };
-    e.frame_stages().present = [&](Engine&) { return ++presents, 0; };
+    e.frame_stage(FrameStageId::compose) = [&] { return ++composes, 0; };
+    e.frame_stage(FrameStageId::present) = [&] { return ++presents, 0; };
     ASSERT_TRUE(e.enter());
     ASSERT_TRUE(e.start_up());
     for (frame = 1; frame <= 3; ++frame) e.frame_step();
@@ -160,7 +216,7 @@ TEST_F(EngineTest, CloseRequestEndsTheMainLoop) {
 
 TEST_F(EngineTest, MinimisedMainLoopSleepsInsteadOfSpinning) {
   int walks = 0;
-  engine().frame_stages().walk_tasks = [&](Engine&) { return ++walks, 0; };
+  engine().frame_stage(FrameStageId::walk_tasks) = [&] { return ++walks, 0; };
   ASSERT_TRUE(engine().enter());
   ASSERT_TRUE(engine().start_up());
   run.windows().queue_events({event(platform::EventType::minimised)});
@@ -176,7 +232,9 @@ TEST_F(EngineTest, MinimisedMainLoopSleepsInsteadOfSpinning) {
 
 TEST_F(EngineTest, FailedStartUpShutsDownWithoutHangingOnAThreadThatEndsOnQuit) {
   std::thread worker;
-  engine().replace_startup_step("start file threads", [&](Engine& e) {
+  StandIn resources("resources", [&](ModuleBinder& b) {
+    b.startup(StartupStepId::start_file_reader, [&] {
+    Engine& e = engine();
     e.cache_worker_state = 0;
     // Like the cache worker: runs until `quit requested`, then says it finished.
     worker = std::thread([&e] {
@@ -184,17 +242,20 @@ TEST_F(EngineTest, FailedStartUpShutsDownWithoutHangingOnAThreadThatEndsOnQuit) 
       e.cache_worker_state = 9;
     });
     return true;
+    });
   });
-  engine().replace_startup_step("start worker pool", [](Engine&) { return false; });
+  StandIn workers("workers", [](ModuleBinder& b) { b.startup(StartupStepId::start_worker_pool, [] { return false; }); });
+  engine().add_module(resources);
+  engine().add_module(workers);
   EXPECT_EQ(engine().run(), kExitFatal);
   worker.join();
-  EXPECT_EQ(engine().failed_step(), "start worker pool");
+  EXPECT_EQ(engine().failed_step(), startup_step_info(StartupStepId::start_worker_pool).name);
   EXPECT_EQ(engine().frame_counter, 0u);
 }
 
 TEST_F(EngineTest, FatalReportEndsTheRunWithNonZeroExitAndIsPrinted) {
   engine().reporter().set_position_source([] { return std::optional<ScriptPosition>({"main.txt", 7}); });
-  engine().frame_stages().walk_tasks = [](Engine& e) {
+  engine().frame_stage(FrameStageId::walk_tasks) = [&e = engine()] {
     if (e.frame_counter == 3) e.reporter().error(104060, true, {std::string("bg.png")});
     return 0;
   };
@@ -236,7 +297,7 @@ TEST_F(EngineTest, TwoProgramsInOneFolderAreRefusedUnlessTheSecondCarriesItsGame
   ASSERT_TRUE(engine().start_up());
   EngineRun other(folder.path(), folder.lock_folder(), "other-program");
   EXPECT_EQ(other.engine->run(), kExitOk);
-  EXPECT_EQ(other.engine->failed_step(), "take folder lock");
+  EXPECT_EQ(other.engine->failed_step(), startup_step_info(StartupStepId::take_folder_lock).name);
   EXPECT_EQ(u8(other.boxes().shown().at(0).text), "ソフトウェアが起動中です。");
 
   // A one-file game skips the folder check.
@@ -284,7 +345,7 @@ TEST_F(EngineTest, KvcfgAndInfoEndTheRunInAnyLetterCase) {
     s.settings_tool = "tool";
     EngineRun r(f.path(), f.lock_folder(), "kivra", s, {c.arg});
     EXPECT_EQ(r.engine->run(), c.exit) << c.arg;
-    EXPECT_EQ(r.engine->failed_step(), "handle kvcfg and info");
+    EXPECT_EQ(r.engine->failed_step(), startup_step_info(StartupStepId::handle_settings_tool_and_info).name);
     EXPECT_EQ(r.windows().open_windows(), 0u);
     if (c.tool_present) {
       ASSERT_EQ(r.process->started.size(), 1u);
@@ -303,7 +364,7 @@ TEST_F(EngineTest, CompilerLinkNeedsLooseDataOrTheCompileCommand) {
   test::TempFolder bare, locks;
   EngineRun r(bare.path(), locks.path().string());
   EXPECT_EQ(r.engine->run(), kExitFatal);
-  EXPECT_EQ(r.engine->failed_step(), "link compiler");
+  EXPECT_EQ(r.engine->failed_step(), startup_step_info(StartupStepId::link_compiler).name);
   EXPECT_EQ(u8(r.boxes().shown().at(0).caption), "License Information");
 
   // The compile command runs first (as an argument vector) and may make kvbin.
@@ -329,7 +390,7 @@ TEST_F(EngineTest, CompilerLinkNeedsLooseDataOrTheCompileCommand) {
 }
 
 TEST_F(EngineTest, RestartStartsTheProgramAgainWithTheSameArguments) {
-  engine().frame_stages().walk_tasks = [](Engine& e) {
+  engine().frame_stage(FrameStageId::walk_tasks) = [&e = engine()] {
     e.restart_requested = true;
     return 1;
   };
@@ -345,7 +406,6 @@ TEST_F(EngineTest, ScriptsSeeTheProgramAndGameArguments) {
   EXPECT_EQ(r.engine->command_line_table[0], (folder.path() / "kivra").string());
   EXPECT_EQ(r.engine->command_line_table[2], "two");
   EXPECT_EQ(r.engine->command_line_table[3], "");
-  EXPECT_EQ(r.engine->pack_name_table, pack_name_permutation(EngineSettings{}));
   EXPECT_EQ(r.engine->screen_buffer.size(), 4u * 640 * 481 + 4);
   r.engine->shut_down();
 }

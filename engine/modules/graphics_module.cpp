@@ -1,0 +1,140 @@
+#include "engine/modules/graphics_module.h"
+
+#include <cstring>
+
+#include "engine/modules/configuration_module.h"
+#include "engine/modules/images_module.h"
+#include "engine/modules/resources_module.h"
+#include "engine/modules/scripts_module.h"
+#include "engine/modules/worker_pool_module.h"
+#include "graphics/commands/layer_commands.h"
+#include "graphics/compositor/blend_tables.h"
+#include "graphics/present/window_presenter.h"
+
+namespace kivra::engine {
+
+GraphicsModule::GraphicsModule(Engine& engine, ConfigurationModule& configuration, ResourcesModule& resources,
+                               ImagesModule& images, ScriptsModule& scripts, WorkerPoolModule& workers)
+    : engine_(engine),
+      configuration_(configuration),
+      resources_(resources),
+      images_(images),
+      scripts_(scripts),
+      workers_(workers) {}
+
+GraphicsModule::~GraphicsModule() = default;
+
+void GraphicsModule::bind(ModuleBinder& b) {
+  b.startup(StartupStepId::select_pixel_routines, [this] { return select_pixel_routines(); });
+  b.startup(StartupStepId::build_lookup_tables, [] {
+    (void)graphics::blend_tables();  // built once, read-only afterwards
+    return true;
+  });
+  b.startup(StartupStepId::create_layer_tree, [this] {
+    const GameConfig& c = engine_.config();
+    // The window layer set "W0" is window 0's target, of the game's screen size.
+    layer_root_ = trees::make_root();
+    layers_ = std::make_unique<graphics::LayerTree>(*layer_root_, c.screen_width, c.screen_height,
+                                                    engine_.reporter());
+    return true;
+  });
+  b.startup(StartupStepId::start_compositor, [this] { return start_compositor(); });
+  b.frame(FrameStageId::compose, [this] { return compose(); });
+  b.frame(FrameStageId::present, [this] { return present(); });
+  b.commands([this](vm::Vm& vm) { install_commands(vm); });
+}
+
+bool GraphicsModule::select_pixel_routines() {
+  // Every tier gives the same bytes; the user settings may turn SIMD off,
+  // and the engine setting forces a tier for tests and bug reports.
+  const std::string& forced = engine_.settings().pixel_routines;
+  std::optional<graphics::RowTier> force;
+  if (forced == "scalar") force = graphics::RowTier::scalar;
+  if (forced == "sse2") force = graphics::RowTier::sse2;
+  if (forced == "avx2") force = graphics::RowTier::avx2;
+  const config::UserSettings& user = configuration_.user();
+  tier_ = graphics::choose_row_tier(user.allow_sse, user.allow_sse2, graphics::processor_features(), force);
+  if (force && tier_ != *force)
+    engine_.diagnostics() << "kivra: warning: pixel_routines=" << forced << ": this processor has no such tier; using "
+                          << graphics::row_tier_name(tier_) << "\n";
+  routines_ = &graphics::row_routines(tier_);
+  return true;
+}
+
+void GraphicsModule::install_commands(vm::Vm& vm) {
+  layer_context_ = std::make_unique<graphics::LayerContext>(*layers_);
+  graphics::LayerContext& ctx = *layer_context_;
+  ctx.layer_path = [this]() -> std::string_view { return scripts_.layer_path(); };
+  ctx.loader = &resources_.loader();
+  ctx.image_cache = &images_.cache();
+  ctx.load_image = [this, &vm](graphics::LayerRecord& layer, std::string_view file) {
+    return images_.load_layer_image(layer, file, vm.command_name(1));
+  };
+  ctx.frame_archives = &images_.frame_archives();
+  ctx.message_box = [this](std::string_view text) {
+    engine_.show_message("", "%s", std::vector<ReportArg>{std::string(text)});
+  };
+  graphics::install_layer_commands(vm, ctx);
+}
+
+bool GraphicsModule::start_compositor() {
+  compositor_ = std::make_unique<graphics::Compositor>(*layers_, *workers_.pool(), *routines_, engine_.reporter());
+  // Resized layer sets are composed from here on.
+  if (layer_context_) layer_context_->compositor = compositor_.get();
+  compositor_->set_warning_sink([this](std::string_view text) {
+    engine_.diagnostics() << "kivra: warning: " << text << "\n";
+  });
+  // A real window shows the picture; without one (headless) the picture
+  // is only kept, for the screenshot.
+  platform::Window* window = engine_.main_window();
+  if (window && engine_.platform().backend_name == "sdl") {
+    presenter_ = std::make_unique<graphics::WindowPresenter>(*window);
+  } else {
+    const platform::Size size =
+        window ? window->size() : platform::Size{engine_.window_width, engine_.window_height};
+    presenter_ = std::make_unique<graphics::MemoryPresenter>(size.width, size.height);
+  }
+  presentation_ = std::make_unique<graphics::Presentation>(*layers_, workers_.pool());
+  presentation_->attach(0, presenter_.get());
+  engine_.presented_frame = [this](Engine&) { return presented_frame(); };
+  return true;
+}
+
+std::optional<Engine::PresentedFrame> GraphicsModule::presented_frame() const {
+  if (!presenter_) return std::nullopt;
+  const graphics::ClientImage& image = presenter_->image();
+  if (image.width() < 1 || image.height() < 1) return std::nullopt;
+  return Engine::PresentedFrame{std::span<const std::uint8_t>(image.bytes()), image.width(), image.height()};
+}
+
+int GraphicsModule::compose() {
+  compositor_->begin_frame(static_cast<std::int64_t>(engine_.frame_counter));
+  // Mask names resolve against the scripts' current layer path.
+  compositor_->set_current_layer_path(std::string(scripts_.layer_path()));
+  if (!compositor_->compose_window(0)) return 1;
+  if (layer_context_) layer_context_->frame_changed = false;
+  // The composed frame is kept in the screen buffer too (presentation reads
+  // the layer set itself; a screenshot falls back to this before any present).
+  const trees::Node* target = layers_->display_target(0);
+  const graphics::LayerRecord* record = target ? graphics::layer_of(*target) : nullptr;
+  const graphics::PixelBuffer* pixels = record ? record->current_pixels() : nullptr;
+  const GameConfig& c = engine_.config();
+  if (pixels && pixels->width() == c.screen_width && pixels->height() == c.screen_height &&
+      engine_.screen_buffer.size() >= pixels->stride() * static_cast<std::size_t>(pixels->height()))
+    std::memcpy(engine_.screen_buffer.data(), pixels->data(),
+                pixels->stride() * static_cast<std::size_t>(pixels->height()));
+  return 0;
+}
+
+int GraphicsModule::present() {
+  // The kept picture follows the headless window's client size as a real
+  // window's picture does, so a resized window scales there too.
+  if (auto* memory = dynamic_cast<graphics::MemoryPresenter*>(presenter_.get()))
+    if (const platform::Window* window = engine_.main_window())
+      memory->set_client_size(window->size().width, window->size().height);
+  presentation_->present_frame(engine_.quit_requested.load());
+  layers_->reset_after_present();
+  return 0;
+}
+
+}  // namespace kivra::engine

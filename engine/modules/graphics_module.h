@@ -1,0 +1,64 @@
+#pragma once
+// Layers and their pictures on the CPU: the pixel-routine tier, the blend
+// tables, the layer tree with the window layer set "W0", the layer commands,
+// the compositor on the worker pool and the presentation of window 0's
+// picture (in a real window, or kept in memory for the screenshot).
+#include <memory>
+#include <optional>
+
+#include "base/module.h"
+#include "engine/engine.h"
+#include "graphics/commands/layer_context.h"
+#include "graphics/compositor/compositor.h"
+#include "graphics/compositor/row_routines.h"
+#include "graphics/layers/layer_tree.h"
+#include "graphics/present/presentation.h"
+#include "graphics/present/presenter.h"
+#include "vm/trees/node.h"
+
+namespace kivra::engine {
+
+class ConfigurationModule;
+class ImagesModule;
+class ResourcesModule;
+class ScriptsModule;
+class WorkerPoolModule;
+
+class GraphicsModule : public Module {
+public:
+  GraphicsModule(Engine& engine, ConfigurationModule& configuration, ResourcesModule& resources,
+                 ImagesModule& images, ScriptsModule& scripts, WorkerPoolModule& workers);
+  ~GraphicsModule() override;
+  const char* name() const override { return "graphics"; }
+  void bind(ModuleBinder& binder) override;
+
+  graphics::RowTier tier() const { return tier_; }
+  // Valid from the step that creates the layer tree.
+  graphics::LayerTree& layers() { return *layers_; }
+  // The client picture window 0 showed last (empty before the first present).
+  std::optional<Engine::PresentedFrame> presented_frame() const;
+
+private:
+  bool select_pixel_routines();
+  bool start_compositor();
+  void install_commands(vm::Vm& vm);
+  int compose();
+  int present();
+
+  Engine& engine_;
+  ConfigurationModule& configuration_;
+  ResourcesModule& resources_;
+  ImagesModule& images_;
+  ScriptsModule& scripts_;
+  WorkerPoolModule& workers_;
+  graphics::RowTier tier_ = graphics::RowTier::scalar;
+  const graphics::RowRoutines* routines_ = nullptr;
+  std::unique_ptr<trees::Node> layer_root_;
+  std::unique_ptr<graphics::LayerTree> layers_;
+  std::unique_ptr<graphics::LayerContext> layer_context_;
+  std::unique_ptr<graphics::Compositor> compositor_;
+  std::unique_ptr<graphics::Presenter> presenter_;  // window 0's client picture
+  std::unique_ptr<graphics::Presentation> presentation_;
+};
+
+}  // namespace kivra::engine

@@ -1,0 +1,73 @@
+#include "engine/modules/images_module.h"
+
+#include "base/cp932.h"
+#include "engine/engine.h"
+#include "engine/modules/resources_module.h"
+#include "engine/modules/worker_pool_module.h"
+#include "graphics/commands/layer_images.h"
+#include "graphics/commands/layer_messages.h"
+#include "graphics/imaging/decode_status_delivery.h"
+#include "graphics/imaging/layer_image_load.h"
+#include "graphics/imaging/pool_runner.h"
+
+namespace kivra::engine {
+
+ImagesModule::ImagesModule(Engine& engine, ResourcesModule& resources, WorkerPoolModule& workers)
+    : engine_(engine),
+      resources_(resources),
+      workers_(workers),
+      frame_archives_(engine.settings().frame_archive_mask) {}
+
+ImagesModule::~ImagesModule() { stop(); }
+
+void ImagesModule::stop() {
+  if (preloader_) preloader_->stop();
+  if (decoder_) decoder_->quit();
+}
+
+void ImagesModule::bind(ModuleBinder& b) {
+  b.startup(StartupStepId::start_image_threads, [this] {
+    // The decoders already give transparent pixels the filler, so the thread
+    // adds no second pass; the two `.kcg` parts go to the pool once it runs.
+    decoders::DecodeEnvironment environment;
+    environment.webp_supported = true;
+    environment.run_two_jobs = [this](const std::function<void()>& first, const std::function<void()>& second) {
+      if (WorkerPool* pool = workers_.pool()) {
+        imaging::two_job_runner(*pool)(first, second);
+      } else {
+        first();
+        second();
+      }
+    };
+    decoder_ = std::make_unique<imaging::ImageDecoderThread>(imaging::library_decoders(std::move(environment)),
+                                                             imaging::Normalise::by_decoder);
+    preloader_ = std::make_unique<Preloader>(resources_.loader(), cache_, imaging::preload_decoder(*decoder_));
+    preloader_->start();
+    return true;
+  });
+  b.shutdown(ShutdownStepId::stop_image_threads, [this] { stop(); });
+}
+
+bool ImagesModule::load_layer_image(graphics::LayerRecord& layer, std::string_view file, const std::string& command) {
+  Reporter& reporter = engine_.reporter();
+  imaging::LayerImageLoad r = imaging::load_layer_image(resources_.loader(), cache_, *decoder_, file);
+  if (r.found == kNotAnImage) {
+    reporter.error(graphics::layer_msg::not_an_image, true, {command, std::string(file)});
+    return false;
+  }
+  if (r.found > 0) return false;  // the loader reported
+  imaging::StatusOutlets outlets;
+  outlets.reporter = &reporter;
+  outlets.message_box = [this](std::string_view text, bool default_caption) {
+    // The system's own caption of a box that names none.
+    const std::string caption = default_caption ? cp932::from_utf8_lossy("エラー") : std::string();
+    engine_.show_message(caption, "%s", std::vector<ReportArg>{std::string(text)});
+  };
+  outlets.log = [this](std::string_view text) { resources_.notices().trace(text); };
+  // A failed decode leaves the placeholder in `picture`; its reason is in `status`.
+  if (imaging::deliver_status(r.status, r.picture.warning, outlets)) return false;
+  return graphics::install_picture(layer, r.picture.pixels, r.picture.width, r.picture.height,
+                                   r.picture.has_alpha, reporter);
+}
+
+}  // namespace kivra::engine

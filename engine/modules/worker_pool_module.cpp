@@ -1,0 +1,21 @@
+#include "engine/modules/worker_pool_module.h"
+
+#include "engine/engine.h"
+
+namespace kivra::engine {
+
+WorkerPoolModule::~WorkerPoolModule() {
+  if (pool_) pool_->stop();
+}
+
+void WorkerPoolModule::bind(ModuleBinder& b) {
+  b.startup(StartupStepId::start_worker_pool, [this] {
+    pool_ = std::make_unique<WorkerPool>(engine_.worker_thread_count);
+    return true;
+  });
+  b.shutdown(ShutdownStepId::stop_worker_pool, [this] {
+    if (pool_) pool_->stop();
+  });
+}
+
+}  // namespace kivra::engine
