@@ -7,6 +7,16 @@
 
 namespace kivra::testing {
 
+std::string tok(std::span<const std::uint8_t> bytes) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string out = "tok{";
+  for (std::uint8_t b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out + "}";
+}
+
 vm::VmServices ScriptHarness::services() {
   vm::VmServices s;
   s.now_ms = [this] { return clock; };

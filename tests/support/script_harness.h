@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,6 +21,10 @@
 #include "vm/core/vm.h"
 
 namespace kivra::testing {
+
+// Raw expression bytes as kvasm writes them (`tok{...}`), for the records a
+// test must give exactly as they are.
+std::string tok(std::span<const std::uint8_t> bytes);
 
 struct ScriptHarness {
   RecordingReporter reporter;
