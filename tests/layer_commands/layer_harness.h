@@ -1,8 +1,8 @@
 #pragma once
-// A script machine running a kvasm source against a layer tree of its own
-// (64 x 48 screen), with the layer commands installed, the compositor on
-// one worker and a recording reporter. Frames run the scripts, then
-// compose window 0, so a test reads what the screen shows after each.
+// The script harness running a kvasm source against a layer tree of its own
+// (64 x 48 screen), with the layer commands installed and the compositor on
+// one worker. Frames run the scripts, then compose window 0, so a test
+// reads what the screen shows after each.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,24 +15,18 @@
 #include "graphics/commands/layer_commands.h"
 #include "graphics/compositor/compositor.h"
 #include "graphics/layers/layer_tree.h"
-#include "tools/kvasm/assembler.h"
-#include "vm/core/program.h"
-#include "vm/core/vm.h"
+#include "tests/support/script_harness.h"
 
 namespace kivra::graphics::testing_layers {
 
 inline constexpr int screen_w = 64, screen_h = 48;
 
-struct LayerHarness {
-  RecordingReporter reporter;
-  vm::Vm vm{reporter};
+struct LayerHarness : kivra::testing::ScriptHarness {
   trees::Forest forest = trees::make_forest();
   LayerTree tree{*forest.layers, screen_w, screen_h, vm.reporter()};
   WorkerPool pool{1};
   Compositor compositor{tree, pool, row_routines(RowTier::scalar), vm.reporter()};
   LayerContext ctx{tree};
-  vm::MemoryProgram program;
-  kvasm::Game game;
   bool frame_was_changed = false;  // the flag as the last frame left it
 
   LayerHarness() {
@@ -40,20 +34,10 @@ struct LayerHarness {
     install_layer_commands(vm, ctx);
   }
 
-  // Assembles the source (one file; SYSTEM_START is put at its top) and
-  // starts the machine on it.
+  // Assembles the source (one file; SYSTEM_START is put at its top, `quit`
+  // at its end) and starts the machine on it.
   bool start(std::string_view body) {
-    const std::string source = ".label SYSTEM_START\n" + std::string(body) + "\nquit\n";
-    game = kvasm::assemble({{"main.kvs", source}});
-    program.mutable_commands() = game.commands;
-    for (const auto& [number, b] : game.bodies)
-      program.add_file(number, "main", b);
-    for (const auto& l : game.labels.labels)
-      program.add_label(l.name, l.file, l.ip, l.block_depth, l.loop_depth);
-    for (const auto& d : game.variables.decls)
-      program.declare(d);
-    program.set_highest_variable(game.info.highest_variable);
-    return vm.start_script_system(program);
+    return ScriptHarness::start(".label SYSTEM_START\n" + std::string(body) + "\nquit\n");
   }
   // Runs one frame of the scripts, then composes and presents window 0;
   // false once the machine has stopped.
@@ -85,12 +69,6 @@ struct LayerHarness {
   std::uint32_t screen_pixel(int x, int y) const {
     const std::uint8_t* p = layer_of(*tree.window_set())->owned_pixels->pixel(x, y);
     return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t{p[3]} << 24;
-  }
-  std::vector<int> numbers() const {
-    std::vector<int> out;
-    for (const auto& r : reporter.requests)
-      out.push_back(r.number);
-    return out;
   }
 };
 

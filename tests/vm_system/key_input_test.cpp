@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "system_harness.h"
 #include "vm/core/messages.h"
 
 namespace kivra::vm::testing {
 namespace {
-
-constexpr std::uint16_t X = 1000;
 
 TEST(KeyInput, FrameCounterWritesFollowTheHeldRule) {
   struct Case {
@@ -16,14 +16,11 @@ TEST(KeyInput, FrameCounterWritesFollowTheHeldRule) {
   const Case cases[] = {{true, 5, 5}, {true, 0, 0}, {true, -1, 0}, {false, 5, 0}, {false, -1, -1}, {false, 0, 0}};
   for (const auto& c : cases) {
     SystemHarness h;
-    h.declare(144, type_integer, {1024});
-    Script s;
-    s.let(element(144, {13}), num(c.written));
-    s.stop();
+    h.assemble("key_frames[13] = " + std::to_string(c.written) + "\nquit\n");
     auto& key = h.sys->info().keys[13];
     key.held = c.held;
     key.frame_counter = c.held ? 40 : -40;
-    ASSERT_TRUE(h.start(s));
+    ASSERT_TRUE(h.start());
     h.frames(1);
     EXPECT_EQ(key.frame_counter, c.stored) << c.held << " " << c.written;
     EXPECT_TRUE(h.reporter.requests.empty());
@@ -32,12 +29,12 @@ TEST(KeyInput, FrameCounterWritesFollowTheHeldRule) {
 
 TEST(KeyInput, ReadsThroughTheKeyMapAndJoystickIndexes) {
   SystemHarness h;
+  h.assemble("quit\n");
   auto& map = h.program.mutable_commands().key_map;
+  map = {};  // only the entries set here
   map[0] = 13;
   map[128] = 1;
-  Script s;
-  s.stop();
-  ASSERT_TRUE(h.start(s));
+  ASSERT_TRUE(h.start());
   auto& keys = h.sys->info().keys;
   keys[13] = {7, 3, true};
   keys[1] = {-2, 9, false};
@@ -62,29 +59,35 @@ TEST(KeyInput, ReadsThroughTheKeyMapAndJoystickIndexes) {
 }
 
 TEST(KeyInput, WritesThroughTheKeyMapAndJoysticksStayInside) {
+  // Declared by number and wider than the catalogue has them, so the
+  // writes past index 1023 reach the system variables' own rule.
   SystemHarness h;
+  h.assemble(R"(
+.nosysvars
+.var mapped_key_0 int num=147
+.var mapped_press_128 int num=409
+.var mapped_press_0 int num=281
+.var wide_joy_up int[40] num=276
+.var wide_joy_button_presses int[1000] num=414
+.var mapped_index_0 int num=415
+.var x int
+mapped_key_0 = 0                 ; consume the press of mapped key 0
+mapped_press_0 = -1              ; press counts take the value
+mapped_press_128 = 6
+wide_joy_up[18] = -5             ; past 1023: nothing
+wide_joy_up[0] = -5
+wide_joy_button_presses[33] = 2  ; joystick 1, button 1
+mapped_index_0 = 1               ; the key map itself is read-only
+x = 1
+quit
+)");
   auto& map = h.program.mutable_commands().key_map;
+  map = {};  // only the entries set here
   map[0] = 13;
   map[128] = 20;
-  h.declare(147, type_integer);
-  h.declare(409, type_integer);
-  h.declare(281, type_integer);
-  h.declare(276, type_integer, {40});
-  h.declare(414, type_integer, {1000});
-  h.declare(415, type_integer);
-  Script s;
-  s.let(var(147), num(0));                  // consume the press of mapped key 0
-  s.let(var(281), num(-1));                 // press counts take the value
-  s.let(var(409), num(6));
-  s.let(element(276, {18}), num(-5));       // past 1023: nothing
-  s.let(element(276, {0}), num(-5));
-  s.let(element(414, {33}), num(2));        // joystick 1, button 1
-  s.let(var(415), num(1));                  // the key map itself is read-only
-  s.let(var(X), num(1));
-  s.stop();
   auto& keys = h.sys->info().keys;
   keys[13] = {9, 1, true};
-  ASSERT_TRUE(h.start(s));
+  ASSERT_TRUE(h.start());
   const auto before = keys;
   h.frames(1);
   EXPECT_EQ(keys[13].frame_counter, 0);

@@ -1,17 +1,17 @@
 #pragma once
-// The script machine's test harness with the engine's system variables
-// installed over a recording process (fixed folders and memory figures)
-// and a settable wall clock.
+// The script harness with the engine's system variables installed over a
+// recording process (fixed folders and memory figures) and a settable wall
+// clock.
 #include <memory>
 
 #include "platform/headless/recording_process.h"
 #include "platform/platform.h"
-#include "tests/vm/vm_harness.h"
+#include "tests/support/script_harness.h"
 #include "vm/system/install.h"
 
 namespace kivra::vm::testing {
 
-struct SystemHarness : Harness {
+struct SystemHarness : kivra::testing::ScriptHarness {
   platform::Platform platform;
   platform::RecordingProcess* process = nullptr;
   platform::LocalTime now{2026, 12, 21, 1, 9, 30, 15, 250};

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numbers>
+#include <string>
 
 #include "system_harness.h"
 #include "vm/core/messages.h"
@@ -8,9 +10,6 @@
 
 namespace kivra::vm::testing {
 namespace {
-
-constexpr std::uint16_t X = 1000, Y = 1001, T = 1003, U = 1004, R = 1005;
-constexpr std::uint16_t I = 1010;  // first of a run of integer variables
 
 system::SystemContext sample_context() {
   system::SystemContext c;
@@ -139,50 +138,47 @@ TEST(SystemVariables, DatesFromTheLocalClockAndTheStartTime) {
 
 TEST(SystemVariables, DroppedFileNamesAndTheirCount) {
   SystemHarness h;
-  h.declare(14, type_text, {4});
-  h.declare(15, type_integer);
-  h.declare_int(X);
-  h.declare(T, type_text);
-  h.declare(U, type_text);
-  Script s;
-  s.let(var(15), num(9));  // more than held: only the names of the last drop
-  s.let(var(X), var(15));
-  s.let_text(var(T), element(14, {1}));
-  s.let(var(15), num(-3));
-  s.let_text(var(U), element(14, {0}));  // count 0: reported
-  s.stop();
+  h.assemble(R"(
+.var x int
+.var t text
+.var u text
+dropped_count = 9        ; more than held: only the names of the last drop
+x = dropped_count
+t = dropped_file[1]
+dropped_count = -3
+u = dropped_file[0]      ; count 0: reported
+quit
+)");
   h.sys->info().dropped_files = {"x.png", "y.png"};
   h.sys->info().dropped_file_count = 1;
-  ASSERT_TRUE(h.start(s));
+  ASSERT_TRUE(h.start());
   h.frames(1);
-  EXPECT_EQ(h.i(X), 2);
-  EXPECT_EQ(h.t(T), "y.png");
+  EXPECT_EQ(h.i("x"), 2);
+  EXPECT_EQ(h.t("t"), "y.png");
   EXPECT_EQ(h.sys->info().dropped_file_count, 0u);
   EXPECT_EQ(h.numbers(), std::vector<int>{msg::index_out_of_range});
 }
 
 TEST(SystemVariables, WritesByNumberAndRefusals) {
   SystemHarness h;
-  for (std::uint16_t n : {117, 118, 119, 120, 132, 145, 146, 2}) h.declare(n, type_integer);
-  for (std::uint16_t n : {122, 123, 128, 131}) h.declare(n, type_text);
-  h.declare(10, type_real);
-  Script s;
-  s.let(var(117), num(0x102));  // low 8 bits
-  s.let(var(118), num(3), 1);   // the operator is ignored: set
-  s.let(var(132), num(-5));
-  s.let(var(145), num((std::int64_t{1} << 32) + 7));
-  s.let(var(146), num(4));
-  s.let_text(var(128), text("W1"));
-  s.let_text(var(131), text("M2"), 1);
-  s.let_text(var(122), text("new"));
-  s.let_text(var(123), text("AB"));
-  s.let(var(10), real(1.0), 0, 2);  // an unwritable real: nothing, silently
-  s.let(whole(117), num(9));        // a whole system variable: nothing
-  s.let(var(2), num(1));            // unwritable: reported, the task stops
-  s.let(var(117), num(5));
-  s.stop();
+  h.assemble(R"(
+maximise_request = 0x102          ; low 8 bits
+minimise_request += 3             ; the operator is ignored: set
+menu_command = -5
+last_key = 4294967303             ; 2^32 + 7
+last_button = 4
+layer_path = "W1"
+menu_path += "M2"
+message_text = "new"
+message_attributes = "AB"
+pi = 1.0                          ; an unwritable real: nothing, silently
+@maximise_request = 9             ; a whole system variable: nothing
+os_version = 1                    ; unwritable: reported, the task stops
+maximise_request = 5
+quit
+)");
   h.vm.message.text = "old text";
-  ASSERT_TRUE(h.start(s));
+  ASSERT_TRUE(h.start());
   h.frames(1);
   const auto& info = h.sys->info();
   EXPECT_EQ(info.maximise_event, 2);
@@ -203,8 +199,8 @@ TEST(SystemVariables, WritesByNumberAndRefusals) {
 TEST(SystemVariables, StoresIntoSystemVariablesChangeNoEngineState) {
   SystemHarness h;
   EXPECT_EQ(h.vm.attached<system::EngineSystemVariables>(), h.sys.get());
-  h.declare(145, type_integer);
-  h.declare(2, type_integer);
+  h.program.declare_global(145, type_integer);
+  h.program.declare_global(2, type_integer);
   h.sys->info().last_key = 13;
   EXPECT_TRUE(h.vm.store_integer(145, 0, 99));
   EXPECT_TRUE(h.vm.store_integer(2, 0, 99));  // no report for an unwritable one either
@@ -214,138 +210,148 @@ TEST(SystemVariables, StoresIntoSystemVariablesChangeNoEngineState) {
 
 // ---- the current call's parameters and return values ----------------------
 
-std::uint16_t sig(int ints, int reals, int texts) {
-  return static_cast<std::uint16_t>(((reals >> 2) & 7) | ints << 3 | texts << 9 | (reals & 3) << 14);
-}
-
 TEST(SystemVariables, CallParametersCountFromOne) {
   SystemHarness h;
-  for (std::uint16_t n : {53, 56, 57, 58, 59}) h.declare(n, type_integer, {20});
-  h.declare(54, type_real, {20});
-  h.declare(55, type_text, {20});
-  for (std::uint16_t n = I; n <= I + 12; ++n) h.declare_int(n);
-  h.declare(R, type_real);
-  h.declare(1040, type_real);
-  h.declare(T, type_text);
-  Script s;
-  s.cmd(43, {arg(0, text("F")), arg(1, num(7)), arg(2, num(8)), arg(17, real(2.5)), arg(34, text("s2"))},
-        sig(2, 1, 2));   // 0
-  s.stop();              // 1
-  s.let(var(I), element(57, {2}));  // 2: F
-  s.let(var(I + 1), element(57, {3}));
-  s.let(var(I + 2), element(53, {3}));
-  s.let(var(I + 3), element(53, {0}));
-  s.let(element(53, {1}), num(5), 1);  // 7 + 5
-  s.let(element(53, {3}), num(5));     // past the count: nothing
-  s.let(element(53, {0}), num(5));     // index 0: nothing
-  s.let(var(I + 4), element(53, {1}));
-  s.let(var(I + 5), element(56, {1}));  // integer 1 was given
-  s.let(var(I + 6), element(59, {1}));  // text 1 not given
-  s.let(var(I + 7), element(59, {2}));
-  s.let(var(I + 8), element(56, {2}));
-  s.let(var(I + 9), element(58, {1}));
-  s.let(var(I + 10), element(56, {3}));
-  s.let(element(54, {1}), real(0.5), 3, 2);  // 2.5 * 0.5
-  s.let(element(54, {1}), real(0.0), 4, 2);  // an IEEE division: infinity
-  s.let(element(54, {1}), real(1.0), 5, 2);  // other operators: nothing
-  s.let(var(R), element(54, {1}), 0, 2);
-  s.let(var(1040), element(54, {2}), 0, 2);
-  s.let_text(var(T), element(55, {2}));
-  s.cmd(79);
-  h.program.add_label("F", 0, 2);
-  ASSERT_TRUE(h.start(s));
+  h.assemble(R"(
+.var i0 int
+.var i1 int
+.var i2 int
+.var i3 int
+.var i4 int
+.var i5 int
+.var i6 int
+.var i7 int
+.var i8 int
+.var i9 int
+.var i10 int
+.var r real
+.var r2 real
+.var t text
+#43 label="F" i1=7 i2=8 r1=2.5 t2="s2"   ; text 1 left out
+quit
+.label F
+i0 = param_int_given[2]
+i1 = param_int_given[3]
+i2 = param_int[3]
+i3 = param_int[0]
+param_int[1] += 5           ; 7 + 5
+param_int[3] = 5            ; past the count: nothing
+param_int[0] = 5            ; index 0: nothing
+i4 = param_int[1]
+i5 = param_given[1]         ; integer 1 was given
+i6 = param_text_given[1]    ; text 1 not given
+i7 = param_text_given[2]
+i8 = param_given[2]
+i9 = param_real_given[1]
+i10 = param_given[3]
+param_real[1] *= 0.5        ; 2.5 * 0.5
+param_real[1] /= 0.0        ; an IEEE division: infinity
+param_real[1] %= 1.0        ; other operators: nothing
+r = param_real[1]
+r2 = param_real[2]
+t = param_text[2]
+return
+)");
+  ASSERT_TRUE(h.start());
   h.frames(1);
   const std::int64_t expected[] = {1, 0, 0, 0, 12, 1, 0, 1, 1, 1, 0};
-  for (int k = 0; k < 11; ++k) EXPECT_EQ(h.i(I + k), expected[k]) << k;
-  EXPECT_TRUE(std::isinf(h.r(R)));
-  EXPECT_DOUBLE_EQ(h.r(1040), 0.0);
-  EXPECT_EQ(h.t(T), "s2");
+  for (int k = 0; k < 11; ++k) EXPECT_EQ(h.i("i" + std::to_string(k)), expected[k]) << k;
+  EXPECT_TRUE(std::isinf(h.r("r")));
+  EXPECT_DOUBLE_EQ(h.r("r2"), 0.0);
+  EXPECT_EQ(h.t("t"), "s2");
   EXPECT_TRUE(h.reporter.requests.empty());
 }
 
 TEST(SystemVariables, ReturnValuesOfTheLastReturnIntoTheFrame) {
   SystemHarness h;
-  for (std::uint16_t n : {60, 63, 64, 65, 66}) h.declare(n, type_integer, {20});
-  h.declare(61, type_real, {20});
-  h.declare(62, type_text, {20});
-  for (std::uint16_t n = I; n <= I + 7; ++n) h.declare_int(n);
-  h.declare(T, type_text);
-  h.declare(U, type_text);
-  Script s;
-  s.cmd(43, {arg(0, text("F"))});            // 0
-  s.let(var(I), element(66, {1}));           // 1
-  s.let_text(var(T), element(62, {1}));
-  s.let(var(I + 1), element(64, {1}));
-  s.let(var(I + 2), element(63, {1}));
-  s.let(var(I + 3), element(63, {2}));
-  s.let(var(I + 4), element(60, {1}));
-  s.let_text(var(U), element(62, {0}));
-  s.let(var(I + 5), element(66, {0}));
-  s.stop();                                  // 9
-  s.cmd(79, {arg(32, text("one"))}, sig(0, 0, 1));  // 10: F
-  h.program.add_label("F", 0, 10);
-  ASSERT_TRUE(h.start(s));
+  h.assemble(R"(
+.var i0 int
+.var i1 int
+.var i2 int
+.var i3 int
+.var i4 int
+.var i5 int
+.var t text
+.var u text
+call F
+i0 = result_text_given[1]
+t = result_text[1]
+i1 = result_int_given[1]
+i2 = result_given[1]
+i3 = result_given[2]
+i4 = result_int[1]
+u = result_text[0]
+i5 = result_text_given[0]
+quit
+.label F
+return "one"
+)");
+  ASSERT_TRUE(h.start());
   h.frames(1);
-  EXPECT_EQ(h.i(I), 1);
-  EXPECT_EQ(h.t(T), "one");
+  EXPECT_EQ(h.t("t"), "one");
   const std::int64_t expected[] = {1, 0, 1, 0, 0, 0};
-  for (int k = 0; k < 6; ++k) EXPECT_EQ(h.i(I + k), expected[k]) << k;
-  EXPECT_EQ(h.t(U), "");
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(h.i("i" + std::to_string(k)), expected[k]) << k;
+  EXPECT_EQ(h.t("u"), "");
   EXPECT_TRUE(h.reporter.requests.empty());
 }
 
 TEST(SystemVariables, TaskParametersOneToSixteen) {
+  // The task parameter variables declared wider than the sixteen there are,
+  // so the reads past them reach the system variables' own range rule.
   SystemHarness h;
-  h.declare(67, type_integer, {40});
-  h.declare(68, type_real, {40});
-  h.declare(69, type_text, {40});
-  h.declare(125, type_text);
-  for (std::uint16_t n = I; n <= I + 3; ++n) h.declare_int(n);
-  h.declare(R, type_real);
-  h.declare(T, type_text);
-  h.declare(U, type_text);
-  h.declare(1040, type_text);
-  Script s;
-  s.let(var(I), element(67, {16}));
-  s.let(var(I + 1), element(67, {0}));
-  s.let(var(I + 2), element(67, {17}));
-  s.let(var(R), element(68, {2}), 0, 2);
-  s.let_text(var(T), element(69, {1}));
-  s.let_text(var(U), element(69, {30}));
-  s.let_text(var(1040), var(125));
-  s.stop();
-  ASSERT_TRUE(h.start(s));
+  h.assemble(R"(
+.nosysvars
+.var wide_task_int int[40] num=67
+.var wide_task_real real[40] num=68
+.var wide_task_text text[40] num=69
+.var own_task_name text num=125
+.var i0 int
+.var i1 int
+.var i2 int
+.var r real
+.var t text
+.var u text
+.var name text
+i0 = wide_task_int[16]
+i1 = wide_task_int[0]
+i2 = wide_task_int[17]
+r = wide_task_real[2]
+t = wide_task_text[1]
+u = wide_task_text[30]
+name = own_task_name
+quit
+)");
+  ASSERT_TRUE(h.start());
   TaskRecord& t = h.task("SYSTEM");
   t.int_params.fill(-1);
   t.int_params[15] = 16;
   t.real_params[1] = 0.25;
   t.text_params[0] = "first";
   h.frames(1);
-  EXPECT_EQ(h.i(I), 16);
-  EXPECT_EQ(h.i(I + 1), 0);
-  EXPECT_EQ(h.i(I + 2), 0);
-  EXPECT_DOUBLE_EQ(h.r(R), 0.25);
-  EXPECT_EQ(h.t(T), "first");
-  EXPECT_EQ(h.t(U), "");
-  EXPECT_EQ(h.t(1040), "SYSTEM");
+  EXPECT_EQ(h.i("i0"), 16);
+  EXPECT_EQ(h.i("i1"), 0);
+  EXPECT_EQ(h.i("i2"), 0);
+  EXPECT_DOUBLE_EQ(h.r("r"), 0.25);
+  EXPECT_EQ(h.t("t"), "first");
+  EXPECT_EQ(h.t("u"), "");
+  EXPECT_EQ(h.t("name"), "SYSTEM");
 }
 
 TEST(SystemVariables, LoopIterationAndTaskCount) {
   SystemHarness h;
-  h.declare(48, type_integer);
-  h.declare(126, type_integer);
-  h.declare_int(X);
-  h.declare_int(Y);
-  Script s;
-  s.cmd(55, {arg(0, num(3)), BodyArgument::jump_target(1, 2)});  // 0
-  s.let(var(X), var(48), 1);                                      // 1: X += iteration
-  s.cmd(58);                                                      // 2
-  s.let(var(Y), var(126));                                        // 3
-  s.stop();
-  ASSERT_TRUE(h.start(s));
+  h.assemble(R"(
+.var x int
+.var y int
+loop 3
+  x += loop_iteration
+end
+y = task_count
+quit
+)");
+  ASSERT_TRUE(h.start());
   h.frames(1);
-  EXPECT_EQ(h.i(X), 1 + 2 + 3);
-  EXPECT_EQ(h.i(Y), 2);  // the empty-named group and SYSTEM
+  EXPECT_EQ(h.i("x"), 1 + 2 + 3);
+  EXPECT_EQ(h.i("y"), 2);  // the empty-named group and SYSTEM
 }
 
 }  // namespace

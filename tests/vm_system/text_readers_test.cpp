@@ -1,14 +1,38 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
+#include <optional>
+#include <string>
 
 #include "system_harness.h"
+#include "tools/kbn/expression_encoder.h"
 #include "vm/core/messages.h"
 
 namespace kivra::vm::testing {
 namespace {
 
-constexpr std::uint16_t ARR = 1000, SMALL = 1001, N = 1002, FLAG = 1003, INTS = 1004;
+// The readers find their target in the argument's expression itself, which
+// the assembler would turn into a number (a text array given to an integer
+// argument): the argument record is written out raw, as games store it.
+std::string raw_target(std::uint16_t variable, std::optional<std::int64_t> index = std::nullopt) {
+  kbn::ExpressionEncoder e;
+  if (index) {
+    e.open_index(variable);
+    e.integer(*index);
+    e.op(')');
+  } else {
+    e.variable(variable);
+  }
+  std::string out = "arg{1,1,0}=tok{";
+  char hex[3];
+  for (std::uint8_t b : e.take()) {
+    std::snprintf(hex, sizeof hex, "%02X", b);
+    out += hex;
+  }
+  return out + "}";
+}
+constexpr std::uint16_t ARR = 1000, SMALL = 1001, INTS = 1004;
 
 struct ReaderHarness : SystemHarness {
   std::map<std::string, std::string> files;
@@ -16,39 +40,40 @@ struct ReaderHarness : SystemHarness {
   std::unique_ptr<system::TextReaders> readers;
 
   ReaderHarness() {
-    system::describe_text_reader_arguments(program.mutable_commands());
     readers = system::install_text_readers(vm, [this](std::string_view name) {
       asked.emplace_back(name);
       auto it = files.find(std::string(name));
       if (it == files.end()) return std::optional<std::vector<std::uint8_t>>();
       return std::optional<std::vector<std::uint8_t>>(std::vector<std::uint8_t>(it->second.begin(), it->second.end()));
     });
-    declare(ARR, type_text, {8});
-    declare(SMALL, type_text, {2});
-    declare_int(N, -1);
-    declare_int(FLAG);
-    declare(INTS, type_integer, {4});
+  }
+  // The readers' variables, then the body.
+  bool start(const std::string& body) {
+    assemble(R"(
+.var arr text[8]
+.var small text[2]
+.var n int = -1
+.var flag int
+.var ints int[4]
+)" + body + "\nquit\n");
+    system::describe_text_reader_arguments(program.mutable_commands());
+    return SystemHarness::start();
   }
   void keep_marks() {
-    for (auto& t : vm.variables()[ARR].texts) t = "keep";
-    for (auto& t : vm.variables()[SMALL].texts) t = "keep";
+    for (auto& t : mutable_var("arr").texts) t = "keep";
+    for (auto& t : mutable_var("small").texts) t = "keep";
   }
 };
 
 TEST(TextReaders, FieldReaderFillsTheArrayFromElementZero) {
   ReaderHarness h;
   h.files["data\\table.csv"] = "a,b\r\nc,\"d,e\"\r\n";
-  Script s;
-  s.cmd(7, {arg(0, text("Data/Table.CSV"), 3), arg(1, element(ARR, {5}))});
-  s.let(var(FLAG), num(1));
-  s.stop();
-  ASSERT_TRUE(h.start(s));
+  ASSERT_TRUE(h.start("read_fields file=\"Data/Table.CSV\" " + raw_target(ARR, 5) + "\nflag = 1\n"));
   h.keep_marks();
   h.frames(1);
   EXPECT_EQ(h.asked, std::vector<std::string>{"data\\table.csv"});
-  EXPECT_EQ(h.vm.variables()[ARR].texts,
-            (std::vector<std::string>{"a", "b", "c", "\"d,e\"", "", "keep", "keep", "keep"}));
-  EXPECT_EQ(h.i(FLAG), 1);
+  EXPECT_EQ(h.var("arr").texts, (std::vector<std::string>{"a", "b", "c", "\"d,e\"", "", "keep", "keep", "keep"}));
+  EXPECT_EQ(h.i("flag"), 1);
   EXPECT_TRUE(h.reporter.requests.empty());
 }
 
@@ -56,22 +81,19 @@ TEST(TextReaders, FieldCounterCountsOnlyWhenSwitchedOn) {
   ReaderHarness h;
   h.files["t.csv"] = "a,b\r\nc,\"d,e\"\r\n";
   h.files["one.csv"] = "a,b";
-  h.declare(50, type_integer);
-  Script s;
-  s.cmd(8, {arg(0, text("t.csv"), 3), arg(2, var(N))});  // no switch: nothing loaded
-  s.cmd(8, {arg(0, text("T.csv"), 3), arg(1, num(1)), arg(2, element(INTS, {1}))});
-  // The count written back through an indirect variable lands in the element.
-  ExpressionEncoder e;
-  e.open_index(50);
-  e.integer(make_reference(INTS, 3));
-  e.op(')');
-  s.cmd(8, {arg(0, text("one.csv"), 3), arg(1, num(1)), arg(2, e.take())});
-  s.stop();
-  ASSERT_TRUE(h.start(s));
+  // The count written back through an indirect variable lands in the
+  // element it refers to (ints is variable 1004).
+  ASSERT_TRUE(h.start(R"(
+count_fields file="t.csv" p2=n             ; no switch: nothing loaded
+count_fields file="T.csv" var=1 p2=ints[1]
+count_fields file="one.csv" var=1 p2=ref_int[4312147165187]
+)"));
+  ASSERT_EQ(h.number("ints"), INTS);
+  ASSERT_EQ(make_reference(INTS, 3), 4312147165187);
   h.frames(1);
   EXPECT_EQ(h.asked, (std::vector<std::string>{"t.csv", "one.csv"}));
-  EXPECT_EQ(h.i(N), -1);
-  EXPECT_EQ(h.vm.variables()[INTS].integers, (std::vector<std::int64_t>{0, 4, 0, 1}));
+  EXPECT_EQ(h.i("n"), -1);
+  EXPECT_EQ(h.var("ints").integers, (std::vector<std::int64_t>{0, 4, 0, 1}));
   EXPECT_TRUE(h.reporter.requests.empty());
 }
 
@@ -79,18 +101,14 @@ TEST(TextReaders, LineReaderKeepsReturnsAndStopsAtTheFirstDimension) {
   ReaderHarness h;
   h.files["l.txt"] = "x\r\ny\r\n";
   h.files["m.txt"] = "1\n2\n3\n4\n";
-  Script s;
-  s.cmd(98, {arg(0, text("l.txt"), 3), arg(1, var(ARR))});
-  s.cmd(98, {arg(0, text("m.txt"), 3), arg(1, var(SMALL)), arg(2, num(1))});
-  s.stop();
-  ASSERT_TRUE(h.start(s));
+  ASSERT_TRUE(h.start("read_lines file=\"l.txt\" " + raw_target(ARR) + "\n" +
+                      "read_lines file=\"m.txt\" " + raw_target(SMALL) + " clear_message=1\n"));
   h.keep_marks();
   h.vm.message.text = "pending";
   h.vm.message.flush = true;
   h.frames(1);
-  EXPECT_EQ(h.vm.variables()[ARR].texts,
-            (std::vector<std::string>{"x\r", "y\r", "\r", "", "", "keep", "keep", "keep"}));
-  EXPECT_EQ(h.vm.variables()[SMALL].texts, (std::vector<std::string>{"1\r", "2\r"}));
+  EXPECT_EQ(h.var("arr").texts, (std::vector<std::string>{"x\r", "y\r", "\r", "", "", "keep", "keep", "keep"}));
+  EXPECT_EQ(h.var("small").texts, (std::vector<std::string>{"1\r", "2\r"}));
   EXPECT_EQ(h.vm.message.text, "");
   EXPECT_FALSE(h.vm.message.flush);
   EXPECT_TRUE(h.reporter.requests.empty());
@@ -99,36 +117,26 @@ TEST(TextReaders, LineReaderKeepsReturnsAndStopsAtTheFirstDimension) {
 TEST(TextReaders, NothingWithoutAFileNameAndFailuresEndTheTurn) {
   {
     ReaderHarness h;
-    Script s;
-    s.cmd(7, {arg(1, var(ARR))});
-    s.cmd(98, {arg(1, var(ARR)), arg(2, num(1))});  // still clears the message buffer
-    s.let(var(FLAG), num(1));
-    s.stop();
-    ASSERT_TRUE(h.start(s));
+    ASSERT_TRUE(h.start("read_fields " + raw_target(ARR) + "\n" +
+                        "read_lines " + raw_target(ARR) + " clear_message=1\n" +  // still clears the message buffer
+                        "flag = 1\n"));
     h.vm.message.text = "m";
     h.frames(1);
     EXPECT_TRUE(h.asked.empty());
-    EXPECT_EQ(h.i(FLAG), 1);
+    EXPECT_EQ(h.i("flag"), 1);
     EXPECT_EQ(h.vm.message.text, "");
   }
   {
     ReaderHarness h;  // a missing file: the command returns -1, the task waits a frame
-    Script s;
-    s.cmd(7, {arg(0, text("missing.csv"), 3), arg(1, var(ARR))});
-    s.let(var(FLAG), num(1));
-    s.stop();
-    ASSERT_TRUE(h.start(s));
+    ASSERT_TRUE(h.start("read_fields file=\"missing.csv\" " + raw_target(ARR) + "\nflag = 1\n"));
     h.frames(1);
     EXPECT_EQ(h.asked, std::vector<std::string>{"missing.csv"});
-    EXPECT_EQ(h.i(FLAG), 0);
+    EXPECT_EQ(h.i("flag"), 0);
   }
   {
     ReaderHarness h;  // fields into an integer array
     h.files["t.csv"] = "a,b\r\n";
-    Script s;
-    s.cmd(7, {arg(0, text("t.csv"), 3), arg(1, var(INTS))});
-    s.stop();
-    ASSERT_TRUE(h.start(s));
+    ASSERT_TRUE(h.start("read_fields file=\"t.csv\" " + raw_target(INTS) + "\n"));
     h.frames(1);
     EXPECT_EQ(h.numbers(), std::vector<int>{msg::wrong_type});
   }

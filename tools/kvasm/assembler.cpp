@@ -877,6 +877,7 @@ private:
       game_.bodies[n] = std::move(f.body);
     }
     game_.labels = kbn::make_label_table(labels_);
+    for (const auto& [name, info] : names_) game_.variable_numbers[name] = info.number;
     if (opt_.key_text) game_.key_text = *opt_.key_text;
   }
 

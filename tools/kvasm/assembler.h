@@ -52,6 +52,9 @@ struct Game {
   std::map<std::uint16_t, compiled::ScriptBody> bodies;
   kbn::EngineConfig config;
   std::string key_text;
+  // Every variable name the sources could use (the system variables'
+  // too), for tools and tests that read results back by name.
+  std::map<std::string, std::uint16_t> variable_numbers;
 };
 
 Game assemble(const std::vector<SourceFile>& sources, const AssembleOptions& options = {});
