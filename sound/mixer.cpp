@@ -34,6 +34,7 @@ void mix_voice(const std::uint8_t* ring, std::size_t ring_frames, std::uint64_t&
   std::uint64_t pos = position;
   std::size_t done = 0;
   while (done < count) {
+    while (pos >= wrap) pos -= wrap;
     // Frames whose next frame needs no wrap-around.
     const std::uint64_t last = static_cast<std::uint64_t>(ring_frames - 1) << 32;
     std::size_t run = pos < last ? static_cast<std::size_t>((last - pos + step - 1) / step) : 0;
@@ -52,7 +53,7 @@ void mix_voice(const std::uint8_t* ring, std::size_t ring_frames, std::uint64_t&
       sum[2 * (done + k) + 1] += (r * right_gain) >> 15;
     }
     done += run;
-    if (done == count) break;
+    if (run > 0) continue;  // wrapped at the top: a step may pass the ring's end
     // One frame at the ring's end, interpolating towards frame 0.
     const std::size_t i = static_cast<std::size_t>(pos >> 32);
     const std::size_t j = i + 1 >= ring_frames ? 0 : i + 1;
@@ -64,8 +65,8 @@ void mix_voice(const std::uint8_t* ring, std::size_t ring_frames, std::uint64_t&
     }
     ++done;
     pos += step;
-    while (pos >= wrap) pos -= wrap;
   }
+  while (pos >= wrap) pos -= wrap;
   position = pos;
 }
 

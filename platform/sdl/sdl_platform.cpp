@@ -18,6 +18,7 @@ std::unique_ptr<Platform> make_platform(const PlatformOptions& options) {
   auto p = make_headless_platform(options);
   p->backend_name = "sdl";
   p->message_boxes = std::make_unique<SdlMessageBoxes>();
+  p->audio = make_sdl_audio_device();
   p->windows = std::move(windows);
   return p;
 }
