@@ -2,8 +2,8 @@
 
 namespace kivra::files {
 
-writers::ImageView image_of(const graphics::LayerRecord& record) {
-  writers::ImageView view;
+ImageView image_of(const graphics::LayerRecord& record) {
+  ImageView view;
   const graphics::PixelBuffer* pixels = record.current_pixels();
   if (!pixels) return view;
   view.width = pixels->width();
