@@ -39,25 +39,15 @@ vm::system::SystemContext GameRuntime::system_context() const {
 }
 
 bool GameRuntime::load_layer_image(graphics::LayerRecord& layer, std::string_view file) {
-  Reporter& reporter = engine.reporter();
-  imaging::LayerImageLoad r = imaging::load_layer_image(*loader, *image_cache, *decoder, file);
-  if (r.found == kNotAnImage) {
-    reporter.error(graphics::layer_msg::not_an_image, true, {vm->command_name(1), std::string(file)});
-    return false;
-  }
-  if (r.found > 0) return false;  // the loader reported
   imaging::StatusOutlets outlets;
-  outlets.reporter = &reporter;
   outlets.message_box = [this](std::string_view text, bool default_caption) {
     // The system's own caption of a box that names none.
     const std::string caption = default_caption ? cp932::from_utf8_lossy("エラー") : std::string();
     engine.show_message(caption, "%s", std::vector<ReportArg>{std::string(text)});
   };
   outlets.log = [this](std::string_view text) { notices.trace(text); };
-  // A failed decode leaves the placeholder in `picture`; its reason is in `status`.
-  if (imaging::deliver_status(r.status, r.picture.warning, outlets)) return false;
-  return graphics::install_picture(layer, r.picture.pixels, r.picture.width, r.picture.height,
-                                   r.picture.has_alpha, reporter);
+  return graphics::load_image_file(*loader, *image_cache, *decoder, layer, file, vm->command_name(1),
+                                   std::move(outlets), engine.reporter());
 }
 
 void GameRuntime::install_script_commands() {
@@ -88,7 +78,6 @@ void GameRuntime::install_script_commands() {
   graphics::LayerContext& ctx = *layer_context;
   ctx.layer_path = [sys = system_variables.get()]() -> std::string_view { return sys->layer_path(); };
   ctx.loader = loader.get();
-  ctx.image_cache = image_cache.get();
   ctx.load_image = [this](graphics::LayerRecord& layer, std::string_view file) { return load_layer_image(layer, file); };
   frame_archives = std::make_unique<frame_archive::FrameArchives>(engine.settings().frame_archive_mask);
   ctx.frame_archives = frame_archives.get();
