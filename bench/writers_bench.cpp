@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "graphics/files/screen_read_back.h"
+#include "files/screen_read_back.h"
 #include "graphics/writers/image_encoders.h"
 #include "graphics/writers/image_saver.h"
 #include "bench/bench_support.h"

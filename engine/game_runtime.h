@@ -16,8 +16,8 @@
 #include "graphics/compositor/compositor.h"
 #include "graphics/commands/layer_context.h"
 #include "graphics/compositor/row_routines.h"
-#include "graphics/files/file_commands.h"
-#include "graphics/files/shell_launch.h"
+#include "files/file_commands.h"
+#include "files/shell_launch.h"
 #include "graphics/frame_archive/frame_archives.h"
 #include "graphics/imaging/image_decoder_thread.h"
 #include "graphics/layers/layer_tree.h"
@@ -35,7 +35,7 @@
 #include "vm/core/program.h"
 #include "vm/core/vm.h"
 #include "vm/system/install.h"
-#include "vm/trees/tree_ops.h"
+#include "base/trees/tree_ops.h"
 
 namespace kivra::engine {
 

@@ -11,7 +11,7 @@
 #include "base/cp932.h"
 
 #include "graphics/commands/layer_commands.h"
-#include "graphics/files/layer_images.h"
+#include "files/layer_pictures.h"
 #include "graphics/frame_archive/frame_archives.h"
 #include "graphics/commands/layer_images.h"
 #include "graphics/imaging/decode_status_delivery.h"

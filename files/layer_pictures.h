@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "graphics/files/file_commands.h"
+#include "files/file_commands.h"
 #include "graphics/layers/layer_tree.h"
 
 namespace kivra::files {

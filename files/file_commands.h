@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "graphics/files/shell_launch.h"
+#include "files/shell_launch.h"
 #include "base/image_view.h"
 #include "platform/confined_folders.h"
 #include "vm/core/vm.h"

@@ -1,4 +1,4 @@
-#include "graphics/files/layer_images.h"
+#include "files/layer_pictures.h"
 
 namespace kivra::files {
 
