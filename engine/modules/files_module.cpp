@@ -5,7 +5,7 @@
 #include "engine/modules/graphics_module.h"
 #include "engine/modules/images_module.h"
 #include "engine/modules/scripts_module.h"
-#include "graphics/files/layer_images.h"
+#include "files/layer_pictures.h"
 
 namespace kivra::engine {
 

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "base/module.h"
-#include "graphics/files/file_commands.h"
-#include "graphics/files/shell_launch.h"
+#include "files/file_commands.h"
+#include "files/shell_launch.h"
 #include "platform/confined_folders.h"
 
 namespace kivra::engine {

@@ -66,7 +66,6 @@ void GraphicsModule::install_commands(vm::Vm& vm) {
   graphics::LayerContext& ctx = *layer_context_;
   ctx.layer_path = [this]() -> std::string_view { return scripts_.layer_path(); };
   ctx.loader = &resources_.loader();
-  ctx.image_cache = &images_.cache();
   ctx.load_image = [this, &vm](graphics::LayerRecord& layer, std::string_view file) {
     return images_.load_layer_image(layer, file, vm.command_name(1));
   };

@@ -14,7 +14,7 @@
 #include "graphics/layers/layer_tree.h"
 #include "graphics/present/presentation.h"
 #include "graphics/present/presenter.h"
-#include "vm/trees/node.h"
+#include "base/trees/node.h"
 
 namespace kivra::engine {
 

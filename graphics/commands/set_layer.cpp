@@ -224,7 +224,8 @@ int SetLayer::run() {
   if (a_.given(a_file)) {
     if (is_set) return report(layer_msg::set_holds_no_image, {});
     ctx_.tree.mark_layer_changed(node);
-    if (!load_layer_file(ctx_, r, a_.text(a_file), vm_.command_name(command), vm_.reporter())) {
+    const std::string_view file = a_.text(a_file);
+    if (!(ctx_.load_image ? ctx_.load_image(r, file) : install_placeholder(r, vm_.reporter()))) {
       vm_.quit_requested = true;
       return -1;
     }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "graphics/present/image_view.h"
+#include "base/image_view.h"
 #include "graphics/present/paint_plan.h"
 
 namespace kivra::graphics {

@@ -7,7 +7,7 @@
 #include "graphics/present/window_presenter.h"
 #include "graphics/present/smooth_scaler.h"
 #include "picture.h"
-#include "vm/trees/tree_ops.h"
+#include "base/trees/tree_ops.h"
 
 namespace kivra::graphics::testing {
 namespace {

@@ -1,6 +1,6 @@
 // The file command as scripts use it: save, folders, copy, delete, open,
 // run and preload, in one machine per case over a temporary game folder.
-#include "graphics/files/file_commands.h"
+#include "files/file_commands.h"
 
 #include <gtest/gtest.h>
 

@@ -46,7 +46,7 @@
 #include "vm/core/system_variables.h"
 #include "vm/core/task.h"
 #include "vm/core/variables.h"
-#include "vm/trees/tree_ops.h"
+#include "base/trees/tree_ops.h"
 
 namespace kivra::vm {
 

@@ -1,4 +1,4 @@
-#include "vm/trees/tree_ops.h"
+#include "base/trees/tree_ops.h"
 
 #include "base/cp932.h"
 

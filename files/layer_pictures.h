@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "graphics/files/file_commands.h"
+#include "files/file_commands.h"
 #include "graphics/layers/layer_tree.h"
 
 namespace kivra::files {
@@ -15,6 +15,6 @@ LayerImage find_layer_image(graphics::LayerTree& tree, std::string_view current_
                             std::string_view name, std::optional<std::int64_t> number);
 
 // The picture a layer record draws; not usable when it holds no pixels.
-writers::ImageView image_of(const graphics::LayerRecord& record);
+ImageView image_of(const graphics::LayerRecord& record);
 
 }  // namespace kivra::files

@@ -1,4 +1,4 @@
-#include "graphics/files/screen_read_back.h"
+#include "files/screen_read_back.h"
 
 #include <cstring>
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include "graphics/files/shell_launch.h"
-#include "graphics/writers/image_view.h"
+#include "files/shell_launch.h"
+#include "base/image_view.h"
 #include "platform/confined_folders.h"
 #include "vm/core/vm.h"
 
@@ -42,7 +42,7 @@ struct LayerImage {
   enum class Found : std::uint8_t { yes, missing, path_error };
   Found found = Found::missing;
   std::string path;          // the resolved layer path (for the report)
-  writers::ImageView image;  // valid while the command runs
+  ImageView image;  // valid while the command runs
 };
 
 struct FileCommandContext {

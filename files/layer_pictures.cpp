@@ -1,9 +1,9 @@
-#include "graphics/files/layer_images.h"
+#include "files/layer_pictures.h"
 
 namespace kivra::files {
 
-writers::ImageView image_of(const graphics::LayerRecord& record) {
-  writers::ImageView view;
+ImageView image_of(const graphics::LayerRecord& record) {
+  ImageView view;
   const graphics::PixelBuffer* pixels = record.current_pixels();
   if (!pixels) return view;
   view.width = pixels->width();

@@ -1,4 +1,4 @@
-#include "vm/trees/node.h"
+#include "base/trees/node.h"
 
 #include "base/hashes.h"
 

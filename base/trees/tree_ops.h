@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "base/report.h"
-#include "vm/trees/node.h"
+#include "base/trees/node.h"
 
 namespace kivra::trees {
 

@@ -1,5 +1,5 @@
 // The layer a save reads: found on the tree by name and number, its pixels as drawn.
-#include "graphics/files/layer_images.h"
+#include "files/layer_pictures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "graphics/files/shell_launch.h"
+#include "files/shell_launch.h"
 
 #include "base/cp932.h"
 #include "platform/process_wait.h"

@@ -1,4 +1,4 @@
-#include "graphics/files/file_commands.h"
+#include "files/file_commands.h"
 
 #include <map>
 #include <mutex>
