@@ -328,18 +328,26 @@ private:
     if (name == "bytes") {
       ensure_file();
       auto& ex = cur_->body.expressions;
-      while (!lx.at_end()) {
-        Token t = lx.next();
-        std::string digits = t.kind == TokenKind::kIdent ? t.text
-                           : t.kind == TokenKind::kInteger ? std::string(lx.line().substr(t.begin, t.end - t.begin))
-                                                           : "";
-        if (digits.empty() || digits.size() % 2) fail(".bytes takes hex bytes (pairs of digits)");
+      // Read as plain words, not tokens: "0E" or "1E" would scan as the
+      // start of a number with an exponent.
+      const std::string_view line = lx.line();
+      std::size_t at = lx.pos();
+      const std::size_t end = std::min(line.find(';', at), line.size());
+      while (at < end) {
+        while (at < end && std::isspace(static_cast<unsigned char>(line[at]))) ++at;
+        std::size_t word_end = at;
+        while (word_end < end && !std::isspace(static_cast<unsigned char>(line[word_end]))) ++word_end;
+        const std::string_view digits = line.substr(at, word_end - at);
+        at = word_end;
+        if (digits.empty()) break;
+        if (digits.size() % 2) fail(".bytes takes hex bytes (pairs of digits)");
         for (std::size_t i = 0; i < digits.size(); i += 2) {
           if (!std::isxdigit(static_cast<unsigned char>(digits[i])) || !std::isxdigit(static_cast<unsigned char>(digits[i + 1])))
             fail(".bytes takes hex bytes (pairs of digits)");
-          ex.push_back(static_cast<std::uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+          ex.push_back(static_cast<std::uint8_t>(std::stoi(std::string(digits.substr(i, 2)), nullptr, 16)));
         }
       }
+      lx.seek(line.size());
       return;
     }
     if (name == "message") {
