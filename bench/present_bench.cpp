@@ -1,6 +1,9 @@
 // Frame scaling: both scalers from a 1280 x 720 frame to 1920 x 1080,
 // 2560 x 1440 and 640 x 360 with one to four workers, against a memcpy of
-// the same output bytes (the bandwidth floor of writing the frame).
+// the same output bytes (the bandwidth floor of writing the frame). The
+// smooth scaler runs in its default (SSE2) row form; one worker also runs
+// the scalar form, which a processor without SIMD or a settings switch
+// selects.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -73,6 +76,8 @@ int main() {
       best_smooth = std::min(best_smooth, smooth);
       best_nearest = std::min(best_nearest, nearest);
     }
+    const double scalar = best_ms([&] { smooth_scale_whole(out.view(), in, nullptr, RowTier::scalar); }, 10);
+    std::printf("BENCH smooth_scale_scalar_%s_1t %.3f ms\n", s.name, scalar);
     std::printf("RATIO smooth_scale_%s_vs_memcpy %.3f\n", s.name, memcpy_ms / best_smooth);
     std::printf("RATIO nearest_scale_%s_vs_memcpy %.3f\n", s.name, memcpy_ms / best_nearest);
   }

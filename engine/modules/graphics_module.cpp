@@ -93,7 +93,7 @@ bool GraphicsModule::start_compositor() {
         window ? window->size() : platform::Size{engine_.window_width, engine_.window_height};
     presenter_ = std::make_unique<graphics::MemoryPresenter>(size.width, size.height);
   }
-  presentation_ = std::make_unique<graphics::Presentation>(*layers_, workers_.pool());
+  presentation_ = std::make_unique<graphics::Presentation>(*layers_, workers_.pool(), tier_);
   presentation_->attach(0, presenter_.get());
   engine_.presented_frame = [this](Engine&) { return presented_frame(); };
   return true;

@@ -675,7 +675,7 @@ private:
     }
     if (word == "goto") {
       lx.next();
-      std::vector<Arg> args{label_value(lx)};
+      std::vector<Arg> args{label_value(lx, kCmdJump)};
       expect_end(lx);
       emit(kCmdJump, std::move(args));
       return true;
@@ -684,7 +684,7 @@ private:
       lx.next();
       bool call = word == "call";
       std::vector<Arg> args;
-      if (call) args.push_back(label_value(lx));
+      if (call) args.push_back(label_value(lx, kCmdCall));
       int counts[3] = {0, 0, 0};
       bool first = true;
       while (!lx.at_end()) {
@@ -711,7 +711,9 @@ private:
   }
 
   // A label given to goto or call: a name, a quoted text, or (expression).
-  Arg label_value(Lexer& lx) {
+  // Only a written-out name is checked against the defined labels; a
+  // computed one is known only when the engine evaluates it.
+  Arg label_value(Lexer& lx, std::uint8_t command) {
     const Token& t = lx.peek();
     if (t.is("(")) {
       lx.next();
@@ -719,7 +721,24 @@ private:
       lx.expect(")");
       return expr_arg(0, e, Expect::kText);
     }
-    return label_arg(label_name(lx));
+    std::string name = label_name(lx);
+    note_label_use(command, name);
+    return label_arg(name);
+  }
+
+  void note_label_use(std::uint8_t command, const std::string& cp932_name) {
+    label_uses_.push_back({command, cp932_name, src_name_, line_no_});
+  }
+
+  // Labels are gathered from every source, so a use may come before its
+  // definition or lie in another file.
+  void warn_undefined_labels() {
+    for (const LabelUse& u : label_uses_) {
+      if (label_names_.count(u.name)) continue;
+      game_.warnings.push_back({u.file, u.line,
+                                std::string(u.command == kCmdCall ? "call" : "jump") + " to undefined label '" +
+                                    cp932::to_utf8_lossy(u.name) + "'"});
+    }
   }
 
   void assignment(Lexer& lx) {
@@ -808,8 +827,11 @@ private:
       r.rec.number = static_cast<std::uint8_t>(number);
       r.rec.op = static_cast<std::uint8_t>(op);
       std::uint8_t type = 1;
-      r.bytes = value_bytes(lx, command, r.rec.number, spec, target_type, &type);
+      std::optional<std::string> literal;
+      r.bytes = value_bytes(lx, command, r.rec.number, spec, target_type, &type, &literal);
       r.rec.type = type;
+      if (literal && number == 0 && (command == kCmdJump || command == kCmdCall))
+        note_label_use(static_cast<std::uint8_t>(command), *literal);
       args.push_back(r);
     }
     emit(static_cast<std::uint8_t>(command), std::move(args));
@@ -821,9 +843,11 @@ private:
     return argument_expect(cat_, command, number, t);
   }
 
-  // The expression bytes of one argument value (and its type byte).
+  // The expression bytes of one argument value (and its type byte; and, when
+  // the value is a plain text literal, that text).
   std::vector<std::uint8_t> value_bytes(Lexer& lx, int command, int number, const catalog::CommandSpec* spec,
-                                        std::optional<ValueType>& target_type, std::uint8_t* type) {
+                                        std::optional<ValueType>& target_type, std::uint8_t* type,
+                                        std::optional<std::string>* literal = nullptr) {
     Expect expect = expect_of(command, number, spec, target_type);
     const Token& t = lx.peek();
     if (t.is_ident("tok") && next_is_brace(lx, t)) {
@@ -842,6 +866,7 @@ private:
     if (number == 0 && (command == kCmdAssign)) {
       if (!e.prefix && (e.kind == Expr::kVar || e.kind == Expr::kIndex || e.kind == Expr::kWhole)) target_type = e.var_type;
     }
+    if (literal && e.kind == Expr::kText) *literal = e.text;
     Encoded enc = encode(e, expect);
     if (type) *type = enc.type;
     return std::move(enc.bytes);
@@ -886,6 +911,7 @@ private:
     }
     game_.labels = kbn::make_label_table(labels_);
     for (const auto& [name, info] : names_) game_.variable_numbers[name] = info.number;
+    warn_undefined_labels();
     if (opt_.key_text) game_.key_text = *opt_.key_text;
   }
 
@@ -914,6 +940,13 @@ private:
   std::optional<std::uint16_t> next_word_;
   std::vector<compiled::LabelRecord> labels_;
   std::set<std::string> label_names_;
+  struct LabelUse {
+    std::uint8_t command;
+    std::string name;  // Shift-JIS, as stored
+    std::string file;
+    int line;
+  };
+  std::vector<LabelUse> label_uses_;
 
   int pass_ = 1;
   std::string src_name_;
