@@ -1,7 +1,6 @@
 #include "engine/game_runtime.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "engine/config/config_messages.h"
@@ -36,10 +35,14 @@ GameRuntime::~GameRuntime() {
 
 // ---------------------------------------------------------------- start-up
 
+platform::HostFiles& GameRuntime::game_files() {
+  if (!program_folder) program_folder = std::make_unique<platform::HostFiles>(engine.options().game_folder.string());
+  return *program_folder;
+}
+
 bool GameRuntime::read_user_settings() {
   // kvcfg.dat lies in the program folder; the settings tool writes it.
-  program_folder = std::make_unique<platform::HostFiles>(engine.options().game_folder.string());
-  if (!config::read_user_settings(*program_folder, configuration.user)) {
+  if (!config::read_user_settings(game_files(), configuration.user)) {
     engine.show_message_utf8("", std::string(config::kUserSettingsUnreadableText).c_str());
     return false;
   }
@@ -50,7 +53,7 @@ bool GameRuntime::read_user_settings() {
 bool GameRuntime::read_save_location() {
   const config::SaveIdentity identity{engine.settings().save_maker, engine.settings().save_game};
   configuration.save =
-      config::read_save_location(*program_folder, engine.platform().process->special_folders(), identity);
+      config::read_save_location(game_files(), engine.platform().process->special_folders(), identity);
   if (!configuration.save.problem.empty())
     engine.diagnostics() << "kivra: saves go to " << configuration.save.path << ": " << configuration.save.problem
                          << "\n";
@@ -93,7 +96,7 @@ config::StoreResult GameRuntime::store_user_value(int value) {
 
 bool GameRuntime::open_packs() {
   const EngineSettings& s = engine.settings();
-  files = std::make_unique<FolderFileAccess>(engine.options().game_folder);
+  files = std::make_unique<FolderFileAccess>(game_files());
   packs = std::make_unique<PackTable>(PackSettings::from(s.pack_name_mask, s.pack_name_swaps),
                                       engine.reporter(), notices);
   int r;
@@ -185,26 +188,13 @@ bool GameRuntime::start_worker_pool() {
 }
 
 bool GameRuntime::start_presentation() {
-  // A real window shows the picture; without one (headless) the picture
-  // is only kept, for the screenshot.
-  platform::Window* window = engine.main_window();
-  if (window && engine.platform().backend_name == "sdl") {
+  // Window 0's picture is the window's own surface, on a display or (headless)
+  // only kept, for the screenshot; without a window nothing is presented.
+  if (platform::Window* window = engine.main_window())
     presenter = std::make_unique<graphics::WindowPresenter>(*window);
-  } else {
-    const platform::Size size = window ? window->size() : platform::Size{engine.window_width, engine.window_height};
-    presenter = std::make_unique<graphics::MemoryPresenter>(size.width, size.height);
-  }
   presentation = std::make_unique<graphics::Presentation>(*layers, pool.get());
   presentation->attach(0, presenter.get());
-  engine.presented_frame = [this](Engine&) { return presented_frame(); };
   return true;
-}
-
-std::optional<Engine::PresentedFrame> GameRuntime::presented_frame() const {
-  if (!presenter) return std::nullopt;
-  const graphics::ClientImage& image = presenter->image();
-  if (image.width() < 1 || image.height() < 1) return std::nullopt;
-  return Engine::PresentedFrame{std::span<const std::uint8_t>(image.bytes()), image.width(), image.height()};
 }
 
 // ---------------------------------------------------------------- frames
@@ -229,24 +219,11 @@ int GameRuntime::compose() {
   if (system_variables) compositor->set_current_layer_path(system_variables->layer_path());
   if (!compositor->compose_window(0)) return 1;
   if (layer_context) layer_context->frame_changed = false;
-  // The composed frame is kept in the screen buffer too (presentation reads
-  // the layer set itself; a screenshot falls back to this before any present).
-  const trees::Node* target = layers->display_target(0);
-  const graphics::LayerRecord* record = target ? graphics::layer_of(*target) : nullptr;
-  const graphics::PixelBuffer* pixels = record ? record->current_pixels() : nullptr;
-  const GameConfig& c = engine.config();
-  if (pixels && pixels->width() == c.screen_width && pixels->height() == c.screen_height &&
-      engine.screen_buffer.size() >= pixels->stride() * static_cast<std::size_t>(pixels->height()))
-    std::memcpy(engine.screen_buffer.data(), pixels->data(), pixels->stride() * static_cast<std::size_t>(pixels->height()));
+  // Presentation reads the layer set itself, straight into the window.
   return 0;
 }
 
 int GameRuntime::present() {
-  // The kept picture follows the headless window's client size as a real
-  // window's picture does, so a resized window scales there too.
-  if (auto* memory = dynamic_cast<graphics::MemoryPresenter*>(presenter.get()))
-    if (const platform::Window* window = engine.main_window())
-      memory->set_client_size(window->size().width, window->size().height);
   presentation->present_frame(engine.quit_requested.load());
   layers->reset_after_present();
   return 0;

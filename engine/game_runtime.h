@@ -84,12 +84,13 @@ struct GameRuntime final : SubsystemState {
   // Stores the user value (0-3) into kvcfg.dat, keeping the previous file
   // whole when that fails; shows the file's message on failure.
   config::StoreResult store_user_value(int value);
-  // The client picture window 0 showed last (empty before the first present).
-  std::optional<Engine::PresentedFrame> presented_frame() const;
 
   // Reads a game file (packs, then loose files, as the loader's order says);
   // nothing after a report.
   std::optional<std::vector<std::uint8_t>> read_game_file(std::string_view name);
+  // The game folder's host files, made on first use: the configuration files,
+  // the loader and the file steps share its folder listings.
+  platform::HostFiles& game_files();
 
   Engine& engine;
   EngineNotices notices;

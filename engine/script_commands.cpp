@@ -103,7 +103,8 @@ void GameRuntime::install_script_commands() {
 }
 
 void GameRuntime::install_file_commands() {
-  folders = std::make_unique<platform::ConfinedFolders>(engine.options().game_folder.string());
+  folders = std::make_unique<platform::ConfinedFolders>(engine.options().game_folder.string(),
+                                                        game_files().listings());
   if (!configuration.save.path.empty()) folders->allow(configuration.save.path);
   // While a started program runs, the window keeps answering; the wait
   // ends early when the player closes it.

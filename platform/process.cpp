@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/host_files.h"
+#include "platform/process_wait.h"
 #include "platform/single_instance.h"
 
 extern char** environ;
@@ -108,6 +109,18 @@ std::optional<int> PosixProcess::start(const std::string& program, const std::ve
   if (rc != 0) return std::nullopt;
   children_.push_back(pid);
   return pid;
+}
+
+int PosixProcess::wait(int pid, const std::function<bool()>& between) {
+  // Reaped here, so it is no longer one of the children to reap later.
+  children_.erase(std::remove(children_.begin(), children_.end(), pid), children_.end());
+  return wait_for_process(pid, between);
+}
+
+int run_and_wait(Process& process, const std::vector<std::string>& argv, const std::string& folder) {
+  if (argv.empty()) return -1;
+  auto pid = process.start(argv[0], std::vector<std::string>(argv.begin() + 1, argv.end()), folder);
+  return pid ? process.wait(*pid) : -1;
 }
 
 bool PosixProcess::restart(const std::vector<std::string>& args) {
