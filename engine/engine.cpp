@@ -12,17 +12,11 @@
 #include "engine/message_format.h"
 #include "engine/screenshot.h"
 #include "engine/stream_report_log.h"
+#include "platform/local_time.h"
 #include "platform/single_instance.h"
 
 namespace kivra::engine {
 namespace {
-
-std::tm local_now() {
-  std::time_t t = std::time(nullptr);
-  std::tm out{};
-  localtime_r(&t, &out);
-  return out;
-}
 
 std::string folder_with_slash(const std::filesystem::path& p) {
   std::string s = std::filesystem::absolute(p).lexically_normal().string();
@@ -36,7 +30,7 @@ Engine::Engine(platform::Platform& platform, EngineOptions options)
     : platform_(platform),
       options_(std::move(options)),
       reporter_(messages_, quit_requested),
-      debug_log_(options_.game_folder, [this](const std::string& text) { show_message("", text); }, local_now),
+      debug_log_(options_.game_folder, [this](const std::string& text) { show_message("", text); }, platform::local_calendar_now),
       pacer_([this] { return platform_.clock->now_ms(); }, [this](std::uint32_t ms) { platform_.clock->sleep_ms(ms); }),
       diag_(options_.diagnostics ? options_.diagnostics : &std::cerr),
       run_command_([this](const std::vector<std::string>& argv, const std::string& folder) {
@@ -395,7 +389,7 @@ void Engine::build_steps() {
       stand_in("count joysticks"),
       step("record start time",
            [](Engine& e) {
-             e.start_time = local_now();
+             e.start_time = platform::local_calendar_now();
              return true;
            }),
       stand_in("load emote player"),

@@ -112,9 +112,13 @@ std::optional<int> PosixProcess::start(const std::string& program, const std::ve
 }
 
 int PosixProcess::wait(int pid, const std::function<bool()>& between) {
-  // Reaped here, so it is no longer one of the children to reap later.
-  children_.erase(std::remove(children_.begin(), children_.end(), pid), children_.end());
-  return wait_for_process(pid, between);
+  const int status = wait_for_process(pid, between);
+  // A child the wait gave up on stays one to reap later; one it reaped must
+  // not be waited for again (its id may be another process's by then).
+  int ignored = 0;
+  if (::waitpid(pid, &ignored, WNOHANG) != 0)
+    children_.erase(std::remove(children_.begin(), children_.end(), pid), children_.end());
+  return status;
 }
 
 int run_and_wait(Process& process, const std::vector<std::string>& argv, const std::string& folder) {
