@@ -10,21 +10,14 @@
 #include "base/cp932.h"
 #include "engine/error_dialog.h"
 #include "engine/message_format.h"
-#include "engine/run_command.h"
 #include "engine/screenshot.h"
 #include "engine/startup_table.h"
 #include "engine/stream_report_log.h"
+#include "platform/local_time.h"
 #include "platform/single_instance.h"
 
 namespace kivra::engine {
 namespace {
-
-std::tm local_now() {
-  std::time_t t = std::time(nullptr);
-  std::tm out{};
-  localtime_r(&t, &out);
-  return out;
-}
 
 std::string folder_with_slash(const std::filesystem::path& p) {
   std::string s = std::filesystem::absolute(p).lexically_normal().string();
@@ -38,14 +31,16 @@ Engine::Engine(platform::Platform& platform, EngineOptions options)
     : platform_(platform),
       options_(std::move(options)),
       reporter_(messages_, quit_requested),
-      debug_log_(options_.game_folder, [this](const std::string& text) { show_message("", text); }, local_now),
+      debug_log_(options_.game_folder, [this](const std::string& text) { show_message("", text); }, platform::local_calendar_now),
       pacer_([this] { return platform_.clock->now_ms(); }, [this](std::uint32_t ms) { platform_.clock->sleep_ms(ms); }),
       diag_(options_.diagnostics ? options_.diagnostics : &std::cerr),
-      run_command_(run_command_and_wait) {
-  headless_ = platform_.backend_name != "sdl";
+      run_command_([this](const std::vector<std::string>& argv, const std::string& folder) {
+        return platform_.process ? platform::run_and_wait(*platform_.process, argv, folder) : -1;
+      }) {
+  headless_ = !platform_.capabilities.real_window;
   report_log_ = std::make_unique<StreamReportLog>(*diag_);
   reporter_.set_log(report_log_.get());
-  if (!headless_ && platform_.message_boxes && platform_.process) {
+  if (platform_.capabilities.native_message_boxes && platform_.message_boxes && platform_.process) {
     dialog_ = std::make_unique<MessageBoxErrorDialog>(*platform_.message_boxes, *platform_.process,
                                                       options_.game_folder, options_.settings.editor,
                                                       [this] { return debug_mode(); });
@@ -57,7 +52,6 @@ Engine::Engine(platform::Platform& platform, EngineOptions options)
 Engine::~Engine() {
   // The subsystems go first: they use the reporter, the platform and the window.
   variable_dumper = nullptr;
-  presented_frame = nullptr;
   for (auto& s : stages_) s = nullptr;
   event_handlers_.clear();
   modules_.reset();
@@ -426,7 +420,7 @@ void Engine::bind_shell_steps() {
            });
   b.startup(S::record_start_time,
             [this] {
-             start_time = local_now();
+             start_time = platform::local_calendar_now();
              return true;
            });
 }
@@ -458,9 +452,7 @@ void Engine::request_close() { quit_requested.store(true); }
 
 void Engine::pump_events() {
   reporter_.show_pending();
-  if (platform_.instance && platform_.instance->poll_activation() && window_) window_->raise();
-  if (!platform_.windows) return;
-  for (const auto& ev : platform_.windows->poll_events()) {
+  for (const auto& ev : platform::poll_platform_events(platform_)) {
     switch (ev.type) {
       case platform::EventType::quit:
       case platform::EventType::close_request:
@@ -548,11 +540,19 @@ int Engine::frame_step() {
 
 // ---------------------------------------------------------------- shutdown
 
+std::optional<Engine::PresentedFrame> Engine::presented_frame() const {
+  if (!window_) return std::nullopt;
+  const platform::Surface s = window_->current_surface();
+  if (s.empty()) return std::nullopt;
+  return PresentedFrame{{s.pixels, static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height) * 4},
+                        s.width, s.height};
+}
+
 void Engine::finish_run_outputs() {
   if (!options_.screenshot.empty()) {
-    const std::optional<PresentedFrame> shown = presented_frame ? presented_frame(*this) : std::nullopt;
+    const std::optional<PresentedFrame> shown = presented_frame();
     bool written;
-    if (shown && !shown->pixels.empty()) {
+    if (shown) {
       written = write_png_bgra(options_.screenshot, shown->pixels, shown->width, shown->height);
     } else {
       written = !screen_buffer.empty() &&

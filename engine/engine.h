@@ -167,7 +167,9 @@ public:
   std::filesystem::path data_folder;     // the compiler-link path
   bool data_folder_read_only = false;
   int window_width = 0, window_height = 0;  // displayed size of window 0
-  std::vector<std::uint8_t> screen_buffer;  // 4 x width x (height + 1) + 4 bytes
+  // 4 x width x (height + 1) + 4 bytes: what the shell presents while no
+  // subsystem presents, and the screenshot before any present.
+  std::vector<std::uint8_t> screen_buffer;
   std::tm start_time{};
   bool window_movie_playing = false;
   bool draw_during_movie = false;
@@ -179,15 +181,17 @@ public:
   std::atomic<std::uint8_t> frame_thread_state{kThreadNotStarted};
 
   // Runs a program and waits for it; returns its exit status (-1: not started).
+  // The platform's process service unless a test sets another.
   using CommandRunner = std::function<int(const std::vector<std::string>& argv, const std::string& folder)>;
   void set_command_runner(CommandRunner runner) { run_command_ = std::move(runner); }
-  // The picture presented last, as the player saw it (the --screenshot
-  // source); when unset or empty the screen buffer is written instead.
+  // The picture presented last, as the player saw it: window 0's surface
+  // (the --screenshot source); nothing before the first present, when the
+  // screen buffer is written instead.
   struct PresentedFrame {
     std::span<const std::uint8_t> pixels;  // BGRA rows without padding
     int width = 0, height = 0;
   };
-  std::function<std::optional<PresentedFrame>(Engine&)> presented_frame;
+  std::optional<PresentedFrame> presented_frame() const;
   // Writes the script variables for --dump-variables (the script system sets it).
   std::function<void(Engine&, std::ostream&)> variable_dumper;
   std::ostream& diagnostics() { return *diag_; }

@@ -1,7 +1,6 @@
 #include "files/shell_launch.h"
 
 #include "base/cp932.h"
-#include "platform/process_wait.h"
 
 namespace kivra::files {
 namespace {
@@ -72,6 +71,6 @@ std::optional<int> ProcessLauncher::start(const LaunchPlan& plan) {
   return process_.start(plan.program, plan.args);
 }
 
-void ProcessLauncher::wait(int pid) { platform::wait_for_process(pid, between_polls_); }
+void ProcessLauncher::wait(int pid) { process_.wait(pid, between_polls_); }
 
 }  // namespace kivra::files

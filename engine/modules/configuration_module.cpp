@@ -15,8 +15,7 @@ void ConfigurationModule::bind(ModuleBinder& b) {
 
 bool ConfigurationModule::read_user_settings() {
   // kvcfg.dat lies in the program folder; the settings tool writes it.
-  program_folder_ = std::make_unique<platform::HostFiles>(engine_.options().game_folder.string());
-  if (!config::read_user_settings(*program_folder_, configuration_.user)) {
+  if (!config::read_user_settings(resources_.game_files(), configuration_.user)) {
     engine_.show_message_utf8("", std::string(config::kUserSettingsUnreadableText).c_str());
     return false;
   }
@@ -27,7 +26,7 @@ bool ConfigurationModule::read_user_settings() {
 bool ConfigurationModule::read_save_location() {
   const config::SaveIdentity identity{engine_.settings().save_maker, engine_.settings().save_game};
   configuration_.save =
-      config::read_save_location(*program_folder_, engine_.platform().process->special_folders(), identity);
+      config::read_save_location(resources_.game_files(), engine_.platform().process->special_folders(), identity);
   if (!configuration_.save.problem.empty())
     engine_.diagnostics() << "kivra: saves go to " << configuration_.save.path << ": "
                           << configuration_.save.problem << "\n";
@@ -57,9 +56,7 @@ bool ConfigurationModule::read_engine_configuration() {
 }
 
 config::StoreResult ConfigurationModule::store_user_value(int value) {
-  const config::StoreResult r = program_folder_
-                                    ? config::store_user_value(*program_folder_, value, configuration_.user)
-                                    : config::StoreResult::unreadable;
+  const config::StoreResult r = config::store_user_value(resources_.game_files(), value, configuration_.user);
   if (r == config::StoreResult::unreadable)
     engine_.show_message_utf8("", std::string(config::kUserSettingsUnreadableText).c_str());
   if (r == config::StoreResult::unwritable)

@@ -37,7 +37,7 @@ struct GameModules final : ModuleSet {
   Listed<ImagesModule> images{list, e, resources, workers};
   Listed<ScriptsModule> scripts{list, e, resources, configuration};
   Listed<GraphicsModule> graphics{list, e, configuration, resources, images, scripts, workers};
-  Listed<FilesModule> files{list, e, configuration, images, scripts, graphics};
+  Listed<FilesModule> files{list, e, resources, configuration, images, scripts, graphics};
 };
 
 // Builds the modules, binds them into the engine and gives it their owner;

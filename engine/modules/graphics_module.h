@@ -35,8 +35,6 @@ public:
   graphics::RowTier tier() const { return tier_; }
   // Valid from the step that creates the layer tree.
   graphics::LayerTree& layers() { return *layers_; }
-  // The client picture window 0 showed last (empty before the first present).
-  std::optional<Engine::PresentedFrame> presented_frame() const;
 
 private:
   bool select_pixel_routines();

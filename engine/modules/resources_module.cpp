@@ -40,8 +40,13 @@ void ResourcesModule::bind(ModuleBinder& b) {
   });
 }
 
+platform::HostFiles& ResourcesModule::game_files() {
+  if (!game_files_) game_files_ = std::make_unique<platform::HostFiles>(engine_.options().game_folder.string());
+  return *game_files_;
+}
+
 bool ResourcesModule::open_packs() {
-  files_ = std::make_unique<FolderFileAccess>(engine_.options().game_folder);
+  files_ = std::make_unique<FolderFileAccess>(game_files());
   packs_ = std::make_unique<PackTable>(*pack_settings_, engine_.reporter(), notices_);
   int r;
   if (engine_.embedded_data_mode) {

@@ -199,10 +199,13 @@ TEST(FolderFileSource, FindsNamesWithoutRegardToCaseAndReportsMissing) {
   EXPECT_TRUE(r.requests.empty());
   EXPECT_FALSE(src("kvbin\\kvl.kbn"));
   EXPECT_FALSE(src("..\\kvbin\\kvt.kbn"));
+  EXPECT_FALSE(src("kvbin\\..\\kvbin\\kvt.kbn"));  // climbs, even back inside
   EXPECT_FALSE(src("kvbin"));
-  ASSERT_EQ(r.requests.size(), 3u);
+  ASSERT_EQ(r.requests.size(), 4u);
   EXPECT_EQ(r.requests[0].number, kMsgFileMissing);
   EXPECT_EQ(std::get<std::string>(r.requests[0].args[0]), "kvbin\\kvl.kbn");
+  EXPECT_EQ(r.requests[2].number, kMsgFileMissing);
+  EXPECT_EQ(r.requests[3].number, 104010);  // a folder is there, but no file to read
   fs::remove_all(dir);
 }
 

@@ -387,6 +387,18 @@ TEST_F(EngineTest, CompilerLinkNeedsLooseDataOrTheCompileCommand) {
   failing.engine->set_command_runner([](const std::vector<std::string>&, const std::string&) { return 3; });
   EXPECT_EQ(failing.engine->run(), kExitFatal);
   EXPECT_NE(u8(failing.boxes().shown().at(0).text).find("exit status 3"), std::string::npos);
+
+  // Without a runner of its own the command goes through the platform's process service.
+  EngineRun platform_run(bare.path(), locks.path().string(), "kivra", s);
+  platform_run.process->exit_status = 4;
+  EXPECT_EQ(platform_run.engine->run(), kExitFatal);
+  ASSERT_EQ(platform_run.process->started.size(), 1u);
+  EXPECT_EQ(platform_run.process->started[0].program, "kvasm");
+  EXPECT_EQ(platform_run.process->started[0].args,
+            (std::vector<std::string>{bare.path().string() + "/src", "-o", bare.path().string()}));
+  EXPECT_EQ(platform_run.process->started[0].working_folder, bare.path().string());
+  EXPECT_EQ(platform_run.process->waited, std::vector<int>{1000});
+  EXPECT_NE(u8(platform_run.boxes().shown().at(0).text).find("exit status 4"), std::string::npos);
 }
 
 TEST_F(EngineTest, RestartStartsTheProgramAgainWithTheSameArguments) {
