@@ -44,13 +44,13 @@ struct SampleGame {
     kvv.decls = {i, r, t};
     labels = {{"SYSTEM_START", 0, 1, 0, 0, 0}, {"SCENE", 0, 0, 1, 2, 1}, {"LOOP", 0, 2, 0, 0, 0}};
     kbn::BodyBuilder main;
-    main.add(0, {}, 1);
-    main.add(42, {kbn::BodyArgument::expr(0, 3, kbn::text_expression("SCENE"))}, 2);
-    main.add(13, {}, 3);
+    main.add(catalog::Command::nop, {}, 1);
+    main.add(catalog::Command::jump, {kbn::BodyArgument::expr(catalog::args::jump::label, 3, kbn::text_expression("SCENE"))}, 2);
+    main.add(catalog::Command::quit, {}, 3);
     bodies[0] = main.build();
     kbn::BodyBuilder scene;
-    scene.add(43, {kbn::BodyArgument::expr(0, 3, kbn::text_expression("LOOP"))}, 1, 0);
-    scene.add(0, {}, 2);
+    scene.add(catalog::Command::call, {kbn::BodyArgument::expr(catalog::args::call::label, 3, kbn::text_expression("LOOP"))}, 1, 0);
+    scene.add(catalog::Command::nop, {}, 2);
     bodies[1] = scene.build();
   }
 

@@ -108,9 +108,9 @@ TEST(Declarations, ShapeCopiesAndLimitsCheckedBeforeAnyChange) {
   Harness h;
   h.declare(ARR, type_integer, {4}, 9);
   Script s;
-  s.cmd(50, {arg(0, element(ARR, {3, 2})), arg(1, num(7))});
-  s.cmd(92, {arg(0, element(T, {3, 2})), arg(1, text("ab"), 3)});
-  s.cmd(25, {arg(0, var(R)), arg(1, real(1.25), 2)});
+  s.cmd(Command::dim_int, {arg(args::dim_int::var, element(ARR, {3, 2})), arg(args::dim_int::value, num(7))});
+  s.cmd(Command::dim_text, {arg(args::dim_text::var, element(T, {3, 2})), arg(args::dim_text::value, text("ab"), 3)});
+  s.cmd(Command::dim_real, {arg(args::dim_real::var, var(R)), arg(args::dim_real::value, real(1.25), 2)});
   s.stop();
   ASSERT_TRUE(h.start(s));
   h.frames(1);
@@ -146,7 +146,7 @@ TEST(Declarations, ShapeCopiesAndLimitsCheckedBeforeAnyChange) {
     Harness f;
     f.declare(ARR, type_integer, {4}, 9);
     Script fs;
-    fs.cmd(50, {arg(0, c.target), arg(1, num(1))});
+    fs.cmd(Command::dim_int, {arg(args::dim_int::var, c.target), arg(args::dim_int::value, num(1))});
     fs.stop();
     ASSERT_TRUE(f.start(fs));
     f.frames(1);
@@ -206,7 +206,7 @@ TEST(Variables, FileScopeVariablesStartWithTheirFile) {
   h.program.add_file(1, "other", other.build());
   h.program.add_label("O", 1, 0);
   Script s;
-  s.cmd(42, {arg(0, text("O"))});
+  s.cmd(Command::jump, {arg(args::jump::label, text("O"))});
   ASSERT_TRUE(h.start(s));
   EXPECT_FALSE(h.vm.variables()[A].declared());
   h.frames(1);
@@ -248,7 +248,7 @@ TEST(ScriptSystem, StartsFromCompiledFiles) {
   s.let(var(A), num(3), 3);        // 0: a *= 3
   s.let(var(A), num(1), 1);        // 1: L: a += 1
   s.yield();                       // 2
-  s.cmd(42, {arg(0, text("L"))});  // 3
+  s.cmd(Command::jump, {arg(args::jump::label, text("L"))});  // 3
   files.put(compiled::script_body_file_name(0), kbn::write_script_body(s.build(), key));
 
   Vm vm(reporter);

@@ -202,7 +202,7 @@ TEST(SystemVariables, WritesByNumberAndRefusals) {
 
 TEST(SystemVariables, StoresIntoSystemVariablesChangeNoEngineState) {
   SystemHarness h;
-  EXPECT_EQ(h.vm.attached<system::EngineSystemVariables>(), h.sys.get());
+  EXPECT_EQ(&h.vm.system_variables(), h.sys.get());
   h.declare(145, type_integer);
   h.declare(2, type_integer);
   h.sys->info().last_key = 13;
@@ -228,7 +228,7 @@ TEST(SystemVariables, CallParametersCountFromOne) {
   h.declare(1040, type_real);
   h.declare(T, type_text);
   Script s;
-  s.cmd(43, {arg(0, text("F")), arg(1, num(7)), arg(2, num(8)), arg(17, real(2.5)), arg(34, text("s2"))},
+  s.cmd(Command::call, {arg(args::call::label, text("F")), arg(args::call::i1, num(7)), arg(args::call::i2, num(8)), arg(args::call::r1, real(2.5)), arg(args::call::t2, text("s2"))},
         sig(2, 1, 2));   // 0
   s.stop();              // 1
   s.let(var(I), element(57, {2}));  // 2: F
@@ -251,7 +251,7 @@ TEST(SystemVariables, CallParametersCountFromOne) {
   s.let(var(R), element(54, {1}), 0, 2);
   s.let(var(1040), element(54, {2}), 0, 2);
   s.let_text(var(T), element(55, {2}));
-  s.cmd(79);
+  s.cmd(Command::return_);
   h.program.add_label("F", 0, 2);
   ASSERT_TRUE(h.start(s));
   h.frames(1);
@@ -272,7 +272,7 @@ TEST(SystemVariables, ReturnValuesOfTheLastReturnIntoTheFrame) {
   h.declare(T, type_text);
   h.declare(U, type_text);
   Script s;
-  s.cmd(43, {arg(0, text("F"))});            // 0
+  s.cmd(Command::call, {arg(args::call::label, text("F"))});  // 0
   s.let(var(I), element(66, {1}));           // 1
   s.let_text(var(T), element(62, {1}));
   s.let(var(I + 1), element(64, {1}));
@@ -282,7 +282,7 @@ TEST(SystemVariables, ReturnValuesOfTheLastReturnIntoTheFrame) {
   s.let_text(var(U), element(62, {0}));
   s.let(var(I + 5), element(66, {0}));
   s.stop();                                  // 9
-  s.cmd(79, {arg(32, text("one"))}, sig(0, 0, 1));  // 10: F
+  s.cmd(Command::return_, {arg(args::return_::t1, text("one"))}, sig(0, 0, 1));  // 10: F
   h.program.add_label("F", 0, 10);
   ASSERT_TRUE(h.start(s));
   h.frames(1);
@@ -337,9 +337,9 @@ TEST(SystemVariables, LoopIterationAndTaskCount) {
   h.declare_int(X);
   h.declare_int(Y);
   Script s;
-  s.cmd(55, {arg(0, num(3)), BodyArgument::jump_target(1, 2)});  // 0
+  s.cmd(Command::loop_head, {arg(args::loop_head::count, num(3)), BodyArgument::jump_target(args::loop_head::end, 2)});  // 0
   s.let(var(X), var(48), 1);                                      // 1: X += iteration
-  s.cmd(58);                                                      // 2
+  s.cmd(Command::loop_end);                                       // 2
   s.let(var(Y), var(126));                                        // 3
   s.stop();
   ASSERT_TRUE(h.start(s));

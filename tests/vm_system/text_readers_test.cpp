@@ -39,7 +39,7 @@ TEST(TextReaders, FieldReaderFillsTheArrayFromElementZero) {
   ReaderHarness h;
   h.files["data\\table.csv"] = "a,b\r\nc,\"d,e\"\r\n";
   Script s;
-  s.cmd(7, {arg(0, text("Data/Table.CSV"), 3), arg(1, element(ARR, {5}))});
+  s.cmd(Command::read_fields, {arg(args::read_fields::file, text("Data/Table.CSV"), 3), arg(args::read_fields::var, element(ARR, {5}))});
   s.let(var(FLAG), num(1));
   s.stop();
   ASSERT_TRUE(h.start(s));
@@ -58,14 +58,14 @@ TEST(TextReaders, FieldCounterCountsOnlyWhenSwitchedOn) {
   h.files["one.csv"] = "a,b";
   h.declare(50, type_integer);
   Script s;
-  s.cmd(8, {arg(0, text("t.csv"), 3), arg(2, var(N))});  // no switch: nothing loaded
-  s.cmd(8, {arg(0, text("T.csv"), 3), arg(1, num(1)), arg(2, element(INTS, {1}))});
+  s.cmd(Command::count_fields, {arg(args::count_fields::file, text("t.csv"), 3), arg(args::count_fields::var, var(N))});  // no switch: nothing loaded
+  s.cmd(Command::count_fields, {arg(args::count_fields::file, text("T.csv"), 3), arg(args::count_fields::count, num(1)), arg(args::count_fields::var, element(INTS, {1}))});
   // The count written back through an indirect variable lands in the element.
   ExpressionEncoder e;
   e.open_index(50);
   e.integer(make_reference(INTS, 3));
   e.op(')');
-  s.cmd(8, {arg(0, text("one.csv"), 3), arg(1, num(1)), arg(2, e.take())});
+  s.cmd(Command::count_fields, {arg(args::count_fields::file, text("one.csv"), 3), arg(args::count_fields::count, num(1)), arg(args::count_fields::var, e.take())});
   s.stop();
   ASSERT_TRUE(h.start(s));
   h.frames(1);
@@ -80,8 +80,8 @@ TEST(TextReaders, LineReaderKeepsReturnsAndStopsAtTheFirstDimension) {
   h.files["l.txt"] = "x\r\ny\r\n";
   h.files["m.txt"] = "1\n2\n3\n4\n";
   Script s;
-  s.cmd(98, {arg(0, text("l.txt"), 3), arg(1, var(ARR))});
-  s.cmd(98, {arg(0, text("m.txt"), 3), arg(1, var(SMALL)), arg(2, num(1))});
+  s.cmd(Command::read_lines, {arg(args::read_lines::file, text("l.txt"), 3), arg(args::read_lines::var, var(ARR))});
+  s.cmd(Command::read_lines, {arg(args::read_lines::file, text("m.txt"), 3), arg(args::read_lines::var, var(SMALL)), arg(args::read_lines::clear_message, num(1))});
   s.stop();
   ASSERT_TRUE(h.start(s));
   h.keep_marks();
@@ -100,8 +100,8 @@ TEST(TextReaders, NothingWithoutAFileNameAndFailuresEndTheTurn) {
   {
     ReaderHarness h;
     Script s;
-    s.cmd(7, {arg(1, var(ARR))});
-    s.cmd(98, {arg(1, var(ARR)), arg(2, num(1))});  // still clears the message buffer
+    s.cmd(Command::read_fields, {arg(args::read_fields::var, var(ARR))});
+    s.cmd(Command::read_lines, {arg(args::read_lines::var, var(ARR)), arg(args::read_lines::clear_message, num(1))});  // still clears the message buffer
     s.let(var(FLAG), num(1));
     s.stop();
     ASSERT_TRUE(h.start(s));
@@ -114,7 +114,7 @@ TEST(TextReaders, NothingWithoutAFileNameAndFailuresEndTheTurn) {
   {
     ReaderHarness h;  // a missing file: the command returns -1, the task waits a frame
     Script s;
-    s.cmd(7, {arg(0, text("missing.csv"), 3), arg(1, var(ARR))});
+    s.cmd(Command::read_fields, {arg(args::read_fields::file, text("missing.csv"), 3), arg(args::read_fields::var, var(ARR))});
     s.let(var(FLAG), num(1));
     s.stop();
     ASSERT_TRUE(h.start(s));
@@ -126,7 +126,7 @@ TEST(TextReaders, NothingWithoutAFileNameAndFailuresEndTheTurn) {
     ReaderHarness h;  // fields into an integer array
     h.files["t.csv"] = "a,b\r\n";
     Script s;
-    s.cmd(7, {arg(0, text("t.csv"), 3), arg(1, var(INTS))});
+    s.cmd(Command::read_fields, {arg(args::read_fields::file, text("t.csv"), 3), arg(args::read_fields::var, var(INTS))});
     s.stop();
     ASSERT_TRUE(h.start(s));
     h.frames(1);
