@@ -791,5 +791,46 @@ TEST(Commands, BindReplacesASlotAlsoInLoadedFiles) {
   EXPECT_EQ(h.i(X), 2);
 }
 
+// Handlers bound with a context: each slot and each machine hands its
+// handler the context it was installed with, and a later plain bind drops
+// it.
+struct Tally {
+  std::vector<std::string> seen;
+};
+int tally(Vm& vm, Tally& t) {
+  t.seen.push_back(vm.command_name(vm.current_command()));
+  return 0;
+}
+
+TEST(Commands, AHandlerReachesTheContextItWasBoundWith) {
+  Harness one, two;
+  Tally first, second, other;
+  Script s;
+  s.cmd(Command::eval66);
+  s.cmd(Command::eval67);
+  s.cmd(Command::eval66);
+  s.stop();
+  ASSERT_TRUE(one.start(s));
+  ASSERT_TRUE(two.start(s));
+  one.vm.bind<&tally>(Command::eval66, first);
+  one.vm.bind<&tally>(Command::eval67, second);
+  two.vm.bind<&tally>(Command::eval66, other);
+  one.frames(1);
+  two.frames(1);
+  EXPECT_EQ(first.seen, (std::vector<std::string>{"eval66", "eval66"}));
+  EXPECT_EQ(second.seen, (std::vector<std::string>{"eval67"}));
+  EXPECT_EQ(other.seen, (std::vector<std::string>{"eval66", "eval66"}));
+
+  Harness three;
+  Tally dropped;
+  three.declare_int(X);
+  ASSERT_TRUE(three.start(s));
+  three.vm.bind<&tally>(Command::eval66, dropped);
+  three.vm.bind(Command::eval66, &counting_handler);
+  three.frames(1);
+  EXPECT_TRUE(dropped.seen.empty());
+  EXPECT_EQ(three.i(X), 2);
+}
+
 }  // namespace
 }  // namespace kivra::vm::testing

@@ -172,10 +172,10 @@ TEST(Tasks, CreateRefusalsAndKeyOperators) {
     int message;
   };
   const Case cases[] = {
-      {{arg(0, text("g/"))}, msg::task_group_named},
-      {{arg(0, text("missing"))}, msg::no_such_task},
-      {{arg(0, text("t")), arg(34, text("nolabel"))}, msg::label_not_found},
-      {{arg(0, text("nogroup/t")), arg(34, text("T"))}, trees::msg_group_missing},
+      {{arg(args::task::path, text("g/"))}, msg::task_group_named},
+      {{arg(args::task::path, text("missing"))}, msg::no_such_task},
+      {{arg(args::task::path, text("t")), arg(args::task::label, text("nolabel"))}, msg::label_not_found},
+      {{arg(args::task::path, text("nogroup/t")), arg(args::task::label, text("T"))}, trees::msg_group_missing},
   };
   for (const auto& c : cases) {
     Harness h;
