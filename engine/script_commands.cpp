@@ -42,7 +42,8 @@ bool GameRuntime::load_layer_image(graphics::LayerRecord& layer, std::string_vie
   Reporter& reporter = engine.reporter();
   imaging::LayerImageLoad r = imaging::load_layer_image(*loader, *image_cache, *decoder, file);
   if (r.found == kNotAnImage) {
-    reporter.error(graphics::layer_msg::not_an_image, true, {vm->command_name(vm::Command::set_layer), std::string(file)});
+    reporter.error(graphics::layer_msg::not_an_image, true,
+                   {vm->command_name(vm::Command::set_layer), std::string(file)});
     return false;
   }
   if (r.found > 0) return false;  // the loader reported

@@ -1,5 +1,6 @@
 #pragma once
-// Pieces the layer command handlers share: finding the addressed node, reporting with the command's name, the result variable.
+// Pieces the layer command handlers share: finding the addressed node,
+// reporting with the command's name, the result variable.
 #include <cstdint>
 #include <optional>
 #include <string>

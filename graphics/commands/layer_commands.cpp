@@ -76,7 +76,8 @@ int release_frame_archive(vm::Vm& vm, LayerContext& ctx) {
   Address at = address_of(vm, ctx);
   if (!at.ok) return -1;
   LayerRecord* layer = at.node && !at.node->is_group() ? layer_of(*at.node) : nullptr;
-  if (!layer) return fail(vm, layer_msg::no_such_named_layer, {vm.command_name(vm::Command::release_frame_archive), at.name});
+  if (!layer)
+    return fail(vm, layer_msg::no_such_named_layer, {vm.command_name(vm::Command::release_frame_archive), at.name});
   if (ctx.frame_archives) ctx.frame_archives->release(*layer);
   return 0;
 }
@@ -88,7 +89,8 @@ int get_frame_archive(vm::Vm& vm, LayerContext& ctx) {
   Address at = address_of(vm, ctx);
   if (!at.ok) return -1;
   const LayerRecord* layer = at.node && !at.node->is_group() ? layer_of(*at.node) : nullptr;
-  if (!layer) return fail(vm, layer_msg::no_such_named_layer, {vm.command_name(vm::Command::get_frame_archive), at.name});
+  if (!layer)
+    return fail(vm, layer_msg::no_such_named_layer, {vm.command_name(vm::Command::get_frame_archive), at.name});
   const ResultVariable out = result_variable(vm, get::var);
   // The archive answers by the selector's argument number.
   int selector = 0;

@@ -45,11 +45,13 @@ struct SampleGame {
     labels = {{"SYSTEM_START", 0, 1, 0, 0, 0}, {"SCENE", 0, 0, 1, 2, 1}, {"LOOP", 0, 2, 0, 0, 0}};
     kbn::BodyBuilder main;
     main.add(catalog::Command::nop, {}, 1);
-    main.add(catalog::Command::jump, {kbn::BodyArgument::expr(catalog::args::jump::label, 3, kbn::text_expression("SCENE"))}, 2);
+    main.add(catalog::Command::jump,
+             {kbn::BodyArgument::expr(catalog::args::jump::label, 3, kbn::text_expression("SCENE"))}, 2);
     main.add(catalog::Command::quit, {}, 3);
     bodies[0] = main.build();
     kbn::BodyBuilder scene;
-    scene.add(catalog::Command::call, {kbn::BodyArgument::expr(catalog::args::call::label, 3, kbn::text_expression("LOOP"))}, 1, 0);
+    scene.add(catalog::Command::call,
+              {kbn::BodyArgument::expr(catalog::args::call::label, 3, kbn::text_expression("LOOP"))}, 1, 0);
     scene.add(catalog::Command::nop, {}, 2);
     bodies[1] = scene.build();
   }

@@ -90,7 +90,8 @@ TEST(DeclareAllocation, FailedStorageKeepsTheOldShapeAndValues) {
     s.let_text(element(ARR, {1}), text("kept"));
     static_assert(args::dim_int::var == args::dim_real::var && args::dim_int::var == args::dim_text::var &&
                   args::dim_int::value == args::dim_real::value && args::dim_int::value == args::dim_text::value);
-    s.cmd(c.command, {arg(args::dim_int::var, element(ARR, {c.size})), arg(args::dim_int::value, c.value, c.value_type)});
+    s.cmd(c.command,
+          {arg(args::dim_int::var, element(ARR, {c.size})), arg(args::dim_int::value, c.value, c.value_type)});
     s.let(var(AFTER), num(1));
     s.stop();
     {

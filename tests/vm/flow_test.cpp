@@ -53,10 +53,10 @@ TEST(Flow, WhileRepeatsAndBreaksOutOfNestedBlocks) {
   s.cmd(Command::block_head, {arg(args::block_head::cond, num(1)), target(0), target(11)});  // 5 while 1
   s.let(var(Y), num(1), 1);                                   // 6   y += 1
   s.cmd(Command::block_head, {arg(args::block_head::cond, eq(var(Y), 3)), target(0), target(9)});  // 7   if y = 3
-  s.cmd(Command::block_break, {arg(args::block_break::levels, num(2))});  // 8     break 2
-  s.cmd(Command::block_end);                                  // 9   end if
-  s.cmd(Command::block_repeat);                               // 10  repeat
-  s.cmd(Command::block_end);                                  // 11 end while
+  s.cmd(Command::block_break, {arg(args::block_break::levels, num(2))});                           // 8     break 2
+  s.cmd(Command::block_end);                                                                       // 9   end if
+  s.cmd(Command::block_repeat);                                                                    // 10  repeat
+  s.cmd(Command::block_end);                                                                       // 11 end while
   s.stop();                                                   // 12
   ASSERT_TRUE(h.start(s));
   h.frames(1);
@@ -75,10 +75,10 @@ TEST(Flow, CountedLoops) {
     s.cmd(Command::loop_head, {arg(args::loop_head::count, num(count)), target(6)});  // 0
     s.let(var(X), num(1), 1);                                   // 1
     s.cmd(Command::block_head, {arg(args::block_head::cond, eq(var(X), 7)), target(0), target(4)});  // 2
-    s.cmd(Command::loop_break);                                 // 3
-    s.cmd(Command::block_end);                                  // 4
-    s.cmd(Command::nop);                                        // 5
-    s.cmd(Command::loop_end);                                   // 6
+    s.cmd(Command::loop_break);                                                                      // 3
+    s.cmd(Command::block_end);                                                                       // 4
+    s.cmd(Command::nop);                                                                             // 5
+    s.cmd(Command::loop_end);                                                                        // 6
     s.stop();                                                   // 7
     ASSERT_TRUE(h.start(s));
     h.frames(1);
@@ -98,9 +98,9 @@ TEST(Flow, BreakTwoLevelsLeavesBothLoopsAndContinueSkipsTheRest) {
   s.cmd(Command::loop_head, {arg(args::loop_head::count, num(3)), target(8)});  // 1   inner
   s.let(var(X), num(1), 1);                                    // 2     x += 1
   s.cmd(Command::block_head, {arg(args::block_head::cond, eq(var(X), 5)), target(0), target(5)});  // 3     if x = 5
-  s.cmd(Command::loop_break, {arg(args::loop_break::levels, num(2))});  // 4       break 2
-  s.cmd(Command::block_end);                                   // 5     end
-  s.cmd(Command::loop_continue);                               // 6     continue
+  s.cmd(Command::loop_break, {arg(args::loop_break::levels, num(2))});                             // 4       break 2
+  s.cmd(Command::block_end);                                                                       // 5     end
+  s.cmd(Command::loop_continue);                                                                   // 6     continue
   s.let(var(Y), num(100), 1);                                  // 7     (skipped)
   s.cmd(Command::loop_end);                                    // 8   end inner
   s.cmd(Command::loop_end);                                    // 9 end outer
@@ -151,7 +151,8 @@ TEST(Flow, ConstructCommandsOutsideTheirConstructReport) {
 TEST(Flow, NestingDeeperThan63Reports) {
   Harness h;
   Script s;
-  for (int k = 0; k < 64; ++k) s.cmd(Command::block_head, {arg(args::block_head::cond, num(1)), target(0), target(100)});
+  for (int k = 0; k < 64; ++k)
+    s.cmd(Command::block_head, {arg(args::block_head::cond, num(1)), target(0), target(100)});
   s.stop();
   ASSERT_TRUE(h.start(s));
   h.frames(1);
@@ -168,12 +169,16 @@ TEST(Flow, CallPassesParametersAndReturnGivesValues) {
   Harness h;
   h.declare_int(X);
   Script s;
-  s.cmd(Command::call, {arg(args::call::label, text("F")), arg(args::call::i1, num(7)), arg(args::call::i3, num(9)), arg(args::call::r1, real(2.5)), arg(args::call::t1, text("hi"))},
+  s.cmd(Command::call,
+        {arg(args::call::label, text("F")), arg(args::call::i1, num(7)), arg(args::call::i3, num(9)),
+         arg(args::call::r1, real(2.5)), arg(args::call::t1, text("hi"))},
         sig(3, 1, 2));                                                       // 0
   s.let(var(X), num(1));                                                     // 1
   s.wait_frames(1000);                                                       // 2
   s.yield();                                                                 // 3: F
-  s.cmd(Command::return_, {arg(args::return_::i1, num(99)), arg(args::return_::r1, real(1.5), 2), arg(args::return_::t1, text("ret"))}, sig(1, 1, 1));  // 4
+  s.cmd(Command::return_,
+        {arg(args::return_::i1, num(99)), arg(args::return_::r1, real(1.5), 2), arg(args::return_::t1, text("ret"))},
+        sig(1, 1, 1));  // 4
   h.program.add_label("F", 0, 3);
   ASSERT_TRUE(h.start(s));
   h.frames(1);
@@ -223,16 +228,16 @@ TEST(Flow, ReturnRestoresTheCallersDepths) {
   Harness h;
   h.declare_int(X);
   Script s;
-  s.cmd(Command::loop_head, {arg(args::loop_head::count, num(70)), target(4)});  // 0
+  s.cmd(Command::loop_head, {arg(args::loop_head::count, num(70)), target(4)});             // 0
   s.cmd(Command::block_head, {arg(args::block_head::cond, num(1)), target(0), target(3)});  // 1
-  s.cmd(Command::call, {arg(args::call::label, text("G"))});    // 2
+  s.cmd(Command::call, {arg(args::call::label, text("G"))});                                // 2
   s.cmd(Command::block_end);                                    // 3 (reached via the 48 after return)
   s.cmd(Command::loop_end);                                     // 4
   s.stop();                                                     // 5
   s.cmd(Command::block_head, {arg(args::block_head::cond, num(1)), target(0), target(9)});  // 6: G
-  s.cmd(Command::loop_head, {arg(args::loop_head::count, num(-1)), target(8)});  // 7
-  s.cmd(Command::return_);                                      // 8
-  s.cmd(Command::block_end);                                    // 9
+  s.cmd(Command::loop_head, {arg(args::loop_head::count, num(-1)), target(8)});             // 7
+  s.cmd(Command::return_);                                                                  // 8
+  s.cmd(Command::block_end);                                                                // 9
   h.program.add_label("G", 0, 6);
   ASSERT_TRUE(h.start(s));
   // The 48 at 3 is the block end of the if at 1 and the loop end at 4.
@@ -246,10 +251,10 @@ TEST(Flow, JumpInsideACallAddsTheCallersDepths) {
   Harness h;
   Script s;
   s.cmd(Command::block_head, {arg(args::block_head::cond, num(1)), target(0), target(3)});  // 0
-  s.cmd(Command::call, {arg(args::call::label, text("H"))});  // 1
-  s.cmd(Command::nop);                                // 2
-  s.cmd(Command::block_end);                          // 3
-  s.cmd(Command::jump, {arg(args::jump::label, text("J"))});  // 4: H
+  s.cmd(Command::call, {arg(args::call::label, text("H"))});                                // 1
+  s.cmd(Command::nop);                                                                      // 2
+  s.cmd(Command::block_end);                                                                // 3
+  s.cmd(Command::jump, {arg(args::jump::label, text("J"))});                                // 4: H
   s.wait_frames(1000);                                // 5: J
   h.program.add_label("H", 0, 4);
   h.program.add_label("J", 0, 5, 2, 1);
@@ -267,8 +272,10 @@ TEST(Flow, AFileThatDoesNotLoadLeavesTheTaskWhereItWas) {
   for (int k = 0; k < 2; ++k) {
     Harness h;
     Script s;
-    s.cmd(Command::block_head, {arg(args::block_head::cond, num(1)), BodyArgument::jump_target(args::block_head::next, 0), BodyArgument::jump_target(args::block_head::end, 3)});  // 0
-    s.cmd(commands[k], {arg(args::jump::label, text("far"))});  // 1
+    s.cmd(Command::block_head,
+          {arg(args::block_head::cond, num(1)), BodyArgument::jump_target(args::block_head::next, 0),
+           BodyArgument::jump_target(args::block_head::end, 3)});                                    // 0
+    s.cmd(commands[k], {arg(args::jump::label, text("far"))});                                       // 1
     s.stop();                                                                                        // 2
     s.cmd(Command::block_end);                                                                       // 3
     h.program.add_label("far", 3, 0);
@@ -322,9 +329,9 @@ TEST(Flow, BreakMayNotLeaveTheCalledCode) {
   Harness h;
   Script s;
   s.cmd(Command::block_head, {arg(args::block_head::cond, num(1)), target(0), target(2)});  // 0
-  s.cmd(Command::call, {arg(args::call::label, text("K"))});  // 1
-  s.cmd(Command::block_end);                          // 2
-  s.cmd(Command::block_break);                        // 3: K
+  s.cmd(Command::call, {arg(args::call::label, text("K"))});                                // 1
+  s.cmd(Command::block_end);                                                                // 2
+  s.cmd(Command::block_break);                                                              // 3: K
   h.program.add_label("K", 0, 3);
   ASSERT_TRUE(h.start(s));
   h.frames(1);
@@ -356,8 +363,10 @@ TEST(Flow, LabelExistsStoresOneOrZero) {
   h.declare_int(X, 5);
   h.declare_int(Y, 5);
   Script s;
-  s.cmd(Command::label_exists, {arg(args::label_exists::label, text("SYSTEM_START")), arg(args::label_exists::var, var(X)), arg(args::label_exists::test, num(1))});
-  s.cmd(Command::label_exists, {arg(args::label_exists::label, text("missing")), arg(args::label_exists::var, var(Y)), arg(args::label_exists::test, num(1))});
+  s.cmd(Command::label_exists, {arg(args::label_exists::label, text("SYSTEM_START")),
+                                arg(args::label_exists::var, var(X)), arg(args::label_exists::test, num(1))});
+  s.cmd(Command::label_exists, {arg(args::label_exists::label, text("missing")), arg(args::label_exists::var, var(Y)),
+                                arg(args::label_exists::test, num(1))});
   s.stop();
   ASSERT_TRUE(h.start(s));
   h.frames(1);
@@ -379,7 +388,9 @@ TEST(Flow, PositionPastTheFileIsAFatalReport) {
     Harness h;
     Script s;
     if (c.jump)
-      s.cmd(Command::block_head, {arg(args::block_head::cond, num(0)), BodyArgument::jump_target(args::block_head::next, 9), BodyArgument::jump_target(args::block_head::end, 9)});
+      s.cmd(Command::block_head,
+            {arg(args::block_head::cond, num(0)), BodyArgument::jump_target(args::block_head::next, 9),
+             BodyArgument::jump_target(args::block_head::end, 9)});
     else
       s.cmd(Command::nop);  // no end: the task runs off the end of the file
     ASSERT_TRUE(h.start(s));
@@ -398,7 +409,8 @@ TEST(Flow, EngineSwitches) {
   h.declare_int(X);
   Script s;
   s.cmd(Command::frame_rate, {arg(args::frame_rate::fps, num(0)), arg(args::frame_rate::skip, num(1))});
-  s.cmd(Command::command_options, {arg(args::command_options::option1, num(0)), arg(args::command_options::option121, num(0x105))});
+  s.cmd(Command::command_options,
+        {arg(args::command_options::option1, num(0)), arg(args::command_options::option121, num(0x105))});
   s.cmd(Command::quit, {arg(args::quit::restart, num(1))});
   s.let(var(X), num(1));  // the end stops the turn before this
   ASSERT_TRUE(h.start(s));
@@ -507,16 +519,19 @@ TEST(Commands, FastAssignmentAndBlockHeadsGiveTheGeneralResults) {
     s.let(var(ARR), num(9), 0);                                // 3  H names element 0
     s.let(element(E, {2}), join({var(ARR), num(1)}, {'+'}));   // 4  an element: general
     s.let(var(R), num(5), 1, 2);                               // 5  real target: general
-    s.cmd(Command::block_head, {arg(args::block_head::cond, join({var(I), num(84)}, {'='})), BodyArgument::jump_target(args::block_head::next, 0),
-               BodyArgument::jump_target(args::block_head::end, 8)});  // 6
+    s.cmd(Command::block_head, {arg(args::block_head::cond, join({var(I), num(84)}, {'='})),
+                                BodyArgument::jump_target(args::block_head::next, 0),
+                                BodyArgument::jump_target(args::block_head::end, 8)});  // 6
     s.let(var(ARR), num(1), 1);                                // 7  taken
     s.cmd(Command::block_end);                                 // 8
-    s.cmd(Command::block_head, {arg(args::block_head::cond, var(R)), BodyArgument::jump_target(args::block_head::next, 0),
-               BodyArgument::jump_target(args::block_head::end, 11)});  // 9  a real condition
+    s.cmd(Command::block_head,
+          {arg(args::block_head::cond, var(R)), BodyArgument::jump_target(args::block_head::next, 0),
+           BodyArgument::jump_target(args::block_head::end, 11)});  // 9  a real condition
     s.let(var(ARR), num(100), 1);                              // 10
     s.cmd(Command::block_end);                                 // 11
-    s.cmd(Command::block_head, {arg(args::block_head::cond, num(0)), BodyArgument::jump_target(args::block_head::next, 0),
-               BodyArgument::jump_target(args::block_head::end, 14)});  // 12 not taken
+    s.cmd(Command::block_head,
+          {arg(args::block_head::cond, num(0)), BodyArgument::jump_target(args::block_head::next, 0),
+           BodyArgument::jump_target(args::block_head::end, 14)});  // 12 not taken
     s.let(var(ARR), num(1000), 1);                             // 13
     s.cmd(Command::block_end);                                 // 14
     s.let(var(I), var(T), 1);                                  // 15 a text value: declines
@@ -626,8 +641,9 @@ TEST(Commands, IntegerChainsGiveTheGeneralResults) {
       Script s;
       s.let(var(OUT), c.value, c.op);                                         // 0
       s.let(var(I), join({var(I), num(2)}, {'+'}), 0);                        // 1
-      s.cmd(Command::block_head, {arg(args::block_head::cond, c.value), BodyArgument::jump_target(args::block_head::next, 0),
-                 BodyArgument::jump_target(args::block_head::end, 4)});       // 2
+      s.cmd(Command::block_head,
+            {arg(args::block_head::cond, c.value), BodyArgument::jump_target(args::block_head::next, 0),
+             BodyArgument::jump_target(args::block_head::end, 4)});           // 2
       s.let(var(K), num(100), 1);                                             // 3
       s.cmd(Command::block_end);                                              // 4
       s.stop();                                                               // 5
@@ -667,12 +683,15 @@ TEST(Commands, FastHandlersFollowVariablesThatAreDeclaredAgain) {
   // of the same instruction must see the new one.
   constexpr std::uint16_t I = 1000, J = 1001;
   Script s;
-  s.cmd(Command::loop_head, {arg(args::loop_head::count, num(3)), BodyArgument::jump_target(args::loop_head::end, 4)});  // 0
+  s.cmd(Command::loop_head,
+        {arg(args::loop_head::count, num(3)), BodyArgument::jump_target(args::loop_head::end, 4)});  // 0
   s.let(var(I), join({var(J), num(10)}, {'*'}), 1);               // 1  I += J * 10
   s.let(var(J), num(1), 1);                                       // 2  J += 1
-  s.cmd(Command::dim_int, {arg(args::dim_int::var, element(J, {4})), arg(args::dim_int::value, num(5))});  // 3  J: four elements of 5
-  s.cmd(Command::loop_end);                                       // 4
-  s.cmd(Command::dim_real, {arg(args::dim_real::var, var(J)), arg(args::dim_real::value, real(2.75), 2)});  // 5  J: a real
+  s.cmd(Command::dim_int,
+        {arg(args::dim_int::var, element(J, {4})), arg(args::dim_int::value, num(5))});  // 3  J: four elements of 5
+  s.cmd(Command::loop_end);                                                              // 4
+  s.cmd(Command::dim_real,
+        {arg(args::dim_real::var, var(J)), arg(args::dim_real::value, real(2.75), 2)});  // 5  J: a real
   s.let(var(I), var(J), 1);                                       // 6  I += 2
   s.let(var(J), num(1), 1);                                       // 7  a real target: general
   s.stop();                                                       // 8
@@ -712,17 +731,18 @@ TEST(Commands, QuickLoopAndBlockEndsGiveTheGeneralResults) {
   for (const Case& c : cases) {
     Script s;
     s.cmd(Command::loop_head, {arg(args::loop_head::count, num(c.count)), target(11)});  // 0 outer
-    s.cmd(Command::loop_head, {arg(args::loop_head::count, num(2)), target(10)});  // 1   inner
+    s.cmd(Command::loop_head, {arg(args::loop_head::count, num(2)), target(10)});        // 1   inner
     s.let(var(X), num(1), 1);                                        // 2     x += 1
-    s.cmd(Command::block_head, {arg(args::block_head::cond, eq(var(X), c.stop_at)), target(0), target(5)});  // 3   if x = stop
-    s.cmd(Command::loop_break, {arg(args::loop_break::levels, num(2))});  // 4       break 2
-    s.cmd(Command::block_end);                                       // 5     end
-    s.cmd(Command::nop);                                             // 6
+    s.cmd(Command::block_head,
+          {arg(args::block_head::cond, eq(var(X), c.stop_at)), target(0), target(5)});               // 3   if x = stop
+    s.cmd(Command::loop_break, {arg(args::loop_break::levels, num(2))});                             // 4       break 2
+    s.cmd(Command::block_end);                                                                       // 5     end
+    s.cmd(Command::nop);                                                                             // 6
     s.cmd(Command::block_head, {arg(args::block_head::cond, lt(var(X), 3)), target(0), target(9)});  // 7     if x < 3
-    s.cmd(Command::loop_continue);                                   // 8       continue
-    s.cmd(Command::block_end);                                       // 9     end
-    s.cmd(Command::loop_end);                                        // 10  end inner
-    s.cmd(Command::loop_end);                                        // 11 end outer
+    s.cmd(Command::loop_continue);                                                                   // 8       continue
+    s.cmd(Command::block_end);                                                                       // 9     end
+    s.cmd(Command::loop_end);                                                                        // 10  end inner
+    s.cmd(Command::loop_end);                                                                        // 11 end outer
     s.let(var(Y), var(X), 0);                                        // 12
     s.cmd(Command::loop_end);                                        // 13 no loop open
     s.stop();                                                        // 14
@@ -732,7 +752,8 @@ TEST(Commands, QuickLoopAndBlockEndsGiveTheGeneralResults) {
       h->declare_int(Y);
       EXPECT_TRUE(h->start(s)) << c.name;
       if (general)
-        for (const Command slot : {Command::nop, Command::block_head, Command::block_end, Command::assign, Command::loop_end})
+        for (const Command slot :
+             {Command::nop, Command::block_head, Command::block_end, Command::assign, Command::loop_end})
           h->vm.bind(slot, h->vm.handler_of(slot));
       h->frames(1);
       return h;
@@ -759,9 +780,9 @@ TEST(Commands, LoopEndWithItsBodyOutsideTheFileReportsThePosition) {
   for (const bool general : {false, true}) {
     Harness h;
     Script main;
-    for (int k = 0; k < 5; ++k) main.cmd(Command::nop);  // 0-4
+    for (int k = 0; k < 5; ++k) main.cmd(Command::nop);                              // 0-4
     main.cmd(Command::loop_head, {arg(args::loop_head::count, num(3)), target(7)});  // 5: the body is 6
-    main.cmd(Command::call, {arg(args::call::label, text("L"))});  // 6
+    main.cmd(Command::call, {arg(args::call::label, text("L"))});                    // 6
     main.stop();                                   // 7
     Script other;
     other.cmd(Command::loop_end);  // 0: L

@@ -27,7 +27,8 @@ struct TaskHarness : Harness {
 
 // create task `path` at `label` with key `key`.
 std::size_t create(Script& s, std::string_view path, std::string_view label, std::int64_t key) {
-  return s.cmd(Command::task, {arg(args::task::path, text(path)), arg(args::task::order, num(key)), arg(args::task::label, text(label))});
+  return s.cmd(Command::task, {arg(args::task::path, text(path)), arg(args::task::order, num(key)),
+                               arg(args::task::label, text(label))});
 }
 
 TEST(Tasks, HigherKeysRunFirstAndEqualKeysInReverseOfCreation) {
@@ -63,7 +64,7 @@ TEST(Tasks, EndingTasksDuringAWalk) {
   s.cmd(kLog);                     // 8
   s.cmd(kLog);                     // 9: LB
   s.yield();                       // 10
-  s.cmd(Command::jump, {arg(args::jump::label, text("LB"))}); // 11
+  s.cmd(Command::jump, {arg(args::jump::label, text("LB"))});  // 11
   h.program.add_label("LA", 0, 3);
   h.program.add_label("LB", 0, 9);
   ASSERT_TRUE(h.start(s));
@@ -141,8 +142,10 @@ TEST(Tasks, EndTaskFailures) {
   for (const auto& c : cases) {
     Harness h;
     Script s;
-    if (c.path) s.cmd(Command::end_task, {arg(args::end_task::path, text(c.path))});
-    else s.cmd(Command::end_task);
+    if (c.path)
+      s.cmd(Command::end_task, {arg(args::end_task::path, text(c.path))});
+    else
+      s.cmd(Command::end_task);
     s.stop();
     ASSERT_TRUE(h.start(s));
     h.frames(1);
@@ -214,12 +217,14 @@ TEST(Tasks, CreateRefusalsAndKeyOperators) {
 TEST(Tasks, CreateSetsParametersEnableBytesAndRestartsClean) {
   TaskHarness h;
   Script s;
-  s.cmd(Command::task, {arg(args::task::path, text("p")), arg(args::task::i1, num(11)), arg(args::task::i10, num(20)), arg(args::task::r1, num(3)),
-             arg(args::task::label, text("P"))});                             // 0
+  s.cmd(Command::task, {arg(args::task::path, text("p")), arg(args::task::i1, num(11)), arg(args::task::i10, num(20)),
+                        arg(args::task::r1, num(3)), arg(args::task::label, text("P"))});  // 0
   s.yield();                                                                  // 1
-  s.cmd(Command::task, {arg(args::task::path, text("p")), arg(args::task::enabled2, num(0)), arg(args::task::label, text("P"))});  // 2 restart, disabled
+  s.cmd(Command::task, {arg(args::task::path, text("p")), arg(args::task::enabled2, num(0)),
+                        arg(args::task::label, text("P"))});                  // 2 restart, disabled
   s.wait_frames(1000);                                                        // 3
-  s.cmd(Command::block_head, {arg(args::block_head::cond, num(1)), BodyArgument::jump_target(args::block_head::next, 0), BodyArgument::jump_target(args::block_head::end, 7)});  // 4: P
+  s.cmd(Command::block_head, {arg(args::block_head::cond, num(1)), BodyArgument::jump_target(args::block_head::next, 0),
+                              BodyArgument::jump_target(args::block_head::end, 7)});  // 4: P
   s.cmd(kLog);                                                                // 5
   s.wait_frames(1000);                                                        // 6
   s.cmd(Command::block_end);                                                  // 7
@@ -244,8 +249,8 @@ TEST(Tasks, RunNowWithAResumeKeyRunsTheNewcomerThisFrame) {
   TaskHarness h;
   Script s;
   create(s, "hi", "H", 500);                                       // 0
-  s.cmd(Command::task, {arg(args::task::path, text("hi")), arg(args::task::run_now, num(1)), arg(args::task::order, num(500)),
-             arg(args::task::label, text("H"))});                  // 1 restart now
+  s.cmd(Command::task, {arg(args::task::path, text("hi")), arg(args::task::run_now, num(1)),
+                        arg(args::task::order, num(500)), arg(args::task::label, text("H"))});  // 1 restart now
   s.wait_frames(1000);                                             // 2
   s.cmd(kLog);                                                     // 3: H
   s.wait_frames(1000);                                             // 4
@@ -260,7 +265,8 @@ TEST(Tasks, RunNowWithAResumeKeyRunsTheNewcomerThisFrame) {
 TEST(Tasks, AResumeKeyNoTaskReachesDoesNotFreezeLaterWalks) {
   TaskHarness h;
   Script s;
-  s.cmd(Command::task, {arg(args::task::run_now, num(1)), arg(args::task::order, num(-5))});  // 0 resume below every key
+  s.cmd(Command::task,
+        {arg(args::task::run_now, num(1)), arg(args::task::order, num(-5))});  // 0 resume below every key
   s.cmd(kLog);                                      // 1
   s.yield();                                        // 2
   s.cmd(kLog);                                      // 3
@@ -367,7 +373,8 @@ TEST(Tasks, DebugEscapeAsksOnceTheMouseVisitedAllFourCorners) {
       return yes;
     };
     Script s;
-    s.cmd(Command::loop_head, {arg(args::loop_head::count, num(5000)), BodyArgument::jump_target(args::loop_head::end, 2)});  // 0
+    s.cmd(Command::loop_head,
+          {arg(args::loop_head::count, num(5000)), BodyArgument::jump_target(args::loop_head::end, 2)});  // 0
     s.let(var(1000), num(1), 1);                                        // 1
     s.cmd(Command::loop_end);                                           // 2
     s.wait_frames(1000);                                                // 3
@@ -450,10 +457,11 @@ TEST(TaskState, InformationTextRestoresATaskElsewhere) {
   Harness h;
   h.declare(1000, type_text);
   Script s;
-  s.cmd(Command::loop_head, {arg(args::loop_head::count, num(5)), BodyArgument::jump_target(args::loop_head::end, 4)});  // 0
+  s.cmd(Command::loop_head,
+        {arg(args::loop_head::count, num(5)), BodyArgument::jump_target(args::loop_head::end, 4)});        // 0
   s.cmd(Command::task_info, {arg(args::task_info::var, var(1000)), arg(args::task_info::state, num(1))});  // 1
-  s.cmd(Command::task, {arg(args::task::path, text("copy")), arg(args::task::enabled, num(0)), arg(args::task::label, text("C")),
-             arg(args::task::state, var(1000), 3)});                             // 2
+  s.cmd(Command::task, {arg(args::task::path, text("copy")), arg(args::task::enabled, num(0)),
+                        arg(args::task::label, text("C")), arg(args::task::state, var(1000), 3)});  // 2
   s.wait_frames(1000);                                                           // 3
   s.cmd(Command::loop_end);                                                      // 4
   s.stop();                                                                      // 5
@@ -520,8 +528,8 @@ TEST(TaskState, RestoringRefusesPositionsOutsideTheirFiles) {
     h.program.add_file(1, "sub", sub.build());
     Script s;
     s.let_text(var(1000), text(c.text));                                            // 0
-    s.cmd(Command::task, {arg(args::task::path, text("copy")), arg(args::task::enabled, num(0)), arg(args::task::label, text("C")),
-               arg(args::task::state, var(1000), 3)});                              // 1
+    s.cmd(Command::task, {arg(args::task::path, text("copy")), arg(args::task::enabled, num(0)),
+                          arg(args::task::label, text("C")), arg(args::task::state, var(1000), 3)});  // 1
     s.stop();                                                                       // 2
     s.wait_frames(1000);                                                            // 3: C
     h.program.add_label("C", 0, 3);
@@ -544,15 +552,23 @@ TEST(Tasks, InformationOptions) {
   h.declare(1010, type_text);
   Script s;
   create(s, "w", "W", 33);                                          // 0
-  s.cmd(Command::task_info, {arg(args::task_info::path, text("w")), arg(args::task_info::var, var(1000)), arg(args::task_info::exists, num(1))});  // 1 exists
-  s.cmd(Command::task_info, {arg(args::task_info::path, text("w")), arg(args::task_info::var, var(1001)), arg(args::task_info::order, num(1))});  // 2 key
-  s.cmd(Command::task_info, {arg(args::task_info::path, text("zz")), arg(args::task_info::var, var(1002)), arg(args::task_info::exists, num(1))}); // 3 missing
-  s.cmd(Command::task_info, {arg(args::task_info::var, var(1003)), arg(args::task_info::call_depth, num(1))});  // 4 call depth
+  s.cmd(Command::task_info, {arg(args::task_info::path, text("w")), arg(args::task_info::var, var(1000)),
+                             arg(args::task_info::exists, num(1))});  // 1 exists
+  s.cmd(Command::task_info, {arg(args::task_info::path, text("w")), arg(args::task_info::var, var(1001)),
+                             arg(args::task_info::order, num(1))});  // 2 key
+  s.cmd(Command::task_info, {arg(args::task_info::path, text("zz")), arg(args::task_info::var, var(1002)),
+                             arg(args::task_info::exists, num(1))});  // 3 missing
+  s.cmd(Command::task_info,
+        {arg(args::task_info::var, var(1003)), arg(args::task_info::call_depth, num(1))});  // 4 call depth
   s.cmd(Command::task_info, {arg(args::task_info::var, var(1004)), arg(args::task_info::line, num(1))});  // 5 line
-  s.cmd(Command::task_info, {arg(args::task_info::var, var(1010)), arg(args::task_info::file_name, num(1))});  // 6 file name
-  s.cmd(Command::task, {arg(args::task::path, text("z")), arg(args::task::enabled, num(0)), arg(args::task::label, text("Z"))}); // 7 disabled, at 0
-  s.cmd(Command::task_info, {arg(args::task_info::path, text("z")), arg(args::task_info::var, var(1005)), arg(args::task_info::line, num(1))});  // 8 its line, not ip - 1
-  s.cmd(Command::task_info, {arg(args::task_info::var, var(1010)), arg(args::task_info::exists, num(1))});  // 9 text target
+  s.cmd(Command::task_info,
+        {arg(args::task_info::var, var(1010)), arg(args::task_info::file_name, num(1))});  // 6 file name
+  s.cmd(Command::task, {arg(args::task::path, text("z")), arg(args::task::enabled, num(0)),
+                        arg(args::task::label, text("Z"))});  // 7 disabled, at 0
+  s.cmd(Command::task_info, {arg(args::task_info::path, text("z")), arg(args::task_info::var, var(1005)),
+                             arg(args::task_info::line, num(1))});  // 8 its line, not ip - 1
+  s.cmd(Command::task_info,
+        {arg(args::task_info::var, var(1010)), arg(args::task_info::exists, num(1))});  // 9 text target
   s.stop();                                                          // 10
   s.wait_frames(1000);                                               // 11: W
   h.program.add_label("W", 0, 11);

@@ -55,8 +55,8 @@ struct Script {
                                    arg(args::assign::value, std::move(value), type)});
   }
   std::size_t let_text(Tokens target, Tokens value, std::uint8_t op = 0) {
-    return b.add(Command::assign, {arg(args::assign::target, std::move(target), 1, op),
-                                   arg(args::assign::value, std::move(value), 3)});
+    return b.add(Command::assign,
+                 {arg(args::assign::target, std::move(target), 1, op), arg(args::assign::value, std::move(value), 3)});
   }
   std::size_t cmd(Command command, std::vector<BodyArgument> args = {}, std::uint16_t word = 0) {
     return b.add(command, std::move(args), static_cast<std::uint32_t>(b.size() + 1), word);

@@ -45,12 +45,17 @@ TEST(UncataloguedArguments, TextsRealsAndTargetsAreEvaluatedAsNeeded) {
   ExpressionEncoder r1;
   r1.open_index(REALS).integer(1).op(')');
   b.add(Command::assign, {arg(args::assign::target, r1.take(), 2), arg(args::assign::value, real(2.5), 2)}, 0);
-  b.add(Command::math, {arg(args::math::var, var(R)), arg(args::math::text, text("2*(3+4)"), 3), arg(args::math::eval, num(1))});
-  b.add(Command::var_info, {arg(args::var_info::var, var(NAMES, kbn::kPrefixReference)), arg(args::var_info::result, var(OUT)), arg(args::var_info::find, num(1)),
-              arg(args::var_info::text_value, text("needle"), 3)});
-  b.add(Command::var_info, {arg(args::var_info::var, var(REALS)), arg(args::var_info::result, var(OUT2)), arg(args::var_info::find, num(1)), arg(args::var_info::real_value, real(2.5), 2)});
-  b.add(Command::var_util, {arg(args::var_util::source, var(NAMES, kbn::kPrefixReference)), arg(args::var_util::dest, var(U, kbn::kPrefixReference)),
-              arg(args::var_util::substring, num(1)), arg(args::var_util::start, num(1)), arg(args::var_util::length, num(0))});
+  b.add(Command::math,
+        {arg(args::math::var, var(R)), arg(args::math::text, text("2*(3+4)"), 3), arg(args::math::eval, num(1))});
+  b.add(Command::var_info,
+        {arg(args::var_info::var, var(NAMES, kbn::kPrefixReference)), arg(args::var_info::result, var(OUT)),
+         arg(args::var_info::find, num(1)), arg(args::var_info::text_value, text("needle"), 3)});
+  b.add(Command::var_info, {arg(args::var_info::var, var(REALS)), arg(args::var_info::result, var(OUT2)),
+                            arg(args::var_info::find, num(1)), arg(args::var_info::real_value, real(2.5), 2)});
+  b.add(Command::var_util,
+        {arg(args::var_util::source, var(NAMES, kbn::kPrefixReference)),
+         arg(args::var_util::dest, var(U, kbn::kPrefixReference)), arg(args::var_util::substring, num(1)),
+         arg(args::var_util::start, num(1)), arg(args::var_util::length, num(0))});
   b.add(Command::quit);
   program.add_file(0, "main", b.build());
   program.add_label("SYSTEM_START", 0, 0);

@@ -228,7 +228,9 @@ TEST(SystemVariables, CallParametersCountFromOne) {
   h.declare(1040, type_real);
   h.declare(T, type_text);
   Script s;
-  s.cmd(Command::call, {arg(args::call::label, text("F")), arg(args::call::i1, num(7)), arg(args::call::i2, num(8)), arg(args::call::r1, real(2.5)), arg(args::call::t2, text("s2"))},
+  s.cmd(Command::call,
+        {arg(args::call::label, text("F")), arg(args::call::i1, num(7)), arg(args::call::i2, num(8)),
+         arg(args::call::r1, real(2.5)), arg(args::call::t2, text("s2"))},
         sig(2, 1, 2));   // 0
   s.stop();              // 1
   s.let(var(I), element(57, {2}));  // 2: F
@@ -337,7 +339,8 @@ TEST(SystemVariables, LoopIterationAndTaskCount) {
   h.declare_int(X);
   h.declare_int(Y);
   Script s;
-  s.cmd(Command::loop_head, {arg(args::loop_head::count, num(3)), BodyArgument::jump_target(args::loop_head::end, 2)});  // 0
+  s.cmd(Command::loop_head,
+        {arg(args::loop_head::count, num(3)), BodyArgument::jump_target(args::loop_head::end, 2)});  // 0
   s.let(var(X), var(48), 1);                                      // 1: X += iteration
   s.cmd(Command::loop_end);                                       // 2
   s.let(var(Y), var(126));                                        // 3

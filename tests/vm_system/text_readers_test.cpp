@@ -39,7 +39,8 @@ TEST(TextReaders, FieldReaderFillsTheArrayFromElementZero) {
   ReaderHarness h;
   h.files["data\\table.csv"] = "a,b\r\nc,\"d,e\"\r\n";
   Script s;
-  s.cmd(Command::read_fields, {arg(args::read_fields::file, text("Data/Table.CSV"), 3), arg(args::read_fields::var, element(ARR, {5}))});
+  s.cmd(Command::read_fields,
+        {arg(args::read_fields::file, text("Data/Table.CSV"), 3), arg(args::read_fields::var, element(ARR, {5}))});
   s.let(var(FLAG), num(1));
   s.stop();
   ASSERT_TRUE(h.start(s));
@@ -58,14 +59,17 @@ TEST(TextReaders, FieldCounterCountsOnlyWhenSwitchedOn) {
   h.files["one.csv"] = "a,b";
   h.declare(50, type_integer);
   Script s;
-  s.cmd(Command::count_fields, {arg(args::count_fields::file, text("t.csv"), 3), arg(args::count_fields::var, var(N))});  // no switch: nothing loaded
-  s.cmd(Command::count_fields, {arg(args::count_fields::file, text("T.csv"), 3), arg(args::count_fields::count, num(1)), arg(args::count_fields::var, element(INTS, {1}))});
+  s.cmd(Command::count_fields, {arg(args::count_fields::file, text("t.csv"), 3),
+                                arg(args::count_fields::var, var(N))});  // no switch: nothing loaded
+  s.cmd(Command::count_fields, {arg(args::count_fields::file, text("T.csv"), 3), arg(args::count_fields::count, num(1)),
+                                arg(args::count_fields::var, element(INTS, {1}))});
   // The count written back through an indirect variable lands in the element.
   ExpressionEncoder e;
   e.open_index(50);
   e.integer(make_reference(INTS, 3));
   e.op(')');
-  s.cmd(Command::count_fields, {arg(args::count_fields::file, text("one.csv"), 3), arg(args::count_fields::count, num(1)), arg(args::count_fields::var, e.take())});
+  s.cmd(Command::count_fields, {arg(args::count_fields::file, text("one.csv"), 3),
+                                arg(args::count_fields::count, num(1)), arg(args::count_fields::var, e.take())});
   s.stop();
   ASSERT_TRUE(h.start(s));
   h.frames(1);
@@ -81,7 +85,8 @@ TEST(TextReaders, LineReaderKeepsReturnsAndStopsAtTheFirstDimension) {
   h.files["m.txt"] = "1\n2\n3\n4\n";
   Script s;
   s.cmd(Command::read_lines, {arg(args::read_lines::file, text("l.txt"), 3), arg(args::read_lines::var, var(ARR))});
-  s.cmd(Command::read_lines, {arg(args::read_lines::file, text("m.txt"), 3), arg(args::read_lines::var, var(SMALL)), arg(args::read_lines::clear_message, num(1))});
+  s.cmd(Command::read_lines, {arg(args::read_lines::file, text("m.txt"), 3), arg(args::read_lines::var, var(SMALL)),
+                              arg(args::read_lines::clear_message, num(1))});
   s.stop();
   ASSERT_TRUE(h.start(s));
   h.keep_marks();
@@ -101,7 +106,8 @@ TEST(TextReaders, NothingWithoutAFileNameAndFailuresEndTheTurn) {
     ReaderHarness h;
     Script s;
     s.cmd(Command::read_fields, {arg(args::read_fields::var, var(ARR))});
-    s.cmd(Command::read_lines, {arg(args::read_lines::var, var(ARR)), arg(args::read_lines::clear_message, num(1))});  // still clears the message buffer
+    s.cmd(Command::read_lines, {arg(args::read_lines::var, var(ARR)),
+                                arg(args::read_lines::clear_message, num(1))});  // still clears the message buffer
     s.let(var(FLAG), num(1));
     s.stop();
     ASSERT_TRUE(h.start(s));
@@ -114,7 +120,8 @@ TEST(TextReaders, NothingWithoutAFileNameAndFailuresEndTheTurn) {
   {
     ReaderHarness h;  // a missing file: the command returns -1, the task waits a frame
     Script s;
-    s.cmd(Command::read_fields, {arg(args::read_fields::file, text("missing.csv"), 3), arg(args::read_fields::var, var(ARR))});
+    s.cmd(Command::read_fields,
+          {arg(args::read_fields::file, text("missing.csv"), 3), arg(args::read_fields::var, var(ARR))});
     s.let(var(FLAG), num(1));
     s.stop();
     ASSERT_TRUE(h.start(s));
@@ -126,7 +133,8 @@ TEST(TextReaders, NothingWithoutAFileNameAndFailuresEndTheTurn) {
     ReaderHarness h;  // fields into an integer array
     h.files["t.csv"] = "a,b\r\n";
     Script s;
-    s.cmd(Command::read_fields, {arg(args::read_fields::file, text("t.csv"), 3), arg(args::read_fields::var, var(INTS))});
+    s.cmd(Command::read_fields,
+          {arg(args::read_fields::file, text("t.csv"), 3), arg(args::read_fields::var, var(INTS))});
     s.stop();
     ASSERT_TRUE(h.start(s));
     h.frames(1);

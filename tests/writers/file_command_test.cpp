@@ -268,9 +268,9 @@ TEST(FileCommand, OpenAndRunStartAnArgumentVectorAndOnlyRunWaits) {
   fs::permissions(h.game / "tool", fs::perms::owner_all);
   auto p = FileHarness::present;
   h.s.cmd(vm::Command::file_command, {arg(file_arg::path, text("Tool")), p(file_arg::run_and_wait),
-                             arg(file_arg::parameters, text("-x \"a b\""))});
-  h.s.cmd(vm::Command::file_command, {arg(file_arg::path, text("readme.txt")), p(file_arg::open),
-                             p(file_arg::run_and_wait)});
+                                      arg(file_arg::parameters, text("-x \"a b\""))});
+  h.s.cmd(vm::Command::file_command,
+          {arg(file_arg::path, text("readme.txt")), p(file_arg::open), p(file_arg::run_and_wait)});
   h.s.cmd(vm::Command::file_command, {arg(file_arg::path, text("http://example.org/Page")), p(file_arg::open)});
   h.s.cmd(vm::Command::file_command, {arg(file_arg::path, text("")), p(file_arg::open)});
   h.run({});

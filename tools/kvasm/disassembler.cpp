@@ -301,7 +301,8 @@ private:
           if (target_type) tt = static_cast<int>(*target_type);
           Expect expect = kvasm::argument_expect(cat_, ins.command, r.number, tt);
           value = infix(bytes, r.type, expect, names_,
-                        ins.command == kCmdAssign && r.number == catalog::args::assign::target ? &target_type : nullptr, &types[k]);
+                        ins.command == kCmdAssign && r.number == catalog::args::assign::target ? &target_type : nullptr,
+                        &types[k]);
         }
       }
       if (value) {
@@ -400,7 +401,8 @@ private:
         target(recs[2], 2, l, 2) && blocks < 63) {
       std::size_t end = recs[2].length, next = recs[1].length;
       if (end > i && end <= limit && end < n) {
-        if (next == 0 && end >= i + 2 && ins[end].command == kCmdEnd && ins[end - 1].command == kCmdRepeat && ins[end - 1].argc == 0) {
+        if (next == 0 && end >= i + 2 && ins[end].command == kCmdEnd && ins[end - 1].command == kCmdRepeat &&
+            ins[end - 1].argc == 0) {
           opens_.push_back({Open::kWhile, end});
           return "while " + l.values[0];
         }
@@ -410,7 +412,8 @@ private:
         }
       }
     }
-    if (ins[i].command == kCmdLoop && recs.size() == 2 && value(recs[0], 0, l, 0) && target(recs[1], 1, l, 1) && loops < 63) {
+    if (ins[i].command == kCmdLoop && recs.size() == 2 && value(recs[0], 0, l, 0) && target(recs[1], 1, l, 1) &&
+        loops < 63) {
       std::size_t end = recs[1].length;
       if (end > i && end <= limit && end < n && ins[end].command == kCmdLoopEnd) {
         opens_.push_back({Open::kLoop, end});

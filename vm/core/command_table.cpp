@@ -26,7 +26,8 @@ std::array<Handler, command_slot_count> default_command_table() {
   // Commands of other subsystems first evaluate their arguments only; the
   // slots no command uses report.
   const auto records = catalog::builtin_commands();
-  for (std::size_t s = 0; s < t.size(); ++s) t[s] = s < records.size() && records[s].bound ? &evaluate_only : &default_handler;
+  for (std::size_t s = 0; s < t.size(); ++s)
+    t[s] = s < records.size() && records[s].bound ? &evaluate_only : &default_handler;
   for (C c : {C::nop, C::nop9, C::nop51, C::nop77, C::nop80, C::nop82, C::nop83, C::nop84}) set(c, &no_operation);
   set(C::block_branch, &block_branch);
   set(C::quit, &end_engine);

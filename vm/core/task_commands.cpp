@@ -206,7 +206,8 @@ int create_task(Vm& vm) {
   if (a.given(ta::enabled)) t.enabled = static_cast<std::uint8_t>(a.integer(ta::enabled));
   if (a.given(ta::enabled2)) t.enabled2 = static_cast<std::uint8_t>(a.integer(ta::enabled2));
   if (a.given(ta::state) && !apply_state_text(vm, t, a.text(ta::state))) return -1;
-  if (a.given(ta::run_now)) vm.request_restart(a.given(ta::order) ? std::optional<std::int64_t>(a.integer(ta::order)) : std::nullopt);
+  if (a.given(ta::run_now))
+    vm.request_restart(a.given(ta::order) ? std::optional<std::int64_t>(a.integer(ta::order)) : std::nullopt);
   return 0;
 }
 

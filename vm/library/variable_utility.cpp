@@ -18,9 +18,9 @@ namespace {
 
 namespace ids = args::var_util;
 enum : std::uint8_t {
-  a_source = ids::source, a_dest = ids::dest, o_delete = ids::delete_, o_substring = ids::substring, a_start = ids::start,
-  a_length = ids::length, o_convert = ids::convert, o_resize = ids::resize, o_insert = ids::insert, o_remove = ids::remove,
-  o_reset = ids::reset,
+  a_source = ids::source, a_dest = ids::dest, o_delete = ids::delete_, o_substring = ids::substring,
+  a_start = ids::start, a_length = ids::length, o_convert = ids::convert, o_resize = ids::resize,
+  o_insert = ids::insert, o_remove = ids::remove, o_reset = ids::reset,
 };
 
 constexpr int msg_not_text = 108220;
