@@ -29,10 +29,12 @@ struct SampleGame {
 
   SampleGame() {
     kve.entries = {{104060, "[%s] missing"}, {108180, "label %s not found"}};
-    kvc.commands.resize(121);
-    kvc.commands[42] = {"jump", {{"label", kKindText, 0}}};
-    kvc.commands[43] = {"call", {{"label", kKindText, 0}, {"i1", kKindInteger, 0}}};
-    kvc.commands[13] = {"end", {{"restart", kKindInteger, 3}}};
+    using catalog::Command;
+    auto at = [this](Command c) -> CommandRecord& { return kvc.commands[static_cast<std::size_t>(c)]; };
+    kvc.commands.resize(catalog::command_count);
+    at(Command::jump) = {"jump", {{"label", kKindText, 0}}};
+    at(Command::call) = {"call", {{"label", kKindText, 0}, {"i1", kKindInteger, 0}}};
+    at(Command::quit) = {"quit", {{"restart", kKindInteger, 3}}};
     for (std::size_t i = 0; i < kErrnoTextCount; ++i) kvc.errno_texts[i] = "errno " + std::to_string(i);
     for (std::size_t k = 0; k < kKeyMapSize; ++k) kvc.key_map[k] = static_cast<std::uint8_t>(255 - k);
     kvt.highest_variable = 1010;

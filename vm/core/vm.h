@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "base/report.h"
+#include "tools/catalog/command_ids.h"
 #include "vm/compiled/file_source.h"
 #include "vm/compiled/script_key.h"
 #include "vm/core/arguments.h"
@@ -47,7 +48,6 @@
 #include "vm/core/task.h"
 #include "vm/core/variables.h"
 #include "vm/trees/tree_ops.h"
-#include "tools/catalog/command_ids.h"
 
 namespace kivra::vm {
 
