@@ -1,7 +1,7 @@
 #pragma once
-// The file command (file_command): save a layer's picture as BMP, PNG, JPEG or
-// WebP, create a folder path, copy, delete, open a document or URL, run a
-// program (and wait for it), and queue an image for preloading. The steps
+// The file command (file_command): save a layer's picture as BMP, PNG,
+// JPEG or WebP, create a folder path, copy, delete, open a document or URL,
+// run a program (and wait for it), and queue an image for preloading. The steps
 // run in that order: preload, save, create folder, copy, delete, open/run.
 //
 // Path texts are normalised on the command's own copy (lower case, "\"

@@ -1,9 +1,10 @@
 #pragma once
 // The command table: one handler slot per command of the catalogue
-// (tools/catalog/commands.txt). Slots no command uses hold the default handler (message 900050); the no-operation
-// slots evaluate nothing; the slots whose commands belong to other
-// subsystems evaluate and check their arguments and do nothing until the
-// subsystem binds its handler (Vm::bind).
+// (tools/catalog/commands.txt). Slots no command uses hold the default
+// handler (message 900050); the no-operation slots evaluate nothing; the
+// slots whose commands belong to other subsystems evaluate and check their
+// arguments and do nothing until the subsystem binds its handler
+// (Vm::bind).
 #include <array>
 
 #include "vm/core/vm.h"

@@ -13,13 +13,14 @@
 //   at the end: vm.dump_variables(out);
 //
 // Handlers are int(Vm&), or int(Vm&, C&) for a command installed with its
-// context C (the subsystem's state, kept alive by its owner): 0 goes on with the task's next instruction, any
-// other value ends the task's turn, -1 after a report. A handler reads its
-// instruction through the execution context (current_task, current_ip,
-// current_arguments), evaluates its arguments with decode_arguments() and
-// stores results with the store operations. A few busy commands also get
-// a quick form at load (Step, below) that the turn prefers; it gives the
-// handler's results and hands anything unusual to the handler.
+// context C (the subsystem's state, kept alive by its owner): 0 goes on
+// with the task's next instruction, any other value ends the task's turn,
+// -1 after a report. A handler reads its instruction through the execution
+// context (current_task, current_ip, current_arguments), evaluates its
+// arguments with decode_arguments() and stores results with the store
+// operations. A few busy commands also get a quick form at load (Step,
+// below) that the turn prefers; it gives the handler's results and hands
+// anything unusual to the handler.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -182,6 +183,7 @@ public:
   template <auto F, class C>
     requires std::is_invocable_r_v<int, decltype(F), Vm&, C&>
   void bind(Command slot, C& context) {
+    if (catalog::slot(slot) >= command_slot_count) return;
     bind(slot, &with_context<F, C>);
     contexts_[static_cast<std::size_t>(slot)] = &context;
   }
@@ -366,6 +368,8 @@ private:
     Reporter& inner_;
   };
 
+  // The handler a context-bound command is installed as: it finds the
+  // context by the running instruction's slot.
   template <auto F, class C>
   static int with_context(Vm& vm) {
     return F(vm, *static_cast<C*>(vm.contexts_[vm.current_instruction().command]));

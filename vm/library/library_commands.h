@@ -1,9 +1,9 @@
 #pragma once
 // The script machine's library commands: mathematics (math), perspective
 // placement (perspective), script information (script_info), the variable
-// utility (var_util) and variable information (var_info). install_library_commands binds them into a
-// machine and seeds its random generator from the machine's millisecond
-// clock; call it once at start-up.
+// utility (var_util) and variable information (var_info).
+// install_library_commands binds them into a machine and seeds its random
+// generator from the machine's millisecond clock; call it once at start-up.
 #include "vm/core/vm.h"
 
 namespace kivra::vm {

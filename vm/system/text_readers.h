@@ -1,9 +1,10 @@
 #pragma once
 // The text file reader commands: the field reader (read_fields) puts the
 // fields of a comma-separated file into a text array, the field counter
-// (count_fields) counts them, and the line reader (read_lines) puts a file's lines, each with
-// a carriage return, into a text array. File names are lower-cased (ASCII
-// letters) and "/" becomes "\" before the file source is asked.
+// (count_fields) counts them, and the line reader (read_lines) puts a
+// file's lines, each with a carriage return, into a text array. File names
+// are lower-cased (ASCII letters) and "/" becomes "\" before the file
+// source is asked.
 //
 // Kept on purpose, since games' data may rely on it: for a line that holds
 // text but no comma the field reader stores nothing while the counter
