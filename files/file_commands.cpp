@@ -1,8 +1,5 @@
 #include "files/file_commands.h"
 
-#include <map>
-#include <mutex>
-
 #include "base/cp932.h"
 #include "graphics/writers/image_saver.h"
 #include "graphics/writers/save_rules.h"
@@ -12,15 +9,6 @@ namespace kivra::files {
 namespace {
 
 using writers::SaveStatus;
-
-struct Bindings {
-  std::mutex lock;
-  std::map<const vm::Vm*, FileCommandContext*> contexts;
-};
-Bindings& bindings() {
-  static Bindings b;
-  return b;
-}
 
 std::optional<std::int64_t> optional_integer(const vm::DecodedArguments& a, std::uint8_t n) {
   if (!a.given(n)) return std::nullopt;
@@ -68,7 +56,7 @@ int save_step(vm::Vm& vm, const vm::DecodedArguments& a, FileCommandContext& ctx
   LayerImage layer = ctx.find_layer(a.text(file_arg::layer), optional_integer(a, file_arg::layer_number));
   if (layer.found == LayerImage::Found::path_error) return -1;
   if (layer.found == LayerImage::Found::missing) {
-    vm.error(kMsgLayerNotFound, {vm.command_name(kFileCommandSlot), layer.path});
+    vm.error(kMsgLayerNotFound, {vm.command_name(vm::Command::file_command), layer.path});
     return -1;
   }
   const int quality = writers::quality_for(format, optional_integer(a, file_arg::quality));
@@ -145,29 +133,12 @@ void shell_step(FileCommandContext& ctx, const std::string& path, std::string_vi
 
 }  // namespace
 
-FileCommandContext::~FileCommandContext() {
-  std::lock_guard guard(bindings().lock);
-  std::erase_if(bindings().contexts, [this](const auto& entry) { return entry.second == this; });
-}
-
 void install_file_commands(vm::Vm& vm, FileCommandContext& context) {
-  {
-    std::lock_guard guard(bindings().lock);
-    bindings().contexts[&vm] = &context;
-  }
-  vm.bind(kFileCommandSlot, file_command);
+  vm.bind<&file_command>(vm::Command::file_command, context);
 }
 
-FileCommandContext* file_context_of(const vm::Vm& vm) {
-  std::lock_guard guard(bindings().lock);
-  auto it = bindings().contexts.find(&vm);
-  return it == bindings().contexts.end() ? nullptr : it->second;
-}
-
-int file_command(vm::Vm& vm) {
-  if (!vm.decode_arguments()) return -1;
-  FileCommandContext* ctx = file_context_of(vm);
-  if (!ctx) return 0;
+int file_command(vm::Vm& vm, FileCommandContext& ctx) {
+  if (!vm.decode_arguments(vm::Command::file_command)) return -1;
   const vm::DecodedArguments& a = vm.args();
   // The command's own copies: the script's texts stay as they are.
   std::string path = normalise_name(a.text(file_arg::path));
@@ -178,21 +149,21 @@ int file_command(vm::Vm& vm) {
       {optional_integer(a, file_arg::bmp), optional_integer(a, file_arg::png),
        optional_integer(a, file_arg::jpeg), optional_integer(a, file_arg::webp)});
 
-  preload_step(a, *ctx, path);
+  preload_step(a, ctx, path);
   if (a.given(file_arg::layer) && a.given(file_arg::path) &&
-      save_step(vm, a, *ctx, format, path) != 0)
+      save_step(vm, a, ctx, format, path) != 0)
     return -1;
   if (a.given(file_arg::create_folder) && a.given(file_arg::folder) &&
-      create_folder_step(*ctx, folder) != 0)
+      create_folder_step(ctx, folder) != 0)
     return -1;
   if (a.given(file_arg::copy) && a.given(file_arg::path) && a.given(file_arg::destination) &&
-      copy_step(*ctx, path, destination) != 0)
+      copy_step(ctx, path, destination) != 0)
     return -1;
-  if (a.given(file_arg::remove) && delete_step(a, *ctx, path, folder) != 0) return -1;
+  if (a.given(file_arg::remove) && delete_step(a, ctx, path, folder) != 0) return -1;
   if (a.given(file_arg::open)) {
-    shell_step(*ctx, path, parameters, false);
+    shell_step(ctx, path, parameters, false);
   } else if (a.given(file_arg::run_and_wait)) {
-    shell_step(*ctx, path, parameters, true);
+    shell_step(ctx, path, parameters, true);
   }
   return 0;
 }

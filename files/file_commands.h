@@ -1,7 +1,7 @@
 #pragma once
-// The file command (slot 20): save a layer's picture as BMP, PNG, JPEG or
-// WebP, create a folder path, copy, delete, open a document or URL, run a
-// program (and wait for it), and queue an image for preloading. The steps
+// The file command (file_command): save a layer's picture as BMP, PNG,
+// JPEG or WebP, create a folder path, copy, delete, open a document or URL,
+// run a program (and wait for it), and queue an image for preloading. The steps
 // run in that order: preload, save, create folder, copy, delete, open/run.
 //
 // Path texts are normalised on the command's own copy (lower case, "\"
@@ -24,18 +24,20 @@
 
 namespace kivra::files {
 
-inline constexpr int kFileCommandSlot = 20;
 inline constexpr int kMsgLayerNotFound = 101250;  // command name, resolved layer path
 // Preload categories the scripts number 1..4.
 inline constexpr std::int64_t kPreloadCategories = 4;
 
-// Argument numbers of the file command.
+// Argument numbers of the file command, by the names its steps use.
 namespace file_arg {
-inline constexpr std::uint8_t path = 0, destination = 1, folder = 2, create_folder = 3, copy = 4,
-                              remove = 5, open = 6, run_and_wait = 7, parameters = 8, quality = 9,
-                              layer = 10, layer_number = 11, bmp = 12, png = 13, jpeg = 14,
-                              webp = 15, preload = 16;
-}
+namespace ids = vm::args::file_command;
+inline constexpr std::uint8_t path = ids::path, destination = ids::destination, folder = ids::folder,
+                              create_folder = ids::make_folder, copy = ids::copy, remove = ids::delete_,
+                              open = ids::open, run_and_wait = ids::run_wait, parameters = ids::parameters,
+                              quality = ids::quality, layer = ids::layer, layer_number = ids::layer_number,
+                              bmp = ids::bmp, png = ids::png, jpeg = ids::jpeg, webp = ids::webp,
+                              preload = ids::preload;
+}  // namespace file_arg
 
 // A layer found for saving: its resolved path and its drawn pixels.
 struct LayerImage {
@@ -47,8 +49,6 @@ struct LayerImage {
 
 struct FileCommandContext {
   explicit FileCommandContext(platform::ConfinedFolders& f) : folders(f) {}
-  // Unties every machine this context was installed into.
-  ~FileCommandContext();
   FileCommandContext(const FileCommandContext&) = delete;
   FileCommandContext& operator=(const FileCommandContext&) = delete;
 
@@ -69,13 +69,10 @@ struct FileCommandContext {
   std::string document_opener = std::string(kDefaultDocumentOpener);
 };
 
-// Binds slot 20 and ties the Vm to the context (handlers are plain
-// functions of the Vm, so they find their context through it); the tie
-// ends when the context is destroyed.
+// Binds the file command with its context, which must outlive the Vm's
+// use of the command.
 void install_file_commands(vm::Vm& vm, FileCommandContext& context);
-// The context installed into a Vm, or null.
-FileCommandContext* file_context_of(const vm::Vm& vm);
 
-int file_command(vm::Vm& vm);  // 20
+int file_command(vm::Vm& vm, FileCommandContext& ctx);
 
 }  // namespace kivra::files

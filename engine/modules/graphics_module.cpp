@@ -65,7 +65,7 @@ void GraphicsModule::install_commands(vm::Vm& vm) {
   ctx.layer_path = [this]() -> std::string_view { return scripts_.layer_path(); };
   ctx.loader = &resources_.loader();
   ctx.load_image = [this, &vm](graphics::LayerRecord& layer, std::string_view file) {
-    return images_.load_layer_image(layer, file, vm.command_name(1));
+    return images_.load_layer_image(layer, file, vm.command_name(vm::Command::set_layer));
   };
   ctx.frame_archives = &images_.frame_archives();
   ctx.message_box = [this](std::string_view text) {

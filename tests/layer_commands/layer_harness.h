@@ -61,7 +61,7 @@ struct LayerHarness : kivra::testing::ScriptHarness {
       imaging::StatusOutlets outlets;
       outlets.message_box = [this](std::string_view text, bool) { boxes.emplace_back(text); };
       return load_image_file(*ctx.loader, image_cache, decoder, layer, file,
-                             vm.command_name(1) /* set_layer */, std::move(outlets), vm.reporter());
+                             vm.command_name(vm::Command::set_layer), std::move(outlets), vm.reporter());
     };
     install_layer_commands(vm, ctx);
   }

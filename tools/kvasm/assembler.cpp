@@ -11,6 +11,7 @@
 
 #include "base/cp932.h"
 #include "base/default_keys.h"
+#include "tools/catalog/command_ids.h"
 #include "tools/kbn/expression_encoder.h"
 #include "tools/kbn/kbn_writers.h"
 #include "tools/kbn/label_builder.h"
@@ -24,10 +25,16 @@ using compiled::Instruction;
 
 namespace {
 
-constexpr std::uint8_t kCmdBranch = 11, kCmdJump = 42, kCmdCall = 43, kCmdHead = 44, kCmdLeave = 45,
-                       kCmdBreak = 46, kCmdRepeat = 47, kCmdEnd = 48, kCmdAssign = 53, kCmdLoop = 55,
-                       kCmdLoopBreak = 56, kCmdLoopContinue = 57, kCmdLoopEnd = 58, kCmdReturn = 79,
-                       kCmdMessage = 108, kCmdDimReal = 25, kCmdDimInt = 50, kCmdDimText = 92;
+// The commands the keywords compile to.
+constexpr std::uint8_t id(catalog::Command c) { return static_cast<std::uint8_t>(c); }
+using C = catalog::Command;
+constexpr std::uint8_t kCmdBranch = id(C::block_branch), kCmdJump = id(C::jump), kCmdCall = id(C::call),
+                       kCmdHead = id(C::block_head), kCmdLeave = id(C::block_leave), kCmdBreak = id(C::block_break),
+                       kCmdRepeat = id(C::block_repeat), kCmdEnd = id(C::block_end), kCmdAssign = id(C::assign),
+                       kCmdLoop = id(C::loop_head), kCmdLoopBreak = id(C::loop_break),
+                       kCmdLoopContinue = id(C::loop_continue), kCmdLoopEnd = id(C::loop_end),
+                       kCmdReturn = id(C::return_), kCmdMessage = id(C::message), kCmdDimReal = id(C::dim_real),
+                       kCmdDimInt = id(C::dim_int), kCmdDimText = id(C::dim_text);
 
 constexpr std::string_view kAssignOps[] = {"=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^="};
 
@@ -855,7 +862,7 @@ private:
       if (type) *type = default_type(expect);
       return brace_hex(lx);
     }
-    if (command == kCmdMessage && number == 0) {
+    if (command == kCmdMessage && number == catalog::args::message::text) {
       // The message text is stored as it is, not as tokens.
       Token s = lx.next();
       if (s.kind != TokenKind::kText) fail("the message text must be a quoted text");
@@ -863,7 +870,7 @@ private:
       return std::vector<std::uint8_t>(s.text.begin(), s.text.end());
     }
     Expr e = parse_expression(lx, scope_);
-    if (number == 0 && (command == kCmdAssign)) {
+    if (number == catalog::args::assign::target && (command == kCmdAssign)) {
       if (!e.prefix && (e.kind == Expr::kVar || e.kind == Expr::kIndex || e.kind == Expr::kWhole)) target_type = e.var_type;
     }
     if (literal && e.kind == Expr::kText) *literal = e.text;
@@ -957,10 +964,15 @@ private:
 
 std::uint16_t instruction_word(std::uint8_t command, std::span<const ArgumentRecord> args) {
   if (command != kCmdCall && command != kCmdReturn) return 0;
-  int base = command == kCmdCall ? 1 : 0;
+  namespace call = catalog::args::call;
+  namespace ret = catalog::args::return_;
+  // Both list 16 integers, 16 reals and 16 texts, in that order.
+  static_assert(call::r1 - call::i1 == 16 && call::t1 - call::i1 == 32);
+  static_assert(ret::r1 - ret::i1 == 16 && ret::t1 - ret::i1 == 32);
+  int base = command == kCmdCall ? call::i1 : ret::i1;
   unsigned i = 0, r = 0, t = 0;
   for (const auto& a : args) {
-    if (command == kCmdCall && a.number == 0) continue;
+    if (command == kCmdCall && a.number == call::label) continue;
     int n = a.number - base;
     if (n >= 0 && n < 16) i = std::max(i, unsigned(n + 1));
     else if (n >= 16 && n < 32) r = std::max(r, unsigned(n - 15));
@@ -971,8 +983,10 @@ std::uint16_t instruction_word(std::uint8_t command, std::span<const ArgumentRec
 
 Expect argument_expect(const catalog::Catalog& cat, int command, int number, std::optional<int> target_type) {
   if (command == kCmdAssign || command == kCmdDimInt || command == kCmdDimReal || command == kCmdDimText) {
-    if (number == 0) return Expect::kTarget;
-    if (number == 1) {
+    namespace let = catalog::args::assign;
+    static_assert(let::target == catalog::args::dim_int::var && let::value == catalog::args::dim_int::value);
+    if (number == let::target) return Expect::kTarget;
+    if (number == let::value) {
       if (command == kCmdDimInt) return Expect::kInt;
       if (command == kCmdDimReal) return Expect::kReal;
       if (command == kCmdDimText) return Expect::kText;
