@@ -198,24 +198,24 @@ bool Engine::enter() {
   guard.listen_for_activation(instance_lock_name());
   guard.release_start_guard();
 
-  embedded = inspect_embedded_data(std::filesystem::path(platform_.process->program_path()));
-  switch (embedded.status) {
+  source_.embedded = inspect_embedded_data(std::filesystem::path(platform_.process->program_path()));
+  switch (source_.embedded.status) {
     case EmbeddedStatus::absent:
       break;
     case EmbeddedStatus::present:
-      embedded_data_mode = true;
-      packaged_mode = true;
-      screen_saver_mode = embedded.screen_saver;
+      source_.embedded_data_mode = true;
+      source_.packaged_mode = true;
+      source_.screen_saver_mode = source_.embedded.screen_saver;
       break;
     default:
       show_message_utf8("", (std::string("The game data appended to the program is damaged: ") +
-                             describe(embedded.status) + ".").c_str());
+                             describe(source_.embedded.status) + ".").c_str());
       guard.release_all();
       exit_code_ = kExitFatal;
       return false;
   }
-  command_line_table = script_command_line(platform_.process->program_path(), options_.game_args);
-  if (screen_saver_mode && !check_screen_saver_arguments()) {
+  source_.command_line_table = script_command_line(platform_.process->program_path(), options_.game_args);
+  if (source_.screen_saver_mode && !check_screen_saver_arguments()) {
     guard.release_all();
     return false;
   }
@@ -246,7 +246,7 @@ bool Engine::check_screen_saver_arguments() {
 // ---------------------------------------------------------------- start-up
 
 bool Engine::handle_kvcfg_and_info() {
-  const std::string& first = command_line_table[1];
+  const std::string& first = source_.command_line_table[1];
   if (option_equals(first, "/kvcfg")) {
     std::filesystem::path tool = options_.settings.settings_tool;
     if (tool.is_relative()) tool = options_.game_folder / tool;
@@ -272,7 +272,7 @@ bool Engine::handle_kvcfg_and_info() {
 }
 
 bool Engine::take_folder_lock() {
-  if (embedded_data_mode) return true;  // a bundled game is its own program
+  if (source_.embedded_data_mode) return true;  // a bundled game is its own program
   switch (platform_.instance->take_folder(folder_lock_name())) {
     case platform::LockResult::acquired:
       platform_.instance->release_instance();
@@ -291,8 +291,8 @@ bool Engine::take_folder_lock() {
 
 bool Engine::link_compiler() {
   const auto& game = options_.game_folder;
-  if (packaged_mode) {
-    data_folder = game;
+  if (source_.packaged_mode) {
+    source_.data_folder = game;
     return true;
   }
   if (!options_.settings.compile_command.empty()) {
@@ -307,7 +307,7 @@ bool Engine::link_compiler() {
   }
   std::error_code ec;
   if (std::filesystem::is_directory(game / "kvbin", ec)) {
-    data_folder = game;
+    source_.data_folder = game;
     return true;
   }
   *diag_ << "kivra: " << game.string() << " has no kvbin folder and no appended game data\n";
@@ -321,21 +321,21 @@ void Engine::bind_shell_steps() {
   Binder b(*this, kShellOwner);
   b.startup(S::copy_command_line,
             [this] {
-             command_line_table = script_command_line(platform_.process->program_path(), options_.game_args);
+             source_.command_line_table = script_command_line(platform_.process->program_path(), options_.game_args);
              return true;
            });
   b.startup(S::query_system,
             [this] {
-             processor_count = static_cast<std::uint8_t>(std::min(255u, platform_.process->processor_count()));
-             worker_thread_count =
-                 std::min(worker_threads_max, std::max(worker_threads_min, processor_count));
-             if (platform_.windows) desktop = platform_.windows->desktop();
-             if (desktop.refresh_rate < 60) desktop.refresh_rate = -1;
+             system_.processor_count = static_cast<std::uint8_t>(std::min(255u, platform_.process->processor_count()));
+             system_.worker_thread_count =
+                 std::min(system_.worker_threads_max, std::max(system_.worker_threads_min, system_.processor_count));
+             if (platform_.windows) system_.desktop = platform_.windows->desktop();
+             if (system_.desktop.refresh_rate < 60) system_.desktop.refresh_rate = -1;
              return true;
            });
   b.startup(S::check_system_version,
             [this] {
-             if (os_version_code >= 1 && os_version_code <= 19) {
+             if (system_.os_version_code >= 1 && system_.os_version_code <= 19) {
                show_message_utf8("エラー", "Windows95/NT3.5/NT4 では起動できません。");
                return false;
              }
@@ -350,10 +350,10 @@ void Engine::bind_shell_steps() {
   b.startup(S::test_data_folder,
             [this] {
              std::random_device rd;
-             auto probe = data_folder / ("ini" + std::to_string(rd()) + ".tmp");
+             auto probe = source_.data_folder / ("ini" + std::to_string(rd()) + ".tmp");
              {
                std::ofstream out(probe, std::ios::binary | std::ios::trunc);
-               data_folder_read_only = !out;
+               source_.data_folder_read_only = !out;
              }
              std::error_code ec;
              std::filesystem::remove(probe, ec);
@@ -362,15 +362,15 @@ void Engine::bind_shell_steps() {
   b.startup(S::window_geometry,
             [this] {
              int w = config_.screen_width, h = config_.screen_height;
-             if (screen_saver_mode && desktop.width > 0) {
-               w = desktop.width;
-               h = desktop.height;
+             if (source_.screen_saver_mode && system_.desktop.width > 0) {
+               w = system_.desktop.width;
+               h = system_.desktop.height;
              }
              window_width = w;
              window_height = h;
-             if (desktop.width > 0 && desktop.height > 0 && (w > desktop.width || h > desktop.height)) {
-               window_width = desktop.width / 2;
-               window_height = desktop.height / 2;
+             if (system_.desktop.width > 0 && system_.desktop.height > 0 && (w > system_.desktop.width || h > system_.desktop.height)) {
+               window_width = system_.desktop.width / 2;
+               window_height = system_.desktop.height / 2;
              }
              return true;
            });
@@ -420,7 +420,7 @@ void Engine::bind_shell_steps() {
            });
   b.startup(S::record_start_time,
             [this] {
-             start_time = platform::local_calendar_now();
+             system_.start_time = platform::local_calendar_now();
              return true;
            });
 }

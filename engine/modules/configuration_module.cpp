@@ -19,7 +19,7 @@ bool ConfigurationModule::read_user_settings() {
     engine_.show_message_utf8("", std::string(config::kUserSettingsUnreadableText).c_str());
     return false;
   }
-  if (configuration_.user.single_worker) engine_.worker_threads_max = 1;
+  if (configuration_.user.single_worker) engine_.system().worker_threads_max = 1;
   return true;
 }
 
@@ -36,7 +36,7 @@ bool ConfigurationModule::read_save_location() {
 bool ConfigurationModule::read_engine_configuration() {
   const auto game = config::read_engine_configuration(
       [this](std::string_view name) { return resources_.read_game_file(name); },
-      config::DesktopSize{engine_.desktop.width, engine_.desktop.height}, engine_.reporter());
+      config::DesktopSize{engine_.system().desktop.width, engine_.system().desktop.height}, engine_.reporter());
   if (!game) {
     engine_.request_close();
     return false;
@@ -51,7 +51,7 @@ bool ConfigurationModule::read_engine_configuration() {
   c.threaded_frames = game->threaded_frames;
   c.resizable = game->resizable;
   c.window_frame = game->window_frame;
-  resources_.loader().set_settings(config::loader_settings_for(*game, engine_.embedded_data_mode));
+  resources_.loader().set_settings(config::loader_settings_for(*game, engine_.source().embedded_data_mode));
   return true;
 }
 
