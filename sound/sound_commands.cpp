@@ -2,12 +2,13 @@
 
 #include "vm/core/vm.h"
 #include "vm/library/argument_access.h"
-#include "vm/trees/tree_ops.h"
+#include "base/trees/tree_ops.h"
 
 namespace kivra::sound {
 namespace {
 
-constexpr int slot_object = 89, slot_delete = 90, slot_info = 91, slot_evaluate = 88;
+constexpr vm::Command slot_object = vm::Command::sound, slot_delete = vm::Command::sound_delete,
+                      slot_info = vm::Command::sound_info;
 
 bool on(SoundContext& ctx) { return !ctx.sound_on || ctx.sound_on(); }
 std::string_view base(SoundContext& ctx) { return ctx.base_path ? ctx.base_path() : "S0"; }
@@ -255,20 +256,10 @@ int sound_information(vm::Vm& vm, SoundContext& ctx) {
 }
 
 void install_sound_commands(vm::Vm& vm, SoundContext& ctx) {
-  vm.attach(&ctx);
-  vm.bind(slot_object, [](vm::Vm& v) {
-    SoundContext* c = v.attached<SoundContext>();
-    return c ? sound_object(v, *c) : (v.decode_arguments() ? 0 : -1);
-  });
-  vm.bind(slot_delete, [](vm::Vm& v) {
-    SoundContext* c = v.attached<SoundContext>();
-    return c ? sound_delete(v, *c) : (v.decode_arguments() ? 0 : -1);
-  });
-  vm.bind(slot_info, [](vm::Vm& v) {
-    SoundContext* c = v.attached<SoundContext>();
-    return c ? sound_information(v, *c) : (v.decode_arguments() ? 0 : -1);
-  });
-  vm.bind(slot_evaluate, [](vm::Vm& v) { return v.decode_arguments() ? 0 : -1; });
+  vm.bind<&sound_object>(slot_object, ctx);
+  vm.bind<&sound_delete>(slot_delete, ctx);
+  vm.bind<&sound_information>(slot_info, ctx);
+  vm.bind(vm::Command::eval88, [](vm::Vm& v) { return v.decode_arguments() ? 0 : -1; });
 }
 
 }  // namespace kivra::sound

@@ -10,7 +10,7 @@
 
 #include "sound/mixer.h"
 #include "sound/section_reader.h"
-#include "vm/trees/node.h"
+#include "base/trees/node.h"
 
 namespace kivra::sound {
 

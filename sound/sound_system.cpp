@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "sound/laws.h"
-#include "vm/trees/tree_ops.h"
+#include "base/trees/tree_ops.h"
 
 namespace kivra::sound {
 namespace {

@@ -20,7 +20,7 @@
 
 #include "sound/mixer.h"
 #include "sound/sound_record.h"
-#include "vm/trees/node.h"
+#include "base/trees/node.h"
 
 namespace kivra::sound {
 

@@ -54,7 +54,7 @@ void SoundModule::create_system() {
   context_->read_file = [this](std::string_view name) { return read_file(name); };
   context_->log = hooks.log;
   context_->base_path = [this]() -> std::string_view {
-    auto* sys = scripts_.vm().attached<vm::system::EngineSystemVariables>();
+    auto* sys = scripts_.system_variables();
     return sys ? std::string_view(sys->sound_base_path()) : std::string_view("S0");
   };
 }
@@ -114,7 +114,7 @@ bool SoundModule::start() {
                               mode == 2 ? "利用可能なサウンドドライバが存在しませんでした。起動にはサウンド機能が正常に動作している必要があります。"
                                         : "サウンド機能が無効になっています。アプリケーション終了までサウンドは出力されません。");
   }
-  if (auto* sys = scripts_.vm().attached<vm::system::EngineSystemVariables>()) sys->info().sound_in_use = sound_on_;
+  if (auto* sys = scripts_.system_variables()) sys->info().sound_in_use = sound_on_;
   return true;
 }
 

@@ -13,7 +13,7 @@
 #include "sound/laws.h"
 #include "sound/sound_system.h"
 #include "tools/audio_fixtures/audio_fixtures.h"
-#include "vm/trees/tree_ops.h"
+#include "base/trees/tree_ops.h"
 
 namespace kivra::sound {
 namespace {
