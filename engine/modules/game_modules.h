@@ -12,6 +12,7 @@
 #include "engine/modules/graphics_module.h"
 #include "engine/modules/images_module.h"
 #include "engine/modules/resources_module.h"
+#include "engine/modules/save_module.h"
 #include "engine/modules/scripts_module.h"
 #include "engine/modules/worker_pool_module.h"
 
@@ -38,6 +39,7 @@ struct GameModules final : ModuleSet {
   Listed<ScriptsModule> scripts{list, e, resources, configuration};
   Listed<GraphicsModule> graphics{list, e, configuration, resources, images, scripts, workers};
   Listed<FilesModule> files{list, e, configuration, images, scripts, graphics};
+  Listed<SaveModule> saves{list, configuration, scripts, graphics};
 };
 
 // Builds the modules, binds them into the engine and gives it their owner;
