@@ -77,13 +77,17 @@ int main() {
   kbn::BodyBuilder b;
   for (std::size_t i = 0; i < kInstructions; ++i) {
     if (i % 4 == 0) {
-      b.add(42, {kbn::BodyArgument::expr(0, 3, kbn::text_expression(table.labels[i % kLabels].name))},
+      b.add(catalog::Command::jump,
+            {kbn::BodyArgument::expr(catalog::args::jump::label, 3,
+                                     kbn::text_expression(table.labels[i % kLabels].name))},
             static_cast<std::uint32_t>(i));
     } else {
       kbn::ExpressionEncoder e;
       e.variable(1000).integer(static_cast<std::int64_t>(i)).op('+');
-      b.add(53, {kbn::BodyArgument::expr(0, 1, kbn::ExpressionEncoder().variable(1001, kbn::kPrefixReference).take()),
-                 kbn::BodyArgument::expr(1, 1, e.take())},
+      b.add(catalog::Command::assign,
+            {kbn::BodyArgument::expr(catalog::args::assign::target, 1,
+                                     kbn::ExpressionEncoder().variable(1001, kbn::kPrefixReference).take()),
+             kbn::BodyArgument::expr(catalog::args::assign::value, 1, e.take())},
             static_cast<std::uint32_t>(i));
     }
   }

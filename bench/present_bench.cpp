@@ -1,6 +1,10 @@
 // Frame scaling: both scalers from a 1280 x 720 frame to 1920 x 1080,
 // 2560 x 1440 and 640 x 360 with one to four workers, against a memcpy of
-// the same output bytes (the bandwidth floor of writing the frame).
+// the same output bytes (the bandwidth floor of writing the frame). The
+// smooth scaler runs in its default (SSE2) row form; one worker also runs
+// the scalar form, which a processor without SIMD or a settings switch
+// selects. Then the whole present of window 0 into a (headless) window:
+// 1:1 at 720p and scaled to 1080p, against the same memcpy floor.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -10,9 +14,14 @@
 #include <memory>
 #include <vector>
 
+#include "base/report.h"
 #include "base/worker_pool.h"
+#include "graphics/layers/layer_tree.h"
 #include "graphics/present/nearest_scaler.h"
+#include "graphics/present/presentation.h"
 #include "graphics/present/smooth_scaler.h"
+#include "graphics/present/window_presenter.h"
+#include "platform/headless/headless_window.h"
 
 using namespace kivra;
 using namespace kivra::graphics;
@@ -39,6 +48,36 @@ struct Buffer {
   Buffer(int w, int h) : width(w), height(h), bytes(std::size_t(w) * 4 * (h + 1) + 4, 0) {}
   MutableImageView view() { return {bytes.data(), width, height, std::size_t(width) * 4}; }
 };
+
+// Window 0's present at a client size, its display target a 1280 x 720 frame.
+void bench_window_present(int client_w, int client_h, const char* name, WorkerPool* pool) {
+  trees::Forest forest = trees::make_forest();
+  RecordingReporter reporter;
+  LayerTree tree(*forest.layers, 1280, 720, reporter);
+  LayerRecord& target = *layer_of(*tree.window_set());
+  for (int y = 0; y < 720; ++y)
+    for (int x = 0; x < 1280; ++x) {
+      std::uint8_t* p = target.owned_pixels->pixel(x, y);
+      p[0] = static_cast<std::uint8_t>(x);
+      p[1] = static_cast<std::uint8_t>(y);
+      p[2] = static_cast<std::uint8_t>(x ^ y);
+      p[3] = 0xFF;
+    }
+  platform::HeadlessWindowSystem system;
+  platform::WindowOptions options;
+  options.width = client_w;
+  options.height = client_h;
+  auto window = system.create_window(options);
+  WindowPresenter presenter(*window);
+  Presentation presentation(tree, pool);
+  presentation.attach(0, &presenter);
+  const double ms = best_ms([&] { presentation.present_frame(); }, 20);
+  Buffer out(client_w, client_h), copy(client_w, client_h);
+  const double floor_ms = best_ms(
+      [&] { std::memcpy(copy.bytes.data(), out.bytes.data(), std::size_t(client_w) * client_h * 4); }, 20);
+  std::printf("BENCH window_present_%s_%s %.3f ms\n", name, pool ? "4t" : "1t", ms);
+  std::printf("RATIO window_present_%s_%s_vs_memcpy %.3f\n", name, pool ? "4t" : "1t", floor_ms / ms);
+}
 
 }  // namespace
 
@@ -73,8 +112,14 @@ int main() {
       best_smooth = std::min(best_smooth, smooth);
       best_nearest = std::min(best_nearest, nearest);
     }
+    const double scalar = best_ms([&] { smooth_scale_whole(out.view(), in, nullptr, RowTier::scalar); }, 10);
+    std::printf("BENCH smooth_scale_scalar_%s_1t %.3f ms\n", s.name, scalar);
     std::printf("RATIO smooth_scale_%s_vs_memcpy %.3f\n", s.name, memcpy_ms / best_smooth);
     std::printf("RATIO nearest_scale_%s_vs_memcpy %.3f\n", s.name, memcpy_ms / best_nearest);
+  }
+  for (WorkerPool* pool : {static_cast<WorkerPool*>(nullptr), pools[4].get()}) {
+    bench_window_present(1280, 720, "720p_1to1", pool);
+    bench_window_present(1920, 1080, "1080p_scaled", pool);
   }
   return 0;
 }

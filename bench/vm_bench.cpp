@@ -66,13 +66,18 @@ double our_loop(std::int64_t& result, std::int64_t count = kLoop) {
   m.declare_int(1001);
   kbn::BodyBuilder b;
   auto cond = ExpressionEncoder().variable(1000).integer(3).op('%').integer(0).op('=').take();
-  b.add(55, {arg(0, num(count)), target(1, 5)});
-  b.add(53, {arg(0, var(1000), 1, 1), arg(1, num(1))});
-  b.add(44, {arg(0, cond), target(1, 0), target(2, 4)});
-  b.add(53, {arg(0, var(1001), 1, 1), arg(1, var(1000))});
-  b.add(48);
-  b.add(58);
-  b.add(13);
+  b.add(catalog::Command::loop_head,
+        {arg(catalog::args::loop_head::count, num(count)), target(catalog::args::loop_head::end, 5)});
+  b.add(catalog::Command::assign,
+        {arg(catalog::args::assign::target, var(1000), 1, 1), arg(catalog::args::assign::value, num(1))});
+  b.add(catalog::Command::block_head,
+        {arg(catalog::args::block_head::cond, cond), target(catalog::args::block_head::next, 0),
+         target(catalog::args::block_head::end, 4)});
+  b.add(catalog::Command::assign,
+        {arg(catalog::args::assign::target, var(1001), 1, 1), arg(catalog::args::assign::value, var(1000))});
+  b.add(catalog::Command::block_end);
+  b.add(catalog::Command::loop_end);
+  b.add(catalog::Command::quit);
   double t = cpu_seconds_of([&] {
     if (!m.run(b)) std::printf("vm loop failed\n");
   });
@@ -98,10 +103,11 @@ double lua_loop() {
 double noop_loop() {
   Machine m;
   kbn::BodyBuilder b;
-  b.add(55, {arg(0, num(kLoop)), target(1, 2)});
-  b.add(0);
-  b.add(58);
-  b.add(13);
+  b.add(catalog::Command::loop_head,
+        {arg(catalog::args::loop_head::count, num(kLoop)), target(catalog::args::loop_head::end, 2)});
+  b.add(catalog::Command::nop);
+  b.add(catalog::Command::loop_end);
+  b.add(catalog::Command::quit);
   return bench::seconds_of([&] { m.run(b); });
 }
 
@@ -110,11 +116,15 @@ double call_loop() {
   Machine m;
   kbn::BodyBuilder b;
   const std::uint16_t word = 2 << 3 | 1 << 9;
-  b.add(55, {arg(0, num(1000000)), target(1, 2)});
-  b.add(43, {arg(0, kbn::text_expression("F")), arg(1, num(5)), arg(2, num(6)), arg(33, kbn::text_expression("abc"))}, 0, word);
-  b.add(58);
-  b.add(13);
-  b.add(79, {arg(0, num(1))}, 0, 1 << 3);  // F
+  b.add(catalog::Command::loop_head,
+        {arg(catalog::args::loop_head::count, num(1000000)), target(catalog::args::loop_head::end, 2)});
+  b.add(catalog::Command::call,
+        {arg(catalog::args::call::label, kbn::text_expression("F")), arg(catalog::args::call::i1, num(5)),
+         arg(catalog::args::call::i2, num(6)), arg(catalog::args::call::t1, kbn::text_expression("abc"))},
+        0, word);
+  b.add(catalog::Command::loop_end);
+  b.add(catalog::Command::quit);
+  b.add(catalog::Command::return_, {arg(catalog::args::return_::i1, num(1))}, 0, 1 << 3);  // F
   m.program.add_label("F", 0, 4);
   return bench::seconds_of([&] { m.run(b); });
 }
@@ -124,12 +134,13 @@ double walk_waiting_tasks(int tasks, int frames) {
   kbn::BodyBuilder b;
   for (int k = 0; k < tasks; ++k) {
     const std::string name = "t" + std::to_string(k);
-    b.add(95, {BodyArgument::expr(0, 1, kbn::text_expression(name)), arg(3, num(k + 1)),
-               BodyArgument::expr(34, 1, kbn::text_expression("W"))});
+    b.add(catalog::Command::task, {BodyArgument::expr(catalog::args::task::path, 1, kbn::text_expression(name)),
+                                   arg(catalog::args::task::order, num(k + 1)),
+                                   BodyArgument::expr(catalog::args::task::label, 1, kbn::text_expression("W"))});
   }
   const auto wait_at = static_cast<std::uint32_t>(b.size());
-  b.add(104, {arg(0, num(-1))});
-  b.add(104, {arg(0, num(-1))});  // W
+  b.add(catalog::Command::wait, {arg(catalog::args::wait::frames, num(-1))});
+  b.add(catalog::Command::wait, {arg(catalog::args::wait::frames, num(-1))});  // W
   m.program.add_label("W", 0, wait_at + 1);
   if (!m.run(b)) std::printf("walk set-up failed\n");
   return bench::seconds_of([&] {

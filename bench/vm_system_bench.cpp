@@ -46,13 +46,15 @@ struct Machine {
     program.set_highest_variable(1100);
   }
   // Declares the array and places the command; run_frame() then carries it out.
-  bool start(int command) {
+  bool start(vm::Command command) {
+    namespace ids = vm::args::read_fields;
+    static_assert(ids::file == vm::args::read_lines::file && ids::var == vm::args::read_lines::var);
     kbn::BodyBuilder b;
     b.add(static_cast<std::uint8_t>(command),
-          {BodyArgument::expr(0, 3, kbn::text_expression("table.csv")),
-           BodyArgument::expr(1, 1, ExpressionEncoder().variable(kArray).take())},
+          {BodyArgument::expr(ids::file, 3, kbn::text_expression("table.csv")),
+           BodyArgument::expr(ids::var, 1, ExpressionEncoder().variable(kArray).take())},
           1);
-    b.add(13, {}, 2);
+    b.add(static_cast<std::uint8_t>(vm::Command::quit), {}, 2);
     program.add_file(0, "bench", b.build());
     program.add_label("SYSTEM_START", 0, 0);
     return machine.start_script_system(program);
@@ -92,7 +94,7 @@ std::string make_csv(std::size_t bytes) {
 void fields_benchmark() {
   const std::string csv = make_csv(5u << 20);
   Machine m(1000000, csv);
-  bool ok = m.start(vm::system::field_reader_slot);
+  bool ok = m.start(vm::Command::read_fields);
   const double ours = bench::seconds_of([&] { ok = ok && m.run(); });
   if (!ok) {
     std::printf("field reader failed\n");
@@ -110,7 +112,7 @@ void lines_benchmark() {
   std::string text;
   for (int n = 0; n < 100000; ++n) text += "line " + std::to_string(n) + " of the script's data\r\n";
   Machine m(100002, text);
-  bool ok = m.start(vm::system::line_reader_slot);
+  bool ok = m.start(vm::Command::read_lines);
   const double ours = bench::seconds_of([&] { ok = ok && m.run(); });
   if (!ok) {
     std::printf("line reader failed\n");

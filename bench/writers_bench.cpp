@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "graphics/files/screen_read_back.h"
+#include "files/screen_read_back.h"
 #include "graphics/writers/image_encoders.h"
 #include "graphics/writers/image_saver.h"
 #include "bench/bench_support.h"
@@ -58,7 +58,7 @@ Bytes libpng_direct(const Bytes& px, int level) {
 int main() {
   using namespace kivra;
   const Bytes px = frame();
-  const writers::ImageView view{kW, kH, px.data(), static_cast<std::size_t>(kW) * 4, false};
+  const ImageView view{px.data(), kW, kH, static_cast<std::size_t>(kW) * 4, false};
 
   std::size_t sink = 0;
   const double ours = best_ms(3, [&] { sink += writers::encode_png(view, 5).bytes.size(); });

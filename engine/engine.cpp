@@ -10,21 +10,14 @@
 #include "base/cp932.h"
 #include "engine/error_dialog.h"
 #include "engine/message_format.h"
-#include "engine/run_command.h"
 #include "engine/screenshot.h"
 #include "engine/startup_table.h"
 #include "engine/stream_report_log.h"
+#include "platform/local_time.h"
 #include "platform/single_instance.h"
 
 namespace kivra::engine {
 namespace {
-
-std::tm local_now() {
-  std::time_t t = std::time(nullptr);
-  std::tm out{};
-  localtime_r(&t, &out);
-  return out;
-}
 
 std::string folder_with_slash(const std::filesystem::path& p) {
   std::string s = std::filesystem::absolute(p).lexically_normal().string();
@@ -38,14 +31,16 @@ Engine::Engine(platform::Platform& platform, EngineOptions options)
     : platform_(platform),
       options_(std::move(options)),
       reporter_(messages_, quit_requested),
-      debug_log_(options_.game_folder, [this](const std::string& text) { show_message("", text); }, local_now),
+      debug_log_(options_.game_folder, [this](const std::string& text) { show_message("", text); }, platform::local_calendar_now),
       pacer_([this] { return platform_.clock->now_ms(); }, [this](std::uint32_t ms) { platform_.clock->sleep_ms(ms); }),
       diag_(options_.diagnostics ? options_.diagnostics : &std::cerr),
-      run_command_(run_command_and_wait) {
-  headless_ = platform_.backend_name != "sdl";
+      run_command_([this](const std::vector<std::string>& argv, const std::string& folder) {
+        return platform_.process ? platform::run_and_wait(*platform_.process, argv, folder) : -1;
+      }) {
+  headless_ = !platform_.capabilities.real_window;
   report_log_ = std::make_unique<StreamReportLog>(*diag_);
   reporter_.set_log(report_log_.get());
-  if (!headless_ && platform_.message_boxes && platform_.process) {
+  if (platform_.capabilities.native_message_boxes && platform_.message_boxes && platform_.process) {
     dialog_ = std::make_unique<MessageBoxErrorDialog>(*platform_.message_boxes, *platform_.process,
                                                       options_.game_folder, options_.settings.editor,
                                                       [this] { return debug_mode(); });
@@ -57,7 +52,6 @@ Engine::Engine(platform::Platform& platform, EngineOptions options)
 Engine::~Engine() {
   // The subsystems go first: they use the reporter, the platform and the window.
   variable_dumper = nullptr;
-  presented_frame = nullptr;
   for (auto& s : stages_) s = nullptr;
   event_handlers_.clear();
   modules_.reset();
@@ -204,24 +198,24 @@ bool Engine::enter() {
   guard.listen_for_activation(instance_lock_name());
   guard.release_start_guard();
 
-  embedded = inspect_embedded_data(std::filesystem::path(platform_.process->program_path()));
-  switch (embedded.status) {
+  source_.embedded = inspect_embedded_data(std::filesystem::path(platform_.process->program_path()));
+  switch (source_.embedded.status) {
     case EmbeddedStatus::absent:
       break;
     case EmbeddedStatus::present:
-      embedded_data_mode = true;
-      packaged_mode = true;
-      screen_saver_mode = embedded.screen_saver;
+      source_.embedded_data_mode = true;
+      source_.packaged_mode = true;
+      source_.screen_saver_mode = source_.embedded.screen_saver;
       break;
     default:
       show_message_utf8("", (std::string("The game data appended to the program is damaged: ") +
-                             describe(embedded.status) + ".").c_str());
+                             describe(source_.embedded.status) + ".").c_str());
       guard.release_all();
       exit_code_ = kExitFatal;
       return false;
   }
-  command_line_table = script_command_line(platform_.process->program_path(), options_.game_args);
-  if (screen_saver_mode && !check_screen_saver_arguments()) {
+  source_.command_line_table = script_command_line(platform_.process->program_path(), options_.game_args);
+  if (source_.screen_saver_mode && !check_screen_saver_arguments()) {
     guard.release_all();
     return false;
   }
@@ -252,7 +246,7 @@ bool Engine::check_screen_saver_arguments() {
 // ---------------------------------------------------------------- start-up
 
 bool Engine::handle_kvcfg_and_info() {
-  const std::string& first = command_line_table[1];
+  const std::string& first = source_.command_line_table[1];
   if (option_equals(first, "/kvcfg")) {
     std::filesystem::path tool = options_.settings.settings_tool;
     if (tool.is_relative()) tool = options_.game_folder / tool;
@@ -278,7 +272,7 @@ bool Engine::handle_kvcfg_and_info() {
 }
 
 bool Engine::take_folder_lock() {
-  if (embedded_data_mode) return true;  // a bundled game is its own program
+  if (source_.embedded_data_mode) return true;  // a bundled game is its own program
   switch (platform_.instance->take_folder(folder_lock_name())) {
     case platform::LockResult::acquired:
       platform_.instance->release_instance();
@@ -297,8 +291,8 @@ bool Engine::take_folder_lock() {
 
 bool Engine::link_compiler() {
   const auto& game = options_.game_folder;
-  if (packaged_mode) {
-    data_folder = game;
+  if (source_.packaged_mode) {
+    source_.data_folder = game;
     return true;
   }
   if (!options_.settings.compile_command.empty()) {
@@ -313,7 +307,7 @@ bool Engine::link_compiler() {
   }
   std::error_code ec;
   if (std::filesystem::is_directory(game / "kvbin", ec)) {
-    data_folder = game;
+    source_.data_folder = game;
     return true;
   }
   *diag_ << "kivra: " << game.string() << " has no kvbin folder and no appended game data\n";
@@ -327,21 +321,21 @@ void Engine::bind_shell_steps() {
   Binder b(*this, kShellOwner);
   b.startup(S::copy_command_line,
             [this] {
-             command_line_table = script_command_line(platform_.process->program_path(), options_.game_args);
+             source_.command_line_table = script_command_line(platform_.process->program_path(), options_.game_args);
              return true;
            });
   b.startup(S::query_system,
             [this] {
-             processor_count = static_cast<std::uint8_t>(std::min(255u, platform_.process->processor_count()));
-             worker_thread_count =
-                 std::min(worker_threads_max, std::max(worker_threads_min, processor_count));
-             if (platform_.windows) desktop = platform_.windows->desktop();
-             if (desktop.refresh_rate < 60) desktop.refresh_rate = -1;
+             system_.processor_count = static_cast<std::uint8_t>(std::min(255u, platform_.process->processor_count()));
+             system_.worker_thread_count =
+                 std::min(system_.worker_threads_max, std::max(system_.worker_threads_min, system_.processor_count));
+             if (platform_.windows) system_.desktop = platform_.windows->desktop();
+             if (system_.desktop.refresh_rate < 60) system_.desktop.refresh_rate = -1;
              return true;
            });
   b.startup(S::check_system_version,
             [this] {
-             if (os_version_code >= 1 && os_version_code <= 19) {
+             if (system_.os_version_code >= 1 && system_.os_version_code <= 19) {
                show_message_utf8("エラー", "Windows95/NT3.5/NT4 では起動できません。");
                return false;
              }
@@ -356,10 +350,10 @@ void Engine::bind_shell_steps() {
   b.startup(S::test_data_folder,
             [this] {
              std::random_device rd;
-             auto probe = data_folder / ("ini" + std::to_string(rd()) + ".tmp");
+             auto probe = source_.data_folder / ("ini" + std::to_string(rd()) + ".tmp");
              {
                std::ofstream out(probe, std::ios::binary | std::ios::trunc);
-               data_folder_read_only = !out;
+               source_.data_folder_read_only = !out;
              }
              std::error_code ec;
              std::filesystem::remove(probe, ec);
@@ -368,15 +362,15 @@ void Engine::bind_shell_steps() {
   b.startup(S::window_geometry,
             [this] {
              int w = config_.screen_width, h = config_.screen_height;
-             if (screen_saver_mode && desktop.width > 0) {
-               w = desktop.width;
-               h = desktop.height;
+             if (source_.screen_saver_mode && system_.desktop.width > 0) {
+               w = system_.desktop.width;
+               h = system_.desktop.height;
              }
              window_width = w;
              window_height = h;
-             if (desktop.width > 0 && desktop.height > 0 && (w > desktop.width || h > desktop.height)) {
-               window_width = desktop.width / 2;
-               window_height = desktop.height / 2;
+             if (system_.desktop.width > 0 && system_.desktop.height > 0 && (w > system_.desktop.width || h > system_.desktop.height)) {
+               window_width = system_.desktop.width / 2;
+               window_height = system_.desktop.height / 2;
              }
              return true;
            });
@@ -426,7 +420,7 @@ void Engine::bind_shell_steps() {
            });
   b.startup(S::record_start_time,
             [this] {
-             start_time = local_now();
+             system_.start_time = platform::local_calendar_now();
              return true;
            });
 }
@@ -458,9 +452,7 @@ void Engine::request_close() { quit_requested.store(true); }
 
 void Engine::pump_events() {
   reporter_.show_pending();
-  if (platform_.instance && platform_.instance->poll_activation() && window_) window_->raise();
-  if (!platform_.windows) return;
-  for (const auto& ev : platform_.windows->poll_events()) {
+  for (const auto& ev : platform::poll_platform_events(platform_)) {
     switch (ev.type) {
       case platform::EventType::quit:
       case platform::EventType::close_request:
@@ -548,11 +540,19 @@ int Engine::frame_step() {
 
 // ---------------------------------------------------------------- shutdown
 
+std::optional<Engine::PresentedFrame> Engine::presented_frame() const {
+  if (!window_) return std::nullopt;
+  const platform::Surface s = window_->current_surface();
+  if (s.empty()) return std::nullopt;
+  return PresentedFrame{{s.pixels, static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height) * 4},
+                        s.width, s.height};
+}
+
 void Engine::finish_run_outputs() {
   if (!options_.screenshot.empty()) {
-    const std::optional<PresentedFrame> shown = presented_frame ? presented_frame(*this) : std::nullopt;
+    const std::optional<PresentedFrame> shown = presented_frame();
     bool written;
-    if (shown && !shown->pixels.empty()) {
+    if (shown) {
       written = write_png_bgra(options_.screenshot, shown->pixels, shown->width, shown->height);
     } else {
       written = !screen_buffer.empty() &&

@@ -70,6 +70,27 @@ struct GameConfig {
 // State bytes of the background threads: 0xFF not started.
 inline constexpr std::uint8_t kThreadNotStarted = 0xFF;
 
+// What start-up learnt about the machine.
+struct SystemFacts {
+  std::uint8_t os_version_code = 255;
+  std::uint8_t processor_count = 1;
+  std::uint8_t worker_thread_count = 1;
+  std::uint8_t worker_threads_min = 1, worker_threads_max = 4;
+  platform::DesktopMetrics desktop;
+  std::tm start_time{};
+};
+
+// Where the game comes from and how it runs.
+struct GameSource {
+  EmbeddedData embedded;                 // game data appended to the program
+  bool embedded_data_mode = false;
+  bool packaged_mode = false;            // a finished game
+  bool screen_saver_mode = false;
+  ScriptCommandLine command_line_table;  // what scripts see as the command line
+  std::filesystem::path data_folder;     // the compiler-link path
+  bool data_folder_read_only = false;
+};
+
 // Exit codes of the program.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFatal = 1;       // a fatal report or a failed start-up
@@ -147,47 +168,47 @@ public:
   void show_message(std::string_view caption, std::string_view format, std::span<const ReportArg> args = {});
   void show_message_utf8(const char* caption, const char* text);
 
-  // The process-wide flags.
+  // What start-up learnt about the machine and where the game comes from
+  // (the shell's steps fill them; modules read them).
+  SystemFacts& system() { return system_; }
+  const SystemFacts& system() const { return system_; }
+  GameSource& source() { return source_; }
+  const GameSource& source() const { return source_; }
+
+  // The process-wide flags, shared with the window and the threads.
   std::atomic<bool> quit_requested{false};
   std::atomic<bool> running{true};
-  bool present_skipped = false;
-  bool walk_restart = false;             // set by the scheduler to walk again
-  std::uint64_t frame_counter = 0;
-  std::uint64_t walk_counter = 0;
-  std::uint8_t os_version_code = 255;
-  std::uint8_t processor_count = 1;
-  std::uint8_t worker_thread_count = 1;
-  std::uint8_t worker_threads_min = 1, worker_threads_max = 4;
-  platform::DesktopMetrics desktop;
-  EmbeddedData embedded;
-  bool embedded_data_mode = false;
-  bool packaged_mode = false;
-  bool screen_saver_mode = false;
-  ScriptCommandLine command_line_table;
-  std::filesystem::path data_folder;     // the compiler-link path
-  bool data_folder_read_only = false;
-  int window_width = 0, window_height = 0;  // displayed size of window 0
-  std::vector<std::uint8_t> screen_buffer;  // 4 x width x (height + 1) + 4 bytes
-  std::tm start_time{};
-  bool window_movie_playing = false;
-  bool draw_during_movie = false;
   std::atomic<bool> restart_requested{false};
   std::atomic<bool> minimised{false};
-  bool first_frame_done = false;
   std::atomic<std::uint8_t> cache_worker_state{kThreadNotStarted};
   std::atomic<std::uint8_t> sound_thread_state{kThreadNotStarted};
   std::atomic<std::uint8_t> frame_thread_state{kThreadNotStarted};
+  // The frame step's own state.
+  bool present_skipped = false;
+  bool walk_restart = false;             // set by the scheduler to walk again
+  bool first_frame_done = false;
+  bool window_movie_playing = false;
+  bool draw_during_movie = false;
+  std::uint64_t frame_counter = 0;
+  std::uint64_t walk_counter = 0;
+  // Window 0's displayed size and the screen buffer of 4 x width x
+  // (height + 1) + 4 bytes: what the shell presents while no subsystem
+  // presents, and the screenshot before any present.
+  int window_width = 0, window_height = 0;
+  std::vector<std::uint8_t> screen_buffer;
 
   // Runs a program and waits for it; returns its exit status (-1: not started).
+  // The platform's process service unless a test sets another.
   using CommandRunner = std::function<int(const std::vector<std::string>& argv, const std::string& folder)>;
   void set_command_runner(CommandRunner runner) { run_command_ = std::move(runner); }
-  // The picture presented last, as the player saw it (the --screenshot
-  // source); when unset or empty the screen buffer is written instead.
+  // The picture presented last, as the player saw it: window 0's surface
+  // (the --screenshot source); nothing before the first present, when the
+  // screen buffer is written instead.
   struct PresentedFrame {
     std::span<const std::uint8_t> pixels;  // BGRA rows without padding
     int width = 0, height = 0;
   };
-  std::function<std::optional<PresentedFrame>(Engine&)> presented_frame;
+  std::optional<PresentedFrame> presented_frame() const;
   // Writes the script variables for --dump-variables (the script system sets it).
   std::function<void(Engine&, std::ostream&)> variable_dumper;
   std::ostream& diagnostics() { return *diag_; }
@@ -235,6 +256,8 @@ private:
   std::ostream* diag_;
   int exit_code_ = kExitOk;
   int pending_exit_ = -1;
+  SystemFacts system_;
+  GameSource source_;
   bool entered_ = false;
   bool started_ = false;
   CommandRunner run_command_;

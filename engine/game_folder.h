@@ -1,7 +1,7 @@
 #pragma once
 // Checks that a folder can be run as a game before the engine starts: it
-// must exist and hold compiled data (a kvbin folder or a .kpf pack), unless
-// the program carries its game appended.
+// must exist and hold compiled data (a kvbin folder or a .kpf pack, loose or
+// in its pac subfolder), unless the program carries its game appended.
 #include <filesystem>
 #include <string>
 

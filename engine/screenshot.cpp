@@ -19,8 +19,8 @@ bool write_png_bgra(const std::filesystem::path& file, std::span<const std::uint
       pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
     return false;
   // The screen's alpha bytes carry no meaning: the picture is written opaque.
-  const writers::ImageView view{width, height, pixels.data(), static_cast<std::size_t>(width) * 4,
-                                /*has_alpha=*/false};
+  const ImageView view{pixels.data(), width, height, static_cast<std::size_t>(width) * 4,
+                       /*has_alpha=*/false};
   const std::string name = file.string();
   return writers::save_image(writers::SaveFormat::png, view, kScreenshotPngLevel, name, name).ok();
 }

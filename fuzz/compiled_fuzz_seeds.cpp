@@ -51,17 +51,25 @@ int main(int argc, char** argv) {
                {2, 0, 1, 1002, 3, {3}, 0, 0, kbn::text_expression("init")}};
   auto kvl = kbn::make_label_table({{"SYSTEM_START", 0, 0, 0, 0, 0}, {"SCENE", 0, 1, 1, 1, 0}});
   kbn::BodyBuilder b0;
-  b0.add(0, {}, 1);
-  b0.add(42, {kbn::BodyArgument::expr(0, 3, kbn::text_expression("SCENE"))}, 2);
+  b0.add(catalog::Command::nop, {}, 1);
+  b0.add(catalog::Command::jump,
+         {kbn::BodyArgument::expr(catalog::args::jump::label, 3, kbn::text_expression("SCENE"))}, 2);
   kbn::BodyBuilder b1;
   kbn::ExpressionEncoder sum;
   sum.text("SC");
   sum.text("ENE");
   sum.op('+');
-  b1.add(43, {kbn::BodyArgument::expr(0, 3, sum.take()), kbn::BodyArgument::expr(1, 1, kbn::ExpressionEncoder().integer(3).take())}, 1);
-  b1.add(44, {kbn::BodyArgument::expr(0, 1, kbn::ExpressionEncoder().variable(1000).integer(1).op('=').take()),
-              kbn::BodyArgument::jump_target(1, 0), kbn::BodyArgument::jump_target(2, 3)}, 2);
-  b1.add(48, {}, 3);
+  b1.add(catalog::Command::call,
+         {kbn::BodyArgument::expr(catalog::args::call::label, 3, sum.take()),
+          kbn::BodyArgument::expr(catalog::args::call::i1, 1, kbn::ExpressionEncoder().integer(3).take())},
+         1);
+  b1.add(catalog::Command::block_head,
+         {kbn::BodyArgument::expr(catalog::args::block_head::cond, 1,
+                                  kbn::ExpressionEncoder().variable(1000).integer(1).op('=').take()),
+          kbn::BodyArgument::jump_target(catalog::args::block_head::next, 0),
+          kbn::BodyArgument::jump_target(catalog::args::block_head::end, 3)},
+         2);
+  b1.add(catalog::Command::block_end, {}, 3);
 
   const Bytes files[] = {kbn::write_message_file(kve), kbn::write_command_catalog(kvc), kbn::write_script_info(kvt),
                          kbn::write_script_file_list(list), kbn::write_variable_decls(kvv), kbn::write_label_table(kvl),

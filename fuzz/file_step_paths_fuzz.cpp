@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "graphics/files/shell_launch.h"
+#include "files/shell_launch.h"
 #include "platform/confined_folders.h"
 
 namespace {

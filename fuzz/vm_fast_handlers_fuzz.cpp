@@ -36,10 +36,14 @@ constexpr std::uint16_t kReal = 1004, kText = 1005, kArray = 1006, kHits = 1007,
 constexpr std::uint32_t kHitSlots = 64;
 constexpr std::int64_t kGuardLimit = 24;
 
-constexpr std::uint8_t cmd_no_operation = 0, cmd_branch = 11, cmd_stop = 13, cmd_block_head = 44,
-                       cmd_leave_branch = 45, cmd_break = 46, cmd_repeat = 47, cmd_block_end = 48,
-                       cmd_assign = 53, cmd_loop_head = 55, cmd_loop_break = 56, cmd_loop_continue = 57,
-                       cmd_loop_end = 58;
+using vm::Command;
+namespace args = vm::args;
+constexpr Command cmd_no_operation = Command::nop, cmd_branch = Command::block_branch, cmd_stop = Command::quit,
+                  cmd_block_head = Command::block_head, cmd_leave_branch = Command::block_leave,
+                  cmd_break = Command::block_break, cmd_repeat = Command::block_repeat,
+                  cmd_block_end = Command::block_end, cmd_assign = Command::assign, cmd_loop_head = Command::loop_head,
+                  cmd_loop_break = Command::loop_break, cmd_loop_continue = Command::loop_continue,
+                  cmd_loop_end = Command::loop_end;
 
 class Bytes {
 public:
@@ -167,7 +171,7 @@ public:
   }
 
 private:
-  std::size_t add(std::uint8_t command, std::vector<BodyArgument> args = {}) {
+  std::size_t add(Command command, std::vector<BodyArgument> args = {}) {
     return b_.add(command, std::move(args), static_cast<std::uint32_t>(b_.size() + 1));
   }
   std::uint32_t here() const { return static_cast<std::uint32_t>(b_.size()); }
@@ -177,14 +181,16 @@ private:
     Tokens to = b < 240 ? variable(static_cast<std::uint16_t>(kInts + b % kIntCount))
                         : (b & 1 ? variable(kArray) : variable(kReal));
     const std::uint8_t op = in_.next() % 10;  // 9: no operator at all
-    add(cmd_assign, {expression_argument(0, std::move(to), op), expression_argument(1, pick_expression(in_))});
+    add(cmd_assign, {expression_argument(args::assign::target, std::move(to), op),
+                     expression_argument(args::assign::value, pick_expression(in_))});
   }
 
   // Counts one run of the body it opens; an element target, so only the
   // general handler runs it.
   void count_hit() {
     const std::int64_t slot = next_slot_++ % kHitSlots;
-    add(cmd_assign, {expression_argument(0, element(kHits, slot), 1), expression_argument(1, literal(1))});
+    add(cmd_assign, {expression_argument(args::assign::target, element(kHits, slot), 1),
+                     expression_argument(args::assign::value, literal(1))});
   }
 
   void body(int depth) {
@@ -198,8 +204,8 @@ private:
     const std::uint8_t shape = in_.next();
     const int elifs = shape % 3;
     const bool has_else = shape & 4;
-    const std::size_t head = add(cmd_block_head, {expression_argument(0, pick_expression(in_)), target(1, 0),
-                                                  target(2, 0)});
+    const std::size_t head = add(cmd_block_head, {expression_argument(args::block_head::cond, pick_expression(in_)),
+                                                  target(args::block_head::next, 0), target(args::block_head::end, 0)});
     std::size_t open = head;  // the branch whose false case jumps to the next one
     body(depth);
     for (int k = 0; k < elifs + (has_else ? 1 : 0); ++k) {
@@ -209,7 +215,8 @@ private:
       if (is_else) {
         add(cmd_branch);
       } else {
-        open = add(cmd_branch, {expression_argument(0, pick_expression(in_)), target(1, 0)});
+        open = add(cmd_branch, {expression_argument(args::block_branch::cond, pick_expression(in_)),
+                                target(args::block_branch::next, 0)});
       }
       body(depth);
       if (is_else) open = SIZE_MAX;
@@ -224,22 +231,24 @@ private:
 
   // GUARD(0) += 1; if GUARD(0) > limit: `leave` that many levels. Every
   // loop passes one, so no program runs for ever.
-  void guard(std::uint8_t leave, std::int64_t levels) {
-    add(cmd_assign, {expression_argument(0, element(kGuard, 0), 1), expression_argument(1, literal(1))});
+  void guard(Command leave, std::int64_t levels) {
+    add(cmd_assign, {expression_argument(args::assign::target, element(kGuard, 0), 1),
+                     expression_argument(args::assign::value, literal(1))});
     Tokens over = element(kGuard, 0);
     append(over, literal(kGuardLimit));
     append_op(over, '>');
-    const std::size_t check = add(cmd_block_head, {expression_argument(0, std::move(over)), target(1, 0),
-                                                   target(2, 0)});
-    add(leave, {expression_argument(0, literal(levels))});
+    const std::size_t check =
+        add(cmd_block_head, {expression_argument(args::block_head::cond, std::move(over)),
+                             target(args::block_head::next, 0), target(args::block_head::end, 0)});
+    add(leave, {expression_argument(args::block_break::levels, literal(levels))});
     b_.set_target(check, 2, here());
     add(cmd_block_end);
   }
 
   // while c ... guard ... repeat end
   void while_block(int depth) {
-    const std::size_t head = add(cmd_block_head, {expression_argument(0, pick_expression(in_)), target(1, 0),
-                                                  target(2, 0)});
+    const std::size_t head = add(cmd_block_head, {expression_argument(args::block_head::cond, pick_expression(in_)),
+                                                  target(args::block_head::next, 0), target(args::block_head::end, 0)});
     body(depth);
     guard(cmd_break, 2);
     add(cmd_repeat);
@@ -253,16 +262,18 @@ private:
   void counted_loop(int depth) {
     static constexpr std::int64_t counts[] = {0, 1, 3, 5, -1, -3};
     const std::int64_t count = counts[in_.next() % std::size(counts)];
-    const std::size_t head = add(cmd_loop_head, {expression_argument(0, literal(count)), target(1, 0)});
+    const std::size_t head = add(
+        cmd_loop_head, {expression_argument(args::loop_head::count, literal(count)), target(args::loop_head::end, 0)});
     ++loops_open_;
     guard(cmd_loop_break, loops_open_);  // every loop open
     body(depth);
     if (in_.next() & 1) {
-      const std::size_t leave = add(cmd_block_head, {expression_argument(0, pick_expression(in_)), target(1, 0),
-                                                     target(2, 0)});
+      const std::size_t leave =
+          add(cmd_block_head, {expression_argument(args::block_head::cond, pick_expression(in_)),
+                               target(args::block_head::next, 0), target(args::block_head::end, 0)});
       const std::uint8_t how = in_.next();
       add(how & 1 ? cmd_loop_break : cmd_loop_continue,
-          {expression_argument(0, literal(how & 2 && loops_open_ > 1 ? 2 : 1))});
+          {expression_argument(args::loop_break::levels, literal(how & 2 && loops_open_ > 1 ? 2 : 1))});
       b_.set_target(leave, 2, here());
       add(cmd_block_end);
     }

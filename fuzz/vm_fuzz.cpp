@@ -29,7 +29,7 @@ struct Target {
     program.declare_global(1003, vm::type_real, {2, 2, 2});
     program.set_highest_variable(1010);
     compiled::ScriptBody body;
-    body.instructions.push_back({13, 0, 0});
+    body.instructions.push_back({static_cast<std::uint8_t>(vm::Command::quit), 0, 0});
     program.add_file(0, "main", body);
     program.add_label("SYSTEM_START", 0, 0);
     machine = std::make_unique<vm::Vm>(reporter);

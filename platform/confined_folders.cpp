@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "base/cp932.h"
-#include "platform/ascii_fold.h"
 
 namespace kivra::platform {
 namespace fs = std::filesystem;
@@ -18,28 +17,16 @@ bool has_drive_letter(std::string_view s) {
   return s.size() >= 2 && s[1] == ':' && ((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z'));
 }
 
-// Existing components matched on disk: exact, else the first entry in byte
-// order that equals it ignoring ASCII case; from the first missing one on,
-// the rest is taken as written.
-fs::path match_on_disk(const fs::path& absolute) {
+// Existing components matched on disk (exact, else ignoring ASCII case);
+// from the first missing one on, the rest is taken as written.
+fs::path match_on_disk(const fs::path& absolute, FolderListings& listings) {
   fs::path out = absolute.root_path();
   bool matching = true;
   for (const fs::path& part : absolute.relative_path()) {
     if (part.empty()) continue;
     if (matching) {
-      std::error_code ec;
-      fs::path exact = out / part;
-      if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec) {
-        out = std::move(exact);
-        continue;
-      }
-      std::string best;
-      for (fs::directory_iterator it(out, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (same_folded_ascii(name, part.string()) && (best.empty() || name < best)) best = name;
-      }
-      if (!best.empty()) {
-        out /= best;
+      if (auto name = listings.match(out.string(), part.string())) {
+        out /= *name;
         continue;
       }
       matching = false;
@@ -66,7 +53,9 @@ fs::path settled(const fs::path& p) {
 
 }  // namespace
 
-ConfinedFolders::ConfinedFolders(std::string base_folder) : base_(std::move(base_folder)) {}
+ConfinedFolders::ConfinedFolders(std::string base_folder, std::shared_ptr<FolderListings> listings)
+    : base_(std::move(base_folder)),
+      listings_(listings ? std::move(listings) : std::make_shared<FolderListings>()) {}
 
 void ConfinedFolders::allow(std::string host_folder) {
   if (!host_folder.empty()) allowed_.push_back(std::move(host_folder));
@@ -85,7 +74,7 @@ std::optional<std::string> ConfinedFolders::host_path(std::string_view cp932_nam
     p = fs::path(base_) / p;
   }
   p = p.lexically_normal();
-  std::string out = match_on_disk(p).string();
+  std::string out = match_on_disk(p, *listings_).string();
   while (out.size() > 1 && out.back() == '/') out.pop_back();
   return out;
 }

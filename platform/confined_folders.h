@@ -5,23 +5,28 @@
 // names starting with "\" are absolute host paths. Names are normalised
 // lexically (".", "..") before anything is looked up, then every existing
 // component is matched on disk, exactly first and else ignoring ASCII
-// letter case, so a lower-cased "\home\ann\..." still finds "/home/Ann".
+// letter case, so a lower-cased "\home\ann\..." still finds "/home/Ann"
+// (through the FolderListings the other host-file views share).
 //
 // Writes, copy destinations, deletes and folder changes go only to the base
 // folder and the folders allowed here (the save folder, the temporary
 // folder, folders the player picked), after resolving symbolic links of the
 // part that exists: a name that climbs out with ".." or through a link is
 // refused. A development switch lifts the rule.
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/host_files.h"
+
 namespace kivra::platform {
 
 class ConfinedFolders {
 public:
-  explicit ConfinedFolders(std::string base_folder);
+  // Without listings it starts its own.
+  explicit ConfinedFolders(std::string base_folder, std::shared_ptr<FolderListings> listings = nullptr);
 
   const std::string& base() const { return base_; }
   void set_base(std::string host_folder) { base_ = std::move(host_folder); }
@@ -41,6 +46,7 @@ public:
 
 private:
   std::string base_;
+  std::shared_ptr<FolderListings> listings_;
   std::vector<std::string> allowed_;
   bool unconfined_ = false;
 };

@@ -68,10 +68,9 @@ std::string folded(std::string_view s) {
 }  // namespace
 
 // Folded name -> the first matching entry in byte order, per folder. A
-// listing is reused only while the folder is unchanged since well before it
-// was taken: a folder modified within the last seconds may still change
-// inside one timestamp tick, so it is read again each time.
-struct FolderCache {
+// folder modified within the last seconds may still change inside one
+// timestamp tick, so it is read again each time.
+struct FolderListings::State {
   struct Listing {
     timespec mtime{};
     std::map<std::string, std::string> by_folded;
@@ -107,33 +106,37 @@ std::optional<std::string> scan_folder(const std::string& folder, const std::str
   return best;
 }
 
-// The name of the entry of `folder` that is `wanted`, exactly or ignoring
-// ASCII case (the first in byte order when several match).
-std::optional<std::string> match_component(const std::string& folder, const std::string& wanted,
-                                           FolderCache* cache) {
-  if (path_exists(folder + "/" + wanted)) return wanted;
-  const std::string key = folded(wanted);
+}  // namespace
+
+FolderListings::FolderListings() : state_(std::make_unique<State>()) {}
+FolderListings::~FolderListings() = default;
+
+std::optional<std::string> FolderListings::match(const std::string& folder, const std::string& wanted) {
   struct stat st{};
-  if (!cache || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return scan_folder(folder, key, nullptr);
+  if (::lstat((folder + "/" + wanted).c_str(), &st) == 0) return wanted;
+  const std::string key = folded(wanted);
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
   const bool settled = std::time(nullptr) - st.st_mtim.tv_sec > settled_seconds;
-  std::lock_guard lock(cache->mutex);
-  auto it = cache->listings.find(folder);
-  if (settled && it != cache->listings.end() && it->second.mtime.tv_sec == st.st_mtim.tv_sec &&
+  std::lock_guard lock(state_->mutex);
+  auto it = state_->listings.find(folder);
+  if (settled && it != state_->listings.end() && it->second.mtime.tv_sec == st.st_mtim.tv_sec &&
       it->second.mtime.tv_nsec == st.st_mtim.tv_nsec) {
     auto hit = it->second.by_folded.find(key);
     if (hit == it->second.by_folded.end()) return std::nullopt;
     return hit->second;
   }
   if (!settled) {
-    if (it != cache->listings.end()) cache->listings.erase(it);
+    if (it != state_->listings.end()) state_->listings.erase(it);
     return scan_folder(folder, key, nullptr);
   }
-  FolderCache::Listing listing;
+  State::Listing listing;
   listing.mtime = st.st_mtim;
   auto found = scan_folder(folder, key, &listing.by_folded);
-  cache->listings[folder] = std::move(listing);
+  state_->listings[folder] = std::move(listing);
   return found;
 }
+
+namespace {
 
 bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
   while (size > 0) {
@@ -156,8 +159,9 @@ std::optional<std::vector<std::string>> map_game_path(std::string_view cp932_nam
   return parts;
 }
 
-HostFiles::HostFiles(std::string root_host_path)
-    : root_(std::move(root_host_path)), cache_(std::make_shared<FolderCache>()) {
+HostFiles::HostFiles(std::string root_host_path, std::shared_ptr<FolderListings> listings)
+    : root_(std::move(root_host_path)),
+      cache_(listings ? std::move(listings) : std::make_shared<FolderListings>()) {
   while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
 }
 
@@ -174,7 +178,7 @@ bool HostFiles::set_current_folder(std::string_view cp932_name) {
   std::string path = root_;
   std::vector<std::string> matched;
   for (const auto& p : parts) {
-    auto m = match_component(path, p, cache_.get());
+    auto m = cache_->match(path, p);
     if (!m) return false;
     path += "/" + *m;
     matched.push_back(*m);
@@ -195,7 +199,7 @@ std::optional<std::string> HostFiles::resolve(std::string_view cp932_name) const
   if (parts->empty()) return std::nullopt;
   std::string path = root_;
   for (const auto& p : *parts) {
-    auto m = match_component(path, p, cache_.get());
+    auto m = cache_->match(path, p);
     if (!m) return std::nullopt;
     path += "/" + *m;
   }
@@ -207,13 +211,13 @@ std::optional<std::string> HostFiles::resolve_for_write(std::string_view cp932_n
   if (!parts || parts->empty()) return std::nullopt;
   std::string path = root_;
   for (std::size_t i = 0; i + 1 < parts->size(); ++i) {
-    auto m = match_component(path, (*parts)[i], cache_.get());
+    auto m = cache_->match(path, (*parts)[i]);
     if (!m) return std::nullopt;
     path += "/" + *m;
   }
   struct stat st{};
   if (!path_exists(path, &st) || !S_ISDIR(st.st_mode)) return std::nullopt;
-  auto last = match_component(path, parts->back(), cache_.get());
+  auto last = cache_->match(path, parts->back());
   return path + "/" + (last ? *last : parts->back());
 }
 

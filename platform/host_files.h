@@ -8,6 +8,10 @@
 // Absolute names, drive letters, UNC names and ".." above the root are
 // refused; so are names that do not convert. Writes are atomic: a crash
 // mid-write leaves the previous file in place.
+//
+// Every view of the host files (this one, the loader's, the file steps'
+// confined folders) matches names through one FolderListings, so a folder
+// is listed once for all of them.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,14 +35,32 @@ struct HostEntry {
   std::uint64_t size = 0;
 };
 
-struct FolderCache;
+// Case-folded listings of host folders (safe across threads). A listing is
+// reused only while its folder is unchanged since well before it was taken.
+class FolderListings {
+public:
+  FolderListings();
+  ~FolderListings();
+  FolderListings(const FolderListings&) = delete;
+  FolderListings& operator=(const FolderListings&) = delete;
 
-// Copies share one cache of folder listings (safe across threads).
+  // The entry of `folder` (a host path) that is `wanted` (UTF-8): the exact
+  // name when it exists (a dangling link counts), else the first entry in
+  // byte order equal to it ignoring ASCII case; nullopt when none.
+  std::optional<std::string> match(const std::string& folder, const std::string& wanted);
+
+private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// Copies share one cache of folder listings.
 class HostFiles {
 public:
-  // An empty root refuses every name.
-  explicit HostFiles(std::string root_host_path);
+  // An empty root refuses every name. Without listings it starts its own.
+  explicit HostFiles(std::string root_host_path, std::shared_ptr<FolderListings> listings = nullptr);
   const std::string& root() const { return root_; }
+  const std::shared_ptr<FolderListings>& listings() const { return cache_; }
 
   // Names resolve against this folder (relative to the root, CP932); false
   // when refused or missing.
@@ -71,7 +93,7 @@ private:
   std::optional<std::vector<std::string>> components(std::string_view cp932_name) const;
   std::string root_;
   std::vector<std::string> current_;  // components of the current folder
-  std::shared_ptr<FolderCache> cache_;  // case-folded listings of settled folders
+  std::shared_ptr<FolderListings> cache_;
   std::function<void()> before_rename_;
 };
 

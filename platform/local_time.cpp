@@ -21,4 +21,11 @@ LocalTime local_time_now() {
   return t;
 }
 
+std::tm local_calendar_now() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  if (!localtime_r(&now, &tm)) return std::tm{};
+  return tm;
+}
+
 }  // namespace kivra::platform

@@ -2,6 +2,7 @@
 // The local date and time of the machine (wall clock in the user's time
 // zone), for scripts that show or log the date. Weekday 0 is Sunday.
 #include <cstdint>
+#include <ctime>
 
 namespace kivra::platform {
 
@@ -18,5 +19,8 @@ struct LocalTime {
 };
 
 LocalTime local_time_now();
+// The same moment as a calendar record (what the C library formats); zero
+// fields when the time zone cannot be applied.
+std::tm local_calendar_now();
 
 }  // namespace kivra::platform

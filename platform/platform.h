@@ -27,8 +27,16 @@ struct PlatformOptions {
   std::ostream* headless_output = nullptr;  // where headless boxes print; null: stderr
 };
 
+// What the chosen backend can do, set by the backend itself: the engine
+// asks for a capability, never for a backend by name.
+struct PlatformCapabilities {
+  bool real_window = false;           // windows appear on a display (else they only keep their picture)
+  bool native_message_boxes = false;  // boxes are shown to the player and wait for an answer
+};
+
 struct Platform {
-  std::string backend_name;  // "headless" or "sdl"
+  std::string backend_name;  // "headless" or "sdl", for reports and tests
+  PlatformCapabilities capabilities;
   std::unique_ptr<Clock> clock;
   std::unique_ptr<Process> process;
   std::unique_ptr<InstanceGuard> instance;

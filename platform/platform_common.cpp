@@ -37,6 +37,7 @@ std::vector<Event> poll_platform_events(Platform& platform) {
 std::unique_ptr<Platform> make_headless_platform(const PlatformOptions& options) {
   auto p = std::make_unique<Platform>();
   p->backend_name = "headless";
+  p->capabilities = PlatformCapabilities{.real_window = false, .native_message_boxes = false};
   if (options.fake_clock)
     p->clock = std::make_unique<FakeClock>(options.fake_clock_start);
   else

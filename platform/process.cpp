@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/host_files.h"
+#include "platform/process_wait.h"
 #include "platform/single_instance.h"
 
 extern char** environ;
@@ -108,6 +109,22 @@ std::optional<int> PosixProcess::start(const std::string& program, const std::ve
   if (rc != 0) return std::nullopt;
   children_.push_back(pid);
   return pid;
+}
+
+int PosixProcess::wait(int pid, const std::function<bool()>& between) {
+  const int status = wait_for_process(pid, between);
+  // A child the wait gave up on stays one to reap later; one it reaped must
+  // not be waited for again (its id may be another process's by then).
+  int ignored = 0;
+  if (::waitpid(pid, &ignored, WNOHANG) != 0)
+    children_.erase(std::remove(children_.begin(), children_.end(), pid), children_.end());
+  return status;
+}
+
+int run_and_wait(Process& process, const std::vector<std::string>& argv, const std::string& folder) {
+  if (argv.empty()) return -1;
+  auto pid = process.start(argv[0], std::vector<std::string>(argv.begin() + 1, argv.end()), folder);
+  return pid ? process.wait(*pid) : -1;
 }
 
 bool PosixProcess::restart(const std::vector<std::string>& args) {

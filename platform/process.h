@@ -4,6 +4,7 @@
 // names from game data cannot change what runs. Special folders follow the
 // XDG base-directory rules.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,11 @@ public:
   // or nullopt when it could not be started. The child is not waited for.
   virtual std::optional<int> start(const std::string& program, const std::vector<std::string>& args,
                                    const std::string& working_folder = {}) = 0;
+  // Waits for a program start() started to end: its exit status, or -1 when
+  // it ended by a signal or is no child of ours. While it runs `between` is
+  // called about every 10 ms (so the window keeps answering); the wait stops
+  // early, with -1, when it returns false.
+  virtual int wait(int pid, const std::function<bool()>& between = {}) = 0;
   // Starts the program again with the given arguments (after our locks are
   // released); true when the new process was started.
   virtual bool restart(const std::vector<std::string>& args) = 0;
@@ -53,6 +59,7 @@ public:
   void set_program_path(std::string path) override { program_path_ = std::move(path); }
   std::optional<int> start(const std::string& program, const std::vector<std::string>& args,
                            const std::string& working_folder = {}) override;
+  int wait(int pid, const std::function<bool()>& between = {}) override;
   bool restart(const std::vector<std::string>& args) override;
   SpecialFolders special_folders() override;
   unsigned processor_count() override;
@@ -63,6 +70,10 @@ private:
   std::string program_path_;
   std::vector<int> children_;
 };
+
+// Starts argv[0] with the rest of argv in `folder` and waits for it: its
+// exit status, or -1 when it could not be started or ended by a signal.
+int run_and_wait(Process& process, const std::vector<std::string>& argv, const std::string& folder);
 
 // Pure pieces, exposed for tests. `env` looks up a variable (nullptr = unset).
 using EnvLookup = const char* (*)(const char*);

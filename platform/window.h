@@ -4,7 +4,9 @@
 // Keys are reported as Windows virtual-key codes, the numbering the engine's
 // key indices use. Texts given to a window (titles) are code page 932.
 // Frames go to the screen as BGRA pixel rows (blue, green, red, alpha bytes),
-// drawn 1:1 into the client area.
+// drawn 1:1 into the client area. Each window keeps one such picture, its
+// surface: the presenter draws straight into it, present_surface() shows
+// it, and the screenshot reads it back, so a frame is held only once.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -78,6 +80,13 @@ struct MouseState {
   bool left = false, right = false, middle = false;
 };
 
+// A window's picture: packed BGRA rows (stride width * 4).
+struct Surface {
+  std::uint8_t* pixels = nullptr;
+  int width = 0, height = 0;
+  bool empty() const { return !pixels || width < 1 || height < 1; }
+};
+
 class Window {
 public:
   virtual ~Window() = default;
@@ -96,9 +105,18 @@ public:
   virtual void raise() = 0;  // bring forward and take the focus
   virtual bool minimised() const = 0;
   virtual bool focused() const = 0;
-  // Puts one frame of BGRA rows on screen, 1:1 at the top-left of the client
-  // area. stride is the distance between rows in bytes.
-  virtual void present_bgra(const std::uint8_t* pixels, int width, int height, int stride) = 0;
+  // The surface at width x height to draw the next frame into. It keeps its
+  // pixels while the size stays; a new size starts it opaque black. Valid
+  // until the next call or the window's end.
+  virtual Surface surface(int width, int height) = 0;
+  // The surface as drawn last (empty before the first surface() call).
+  virtual Surface current_surface() const = 0;
+  // Puts the surface on screen, 1:1 at the top-left of the client area.
+  virtual void present_surface() = 0;
+
+  // Copies one frame of BGRA rows (stride bytes apart) into the surface and
+  // shows it; a frame that is no picture only shows the surface again.
+  void present_bgra(const std::uint8_t* pixels, int width, int height, int stride);
 };
 
 // Owns the display connection; windows it made must be destroyed before it.

@@ -2,10 +2,11 @@
 // The small view of host files the pack reader and the loader need: list a
 // folder of the game, open a file for positioned reads, test that a file
 // exists. Paths are game names (code page 932, "\" separators, relative to
-// the game folder). FolderFileAccess serves them from a folder on disk,
-// matching each path component case-insensitively and refusing absolute
-// paths and escapes from the folder. PathFile opens any host path (the
-// program file that carries an appended pack).
+// the game folder). FolderFileAccess serves them from a folder on disk
+// through the platform's host files (components matched case-insensitively,
+// listings shared with the engine's other views of the folder), refusing
+// absolute paths, empty, "." and ".." parts. open_host_file opens any host
+// path (the program file that carries an appended pack).
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/host_files.h"
 
 namespace kivra {
 
@@ -45,17 +48,19 @@ std::unique_ptr<RandomAccessFile> open_host_file(const std::filesystem::path& pa
 
 class FolderFileAccess : public FileAccess {
 public:
-  explicit FolderFileAccess(std::filesystem::path root) : root_(std::move(root)) {}
+  explicit FolderFileAccess(const std::filesystem::path& root) : files_(root.string()) {}
+  // A view of the folder that shares the listings of `files`.
+  explicit FolderFileAccess(const platform::HostFiles& files) : files_(files.root(), files.listings()) {}
   std::optional<std::vector<FolderItem>> list(std::string_view folder) override;
   std::unique_ptr<RandomAccessFile> open(std::string_view path) override;
   bool is_file(std::string_view path) override;
 
   // Host path of a game path: components matched case-insensitively against
   // what exists; nothing for an absolute path, a ".." part or an empty part.
-  std::optional<std::filesystem::path> host_path(std::string_view path) const;
+  std::optional<std::string> host_path(std::string_view path) const;
 
 private:
-  std::filesystem::path root_;
+  platform::HostFiles files_;
 };
 
 }  // namespace kivra

@@ -6,14 +6,6 @@
 
 namespace kivra {
 
-CachedImage transparent_placeholder() {
-  CachedImage image;
-  image.width = 1;
-  image.height = 1;
-  image.pixels.assign(1 * 4 * (1 + 1) + 4, 0);
-  return image;
-}
-
 std::optional<CachedImage> ImageCache::copy(std::string_view name) const {
   std::lock_guard lock(lock_);
   for (const auto& category : categories_)

@@ -24,10 +24,6 @@ struct CachedImage {
   std::uint8_t flags = 0;  // the decoder's flag byte
 };
 
-// The image a missing or empty name stands for: 1 x 1, its pixel fully
-// transparent black.
-CachedImage transparent_placeholder();
-
 struct PreloadRequest {
   int category = 0;
   std::string name;

@@ -6,7 +6,6 @@ namespace kivra {
 
 int find_image(Loader& loader, const ImageCache& cache, std::string_view name, ImageSource& out) {
   out = ImageSource{};
-  out.image = transparent_placeholder();
   if (name.empty()) return 0;
   int r = loader.resolve_with_fallback(out.record, out.name, name, kImageClass);
   if (r < 0) return -1;

@@ -1,10 +1,10 @@
 #pragma once
 // The resource side of loading an image for a layer, and the preload thread
 // that fills the image cache ahead of time. find_image resolves the name in
-// the image class (a missing or empty name gives the transparent 1 x 1
-// placeholder and no message), serves a cached copy when there is one, and
-// otherwise reads the bytes for the caller to decode. Decoding itself is
-// handed in, so this unit stays below the graphics code.
+// the image class (a missing or empty name is the placeholder, which the
+// caller draws, and no message), serves a cached copy when there is one, and
+// otherwise reads the bytes for the caller to decode. Decoding and the
+// placeholder picture are the graphics code's, so this unit stays below it.
 #include "resources/image_cache.h"
 #include "resources/loader.h"
 
@@ -25,7 +25,7 @@ constexpr bool is_image_kind(std::uint8_t kind) {
 struct ImageSource {
   enum class What { placeholder, cached, bytes };
   What what = What::placeholder;
-  CachedImage image;   // placeholder or cached copy
+  CachedImage image;   // the cached copy (what == cached)
   LoadRecord record;   // the bytes and kind code to decode
   std::string name;    // the prepared name that was found
 };

@@ -25,7 +25,9 @@ int deliver(vm::Vm& vm, const Fault& f) {
   return -1;
 }
 
-Fault out_of_range(vm::Vm& vm, int command, std::uint8_t argument, std::int64_t value, std::int64_t low,
+using vm::Command;
+
+Fault out_of_range(vm::Vm& vm, Command command, std::uint8_t argument, std::int64_t value, std::int64_t low,
                    std::int64_t high) {
   return Fault::report(msg::argument_range,
                        {vm.command_name(command), vm.argument_name(command, argument), value, low, high});
@@ -47,7 +49,7 @@ struct FoundLayer {
 
 // The layer arguments 4 and 5 name; false after a report (a path error
 // reports itself).
-bool find_layer(vm::Vm& vm, SaveContext& ctx, int command, FoundLayer& out) {
+bool find_layer(vm::Vm& vm, SaveContext& ctx, Command command, FoundLayer& out) {
   std::string name;
   std::int64_t suffix = 0;
   if (!text_argument(vm, save_arg::layer, name) || !integer_argument(vm, save_arg::suffix, suffix)) return false;
@@ -74,11 +76,11 @@ bool find_layer(vm::Vm& vm, SaveContext& ctx, int command, FoundLayer& out) {
 int prepare_block(vm::Vm& vm, SaveContext& ctx, std::int64_t number) {
   const vm::DecodedArguments& a = vm.args();
   if (number < 1 || number >= combined_data_number)
-    return deliver(vm, out_of_range(vm, save_data_slot, save_arg::data, number, 1, combined_data_number - 1));
+    return deliver(vm, out_of_range(vm, Command::save_data, save_arg::data, number, 1, combined_data_number - 1));
   const auto n = static_cast<std::uint32_t>(number);
   if (ctx.blocks.in_use(n))
-    return deliver(vm, Fault::report(msg::data_in_use, {vm.command_name(save_data_slot),
-                                                         vm.argument_name(save_data_slot, save_arg::data), number}));
+    return deliver(vm, Fault::report(msg::data_in_use, {vm.command_name(Command::save_data),
+                                                         vm.argument_name(Command::save_data, save_arg::data), number}));
   int var_class = 0, type = 0;
   for (std::uint8_t s = save_arg::first_selector; s <= save_arg::last_selector; ++s) {
     if (!a.given(s)) continue;
@@ -92,7 +94,7 @@ int prepare_block(vm::Vm& vm, SaveContext& ctx, std::int64_t number) {
                                   static_cast<std::uint8_t>(type));
   } else if (a.given(save_arg::layer)) {
     FoundLayer layer;
-    if (!find_layer(vm, ctx, save_data_slot, layer)) return -1;
+    if (!find_layer(vm, ctx, Command::save_data, layer)) return -1;
     failure = append_layer_record(record, *graphics::layer_of(*layer.node));
   } else if (a.given(save_arg::variable)) {
     std::int64_t reference = 0;
@@ -110,8 +112,8 @@ int prepare_block(vm::Vm& vm, SaveContext& ctx, std::int64_t number) {
 
 int pack_memory(vm::Vm& vm, SaveContext& ctx) {
   if (ctx.blocks.in_use(combined_data_number))
-    return deliver(vm, Fault::report(msg::data_in_use, {vm.command_name(save_data_slot),
-                                                         vm.argument_name(save_data_slot, save_arg::slot),
+    return deliver(vm, Fault::report(msg::data_in_use, {vm.command_name(Command::save_data),
+                                                         vm.argument_name(Command::save_data, save_arg::slot),
                                                          std::int64_t{combined_data_number}}));
   std::vector<std::uint8_t> record;
   if (Failure f = pack_memory_saves(ctx.memory.images(), record)) return deliver(vm, *f);
@@ -131,11 +133,11 @@ Failure next_image(SaveContext& ctx, std::span<const std::uint8_t> old, std::str
 int write_memory(vm::Vm& vm, SaveContext& ctx, std::int64_t slot) {
   Failure failure;
   if (slot < 0 || slot >= memory_slot_count) {
-    failure = out_of_range(vm, save_data_slot, save_arg::slot, slot, 0, memory_slot_count - 1);
+    failure = out_of_range(vm, Command::save_data, save_arg::slot, slot, 0, memory_slot_count - 1);
   } else {
     for (std::uint32_t n : ctx.blocks.numbers())
       if (n > max_memory_data_number && !failure)
-        failure = out_of_range(vm, save_data_slot, save_arg::data, n, 1, max_memory_data_number);
+        failure = out_of_range(vm, Command::save_data, save_arg::data, n, 1, max_memory_data_number);
   }
   std::vector<std::uint8_t> image;
   if (!failure) failure = next_image(ctx, ctx.memory.image(static_cast<int>(slot)), memory_source_name, image);
@@ -207,9 +209,9 @@ int restore_variables(vm::Vm& vm, const RecordView& r, std::span<const std::uint
 int load_block(vm::Vm& vm, SaveContext& ctx, std::int64_t data, bool from_memory, std::int64_t slot) {
   const vm::DecodedArguments& a = vm.args();
   const std::int64_t highest = from_memory ? max_memory_data_number : max_data_number;
-  if (data < 1 || data > highest) return deliver(vm, out_of_range(vm, load_data_slot, save_arg::data, data, 1, highest));
+  if (data < 1 || data > highest) return deliver(vm, out_of_range(vm, Command::load_data, save_arg::data, data, 1, highest));
   if (from_memory && (slot < 0 || slot >= memory_slot_count))
-    return deliver(vm, out_of_range(vm, load_data_slot, save_arg::slot, slot, 0, memory_slot_count - 1));
+    return deliver(vm, out_of_range(vm, Command::load_data, save_arg::slot, slot, 0, memory_slot_count - 1));
   std::string name(memory_source_name);
   if (!from_memory) {
     std::string script_name;
@@ -218,14 +220,14 @@ int load_block(vm::Vm& vm, SaveContext& ctx, std::int64_t data, bool from_memory
   }
   FoundLayer layer;
   const bool into_layer = a.given(save_arg::layer);
-  if (into_layer && !find_layer(vm, ctx, load_data_slot, layer)) return -1;
+  if (into_layer && !find_layer(vm, ctx, Command::load_data, layer)) return -1;
 
   std::optional<std::vector<std::uint8_t>> file;
   if (!from_memory) {
     file = ctx.folder.read(name);
     if (!file)
-      return deliver(vm, Fault::report(msg::file_missing, {vm.command_name(load_data_slot),
-                                                           vm.argument_name(load_data_slot, save_arg::file), name}));
+      return deliver(vm, Fault::report(msg::file_missing, {vm.command_name(Command::load_data),
+                                                           vm.argument_name(Command::load_data, save_arg::file), name}));
   }
   const std::span<const std::uint8_t> image = from_memory ? std::span<const std::uint8_t>(ctx.memory.image(static_cast<int>(slot)))
                                                           : std::span<const std::uint8_t>(*file);
@@ -233,7 +235,7 @@ int load_block(vm::Vm& vm, SaveContext& ctx, std::int64_t data, bool from_memory
   if (Failure f = read_image(image, name, index)) return deliver(vm, *f);
   const auto n = static_cast<std::uint32_t>(data);
   if (!index.has(n))
-    return deliver(vm, Fault::report(msg::block_absent, {vm.command_name(load_data_slot), name, data}));
+    return deliver(vm, Fault::report(msg::block_absent, {vm.command_name(Command::load_data), name, data}));
   const std::span<const std::uint8_t> block = block_record(image, index, n);
 
   if (n == combined_data_number) {
@@ -306,19 +308,9 @@ int release_save(vm::Vm& vm, SaveContext& ctx) {
 }
 
 void install_save_commands(vm::Vm& vm, SaveContext& ctx) {
-  vm.attach<SaveContext>(&ctx);
-  vm.bind(save_data_slot, [](vm::Vm& m) {
-    SaveContext* c = m.attached<SaveContext>();
-    return c ? save_data(m, *c) : 0;
-  });
-  vm.bind(load_data_slot, [](vm::Vm& m) {
-    SaveContext* c = m.attached<SaveContext>();
-    return c ? load_data(m, *c) : 0;
-  });
-  vm.bind(release_save_slot, [](vm::Vm& m) {
-    SaveContext* c = m.attached<SaveContext>();
-    return c ? release_save(m, *c) : 0;
-  });
+  vm.bind<&save_data>(Command::save_data, ctx);
+  vm.bind<&load_data>(Command::load_data, ctx);
+  vm.bind<&release_save>(Command::release_save, ctx);
 }
 
 }  // namespace kivra::save

@@ -34,12 +34,16 @@
 
 namespace kivra::save {
 
-inline constexpr int save_data_slot = 86, load_data_slot = 54, release_save_slot = 87;
-
+// Argument numbers; the load command numbers its first six as the save command does.
 namespace save_arg {
-inline constexpr std::uint8_t file = 0, slot = 1, data = 2, variable = 3, layer = 4, suffix = 5,
-                              first_selector = 6, last_selector = 17;
-}
+namespace ids = vm::args::save_data;
+inline constexpr std::uint8_t file = ids::file, slot = ids::slot, data = ids::data, variable = ids::var,
+                              layer = ids::layer, suffix = ids::suffix, first_selector = ids::integers1,
+                              last_selector = ids::texts4;
+static_assert(vm::args::load_data::file == file && vm::args::load_data::slot == slot &&
+              vm::args::load_data::data == data && vm::args::load_data::var == variable &&
+              vm::args::load_data::layer == layer && vm::args::load_data::suffix == suffix);
+}  // namespace save_arg
 
 struct SaveContext {
   explicit SaveContext(std::string save_folder) : folder(std::move(save_folder)) {}
@@ -58,8 +62,8 @@ int save_data(vm::Vm& vm, SaveContext& ctx);     // 86
 int load_data(vm::Vm& vm, SaveContext& ctx);     // 54
 int release_save(vm::Vm& vm, SaveContext& ctx);  // 87
 
-// Binds the three slots and attaches the context to the machine (the
-// handlers find it there); detach with vm.attach<SaveContext>(nullptr).
+// Binds the three commands with the context; the caller keeps it alive
+// while the machine runs.
 void install_save_commands(vm::Vm& vm, SaveContext& ctx);
 
 }  // namespace kivra::save

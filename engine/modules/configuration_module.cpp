@@ -15,19 +15,18 @@ void ConfigurationModule::bind(ModuleBinder& b) {
 
 bool ConfigurationModule::read_user_settings() {
   // kvcfg.dat lies in the program folder; the settings tool writes it.
-  program_folder_ = std::make_unique<platform::HostFiles>(engine_.options().game_folder.string());
-  if (!config::read_user_settings(*program_folder_, configuration_.user)) {
+  if (!config::read_user_settings(resources_.game_files(), configuration_.user)) {
     engine_.show_message_utf8("", std::string(config::kUserSettingsUnreadableText).c_str());
     return false;
   }
-  if (configuration_.user.single_worker) engine_.worker_threads_max = 1;
+  if (configuration_.user.single_worker) engine_.system().worker_threads_max = 1;
   return true;
 }
 
 bool ConfigurationModule::read_save_location() {
   const config::SaveIdentity identity{engine_.settings().save_maker, engine_.settings().save_game};
   configuration_.save =
-      config::read_save_location(*program_folder_, engine_.platform().process->special_folders(), identity);
+      config::read_save_location(resources_.game_files(), engine_.platform().process->special_folders(), identity);
   if (!configuration_.save.problem.empty())
     engine_.diagnostics() << "kivra: saves go to " << configuration_.save.path << ": "
                           << configuration_.save.problem << "\n";
@@ -37,7 +36,7 @@ bool ConfigurationModule::read_save_location() {
 bool ConfigurationModule::read_engine_configuration() {
   const auto game = config::read_engine_configuration(
       [this](std::string_view name) { return resources_.read_game_file(name); },
-      config::DesktopSize{engine_.desktop.width, engine_.desktop.height}, engine_.reporter());
+      config::DesktopSize{engine_.system().desktop.width, engine_.system().desktop.height}, engine_.reporter());
   if (!game) {
     engine_.request_close();
     return false;
@@ -52,14 +51,12 @@ bool ConfigurationModule::read_engine_configuration() {
   c.threaded_frames = game->threaded_frames;
   c.resizable = game->resizable;
   c.window_frame = game->window_frame;
-  resources_.loader().set_settings(config::loader_settings_for(*game, engine_.embedded_data_mode));
+  resources_.loader().set_settings(config::loader_settings_for(*game, engine_.source().embedded_data_mode));
   return true;
 }
 
 config::StoreResult ConfigurationModule::store_user_value(int value) {
-  const config::StoreResult r = program_folder_
-                                    ? config::store_user_value(*program_folder_, value, configuration_.user)
-                                    : config::StoreResult::unreadable;
+  const config::StoreResult r = config::store_user_value(resources_.game_files(), value, configuration_.user);
   if (r == config::StoreResult::unreadable)
     engine_.show_message_utf8("", std::string(config::kUserSettingsUnreadableText).c_str());
   if (r == config::StoreResult::unwritable)

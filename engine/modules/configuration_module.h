@@ -4,11 +4,8 @@
 // (kvbin/kvcfg.kbn) read through the loader, since a finished game keeps it
 // in a pack. It fills the shell's game configuration and the loader's
 // settings, and stores the user value back into kvcfg.dat.
-#include <memory>
-
 #include "base/module.h"
 #include "engine/config/engine_configuration.h"
-#include "platform/host_files.h"
 
 namespace kivra::engine {
 
@@ -35,7 +32,6 @@ private:
   Engine& engine_;
   ResourcesModule& resources_;
   config::EngineConfiguration configuration_;
-  std::unique_ptr<platform::HostFiles> program_folder_;  // kvcfg.dat and kvsfs.dat
 };
 
 }  // namespace kivra::engine

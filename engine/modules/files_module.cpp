@@ -4,8 +4,9 @@
 #include "engine/modules/configuration_module.h"
 #include "engine/modules/graphics_module.h"
 #include "engine/modules/images_module.h"
+#include "engine/modules/resources_module.h"
 #include "engine/modules/scripts_module.h"
-#include "graphics/files/layer_images.h"
+#include "files/layer_pictures.h"
 
 namespace kivra::engine {
 
@@ -15,7 +16,8 @@ void FilesModule::bind(ModuleBinder& b) {
 
 void FilesModule::install_commands(vm::Vm& vm) {
   const config::EngineConfiguration& conf = configuration_.configuration();
-  folders_ = std::make_unique<platform::ConfinedFolders>(engine_.options().game_folder.string());
+  folders_ = std::make_unique<platform::ConfinedFolders>(engine_.options().game_folder.string(),
+                                                         resources_.game_files().listings());
   if (!conf.save.path.empty()) folders_->allow(conf.save.path);
   // While a started program runs, the window keeps answering; the wait
   // ends early when the player closes it.

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "base/module.h"
-#include "graphics/files/file_commands.h"
-#include "graphics/files/shell_launch.h"
+#include "files/file_commands.h"
+#include "files/shell_launch.h"
 #include "platform/confined_folders.h"
 
 namespace kivra::engine {
@@ -15,13 +15,19 @@ class Engine;
 class ConfigurationModule;
 class GraphicsModule;
 class ImagesModule;
+class ResourcesModule;
 class ScriptsModule;
 
 class FilesModule : public Module {
 public:
-  FilesModule(Engine& engine, ConfigurationModule& configuration, ImagesModule& images, ScriptsModule& scripts,
-              GraphicsModule& graphics)
-      : engine_(engine), configuration_(configuration), images_(images), scripts_(scripts), graphics_(graphics) {}
+  FilesModule(Engine& engine, ResourcesModule& resources, ConfigurationModule& configuration, ImagesModule& images,
+              ScriptsModule& scripts, GraphicsModule& graphics)
+      : engine_(engine),
+        resources_(resources),
+        configuration_(configuration),
+        images_(images),
+        scripts_(scripts),
+        graphics_(graphics) {}
   const char* name() const override { return "files"; }
   void bind(ModuleBinder& binder) override;
 
@@ -29,6 +35,7 @@ private:
   void install_commands(vm::Vm& vm);
 
   Engine& engine_;
+  ResourcesModule& resources_;
   ConfigurationModule& configuration_;
   ImagesModule& images_;
   ScriptsModule& scripts_;

@@ -38,7 +38,7 @@ struct GameModules final : ModuleSet {
   Listed<ImagesModule> images{list, e, resources, workers};
   Listed<ScriptsModule> scripts{list, e, resources, configuration};
   Listed<GraphicsModule> graphics{list, e, configuration, resources, images, scripts, workers};
-  Listed<FilesModule> files{list, e, configuration, images, scripts, graphics};
+  Listed<FilesModule> files{list, e, resources, configuration, images, scripts, graphics};
   Listed<SaveModule> saves{list, configuration, scripts, graphics};
 };
 

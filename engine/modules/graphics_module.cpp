@@ -1,7 +1,5 @@
 #include "engine/modules/graphics_module.h"
 
-#include <cstring>
-
 #include "engine/modules/configuration_module.h"
 #include "engine/modules/images_module.h"
 #include "engine/modules/resources_module.h"
@@ -66,9 +64,8 @@ void GraphicsModule::install_commands(vm::Vm& vm) {
   graphics::LayerContext& ctx = *layer_context_;
   ctx.layer_path = [this]() -> std::string_view { return scripts_.layer_path(); };
   ctx.loader = &resources_.loader();
-  ctx.image_cache = &images_.cache();
   ctx.load_image = [this, &vm](graphics::LayerRecord& layer, std::string_view file) {
-    return images_.load_layer_image(layer, file, vm.command_name(1));
+    return images_.load_layer_image(layer, file, vm.command_name(vm::Command::set_layer));
   };
   ctx.frame_archives = &images_.frame_archives();
   ctx.message_box = [this](std::string_view text) {
@@ -84,27 +81,13 @@ bool GraphicsModule::start_compositor() {
   compositor_->set_warning_sink([this](std::string_view text) {
     engine_.diagnostics() << "kivra: warning: " << text << "\n";
   });
-  // A real window shows the picture; without one (headless) the picture
-  // is only kept, for the screenshot.
-  platform::Window* window = engine_.main_window();
-  if (window && engine_.platform().backend_name == "sdl") {
+  // Window 0's picture is the window's own surface, on a display or
+  // (headless) only kept, for the screenshot.
+  if (platform::Window* window = engine_.main_window())
     presenter_ = std::make_unique<graphics::WindowPresenter>(*window);
-  } else {
-    const platform::Size size =
-        window ? window->size() : platform::Size{engine_.window_width, engine_.window_height};
-    presenter_ = std::make_unique<graphics::MemoryPresenter>(size.width, size.height);
-  }
-  presentation_ = std::make_unique<graphics::Presentation>(*layers_, workers_.pool());
+  presentation_ = std::make_unique<graphics::Presentation>(*layers_, workers_.pool(), tier_);
   presentation_->attach(0, presenter_.get());
-  engine_.presented_frame = [this](Engine&) { return presented_frame(); };
   return true;
-}
-
-std::optional<Engine::PresentedFrame> GraphicsModule::presented_frame() const {
-  if (!presenter_) return std::nullopt;
-  const graphics::ClientImage& image = presenter_->image();
-  if (image.width() < 1 || image.height() < 1) return std::nullopt;
-  return Engine::PresentedFrame{std::span<const std::uint8_t>(image.bytes()), image.width(), image.height()};
 }
 
 int GraphicsModule::compose() {
@@ -113,25 +96,11 @@ int GraphicsModule::compose() {
   compositor_->set_current_layer_path(std::string(scripts_.layer_path()));
   if (!compositor_->compose_window(0)) return 1;
   if (layer_context_) layer_context_->frame_changed = false;
-  // The composed frame is kept in the screen buffer too (presentation reads
-  // the layer set itself; a screenshot falls back to this before any present).
-  const trees::Node* target = layers_->display_target(0);
-  const graphics::LayerRecord* record = target ? graphics::layer_of(*target) : nullptr;
-  const graphics::PixelBuffer* pixels = record ? record->current_pixels() : nullptr;
-  const GameConfig& c = engine_.config();
-  if (pixels && pixels->width() == c.screen_width && pixels->height() == c.screen_height &&
-      engine_.screen_buffer.size() >= pixels->stride() * static_cast<std::size_t>(pixels->height()))
-    std::memcpy(engine_.screen_buffer.data(), pixels->data(),
-                pixels->stride() * static_cast<std::size_t>(pixels->height()));
+  // Presentation reads the layer set itself, straight into the window.
   return 0;
 }
 
 int GraphicsModule::present() {
-  // The kept picture follows the headless window's client size as a real
-  // window's picture does, so a resized window scales there too.
-  if (auto* memory = dynamic_cast<graphics::MemoryPresenter*>(presenter_.get()))
-    if (const platform::Window* window = engine_.main_window())
-      memory->set_client_size(window->size().width, window->size().height);
   presentation_->present_frame(engine_.quit_requested.load());
   layers_->reset_after_present();
   return 0;

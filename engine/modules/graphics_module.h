@@ -14,7 +14,7 @@
 #include "graphics/layers/layer_tree.h"
 #include "graphics/present/presentation.h"
 #include "graphics/present/presenter.h"
-#include "vm/trees/node.h"
+#include "base/trees/node.h"
 
 namespace kivra::engine {
 
@@ -35,8 +35,6 @@ public:
   graphics::RowTier tier() const { return tier_; }
   // Valid from the step that creates the layer tree.
   graphics::LayerTree& layers() { return *layers_; }
-  // The client picture window 0 showed last (empty before the first present).
-  std::optional<Engine::PresentedFrame> presented_frame() const;
 
 private:
   bool select_pixel_routines();

@@ -5,7 +5,6 @@
 #include "engine/modules/resources_module.h"
 #include "engine/modules/worker_pool_module.h"
 #include "graphics/commands/layer_images.h"
-#include "graphics/commands/layer_messages.h"
 #include "graphics/imaging/decode_status_delivery.h"
 #include "graphics/imaging/layer_image_load.h"
 #include "graphics/imaging/pool_runner.h"
@@ -49,25 +48,15 @@ void ImagesModule::bind(ModuleBinder& b) {
 }
 
 bool ImagesModule::load_layer_image(graphics::LayerRecord& layer, std::string_view file, const std::string& command) {
-  Reporter& reporter = engine_.reporter();
-  imaging::LayerImageLoad r = imaging::load_layer_image(resources_.loader(), cache_, *decoder_, file);
-  if (r.found == kNotAnImage) {
-    reporter.error(graphics::layer_msg::not_an_image, true, {command, std::string(file)});
-    return false;
-  }
-  if (r.found > 0) return false;  // the loader reported
   imaging::StatusOutlets outlets;
-  outlets.reporter = &reporter;
   outlets.message_box = [this](std::string_view text, bool default_caption) {
     // The system's own caption of a box that names none.
     const std::string caption = default_caption ? cp932::from_utf8_lossy("エラー") : std::string();
     engine_.show_message(caption, "%s", std::vector<ReportArg>{std::string(text)});
   };
   outlets.log = [this](std::string_view text) { resources_.notices().trace(text); };
-  // A failed decode leaves the placeholder in `picture`; its reason is in `status`.
-  if (imaging::deliver_status(r.status, r.picture.warning, outlets)) return false;
-  return graphics::install_picture(layer, r.picture.pixels, r.picture.width, r.picture.height,
-                                   r.picture.has_alpha, reporter);
+  return graphics::load_image_file(resources_.loader(), cache_, *decoder_, layer, file, command, std::move(outlets),
+                                   engine_.reporter());
 }
 
 }  // namespace kivra::engine

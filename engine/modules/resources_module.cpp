@@ -31,7 +31,7 @@ void ResourcesModule::bind(ModuleBinder& b) {
   b.startup(StartupStepId::open_packs, [this] { return open_packs(); });
   b.startup(StartupStepId::start_file_reader, [this] {
     LoaderSettings ls;
-    ls.embedded_pack = engine_.embedded_data_mode;
+    ls.embedded_pack = engine_.source().embedded_data_mode;
     loader_ = std::make_unique<Loader>(*packs_, *files_, engine_.reporter(), notices_, ls);
     return true;
   });
@@ -40,21 +40,26 @@ void ResourcesModule::bind(ModuleBinder& b) {
   });
 }
 
+platform::HostFiles& ResourcesModule::game_files() {
+  if (!game_files_) game_files_ = std::make_unique<platform::HostFiles>(engine_.options().game_folder.string());
+  return *game_files_;
+}
+
 bool ResourcesModule::open_packs() {
-  files_ = std::make_unique<FolderFileAccess>(engine_.options().game_folder);
+  files_ = std::make_unique<FolderFileAccess>(game_files());
   packs_ = std::make_unique<PackTable>(*pack_settings_, engine_.reporter(), notices_);
   int r;
-  if (engine_.embedded_data_mode) {
+  if (engine_.source().embedded_data_mode) {
     // A one-file game: the pack appended to the program, and nothing else.
     r = open_game_packs(*packs_, *files_, engine_.reporter(),
                         std::filesystem::path(engine_.platform().process->program_path()),
-                        engine_.embedded.pack_offset);
+                        engine_.source().embedded.pack_offset);
   } else {
     r = open_game_packs(*packs_, *files_, engine_.reporter());
   }
   if (r < 0) return false;
   // The engine configuration inside a pack makes this a finished game.
-  if (packs_->packaged()) engine_.packaged_mode = true;
+  if (packs_->packaged()) engine_.source().packaged_mode = true;
   return true;
 }
 

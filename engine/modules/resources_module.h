@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/module.h"
+#include "platform/host_files.h"
 #include "resources/file_access.h"
 #include "resources/loader.h"
 #include "resources/notices.h"
@@ -41,6 +42,9 @@ public:
   Loader& loader() { return *loader_; }
   bool started() const { return loader_ != nullptr; }
   EngineNotices& notices() { return notices_; }
+  // The game folder as host files: the configuration files, the loader and
+  // the file command share its folder listings.
+  platform::HostFiles& game_files();
   // Reads a game file (packs, then loose files, as the loader's order
   // says); nothing after a report.
   std::optional<std::vector<std::uint8_t>> read_game_file(std::string_view name);
@@ -51,6 +55,7 @@ private:
   Engine& engine_;
   EngineNotices notices_;
   std::optional<PackSettings> pack_settings_;
+  std::unique_ptr<platform::HostFiles> game_files_;
   std::unique_ptr<FileAccess> files_;
   std::unique_ptr<PackTable> packs_;
   std::unique_ptr<Loader> loader_;

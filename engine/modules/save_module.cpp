@@ -6,10 +6,6 @@
 
 namespace kivra::engine {
 
-SaveModule::~SaveModule() {
-  if (vm_) vm_->attach<save::SaveContext>(nullptr);
-}
-
 void SaveModule::bind(ModuleBinder& b) {
   b.commands([this](vm::Vm& vm) { install_commands(vm); });
 }
@@ -19,7 +15,6 @@ void SaveModule::install_commands(vm::Vm& vm) {
   // The tree exists from its start-up step on; commands run only later.
   context_->layers = [this] { return &graphics_.layers(); };
   context_->layer_path = [this] { return std::string(scripts_.layer_path()); };
-  vm_ = &vm;
   save::install_save_commands(vm, *context_);
 }
 

@@ -17,7 +17,6 @@ class SaveModule : public Module {
 public:
   SaveModule(ConfigurationModule& configuration, ScriptsModule& scripts, GraphicsModule& graphics)
       : configuration_(configuration), scripts_(scripts), graphics_(graphics) {}
-  ~SaveModule() override;
   const char* name() const override { return "saves"; }
   void bind(ModuleBinder& binder) override;
 
@@ -30,7 +29,6 @@ private:
   ConfigurationModule& configuration_;
   ScriptsModule& scripts_;
   GraphicsModule& graphics_;
-  vm::Vm* vm_ = nullptr;
   std::unique_ptr<save::SaveContext> context_;
 };
 

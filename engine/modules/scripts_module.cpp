@@ -51,7 +51,7 @@ vm::VmServices ScriptsModule::services() {
     engine_.pump_window_events();
     return !engine_.quit_requested.load();
   };
-  s.desktop_size = [this] { return std::pair<int, int>{engine_.desktop.width, engine_.desktop.height}; };
+  s.desktop_size = [this] { return std::pair<int, int>{engine_.system().desktop.width, engine_.system().desktop.height}; };
   s.confirm_debug_quit = [this] {
     platform::MessageBoxRequest r;
     r.caption = cp932::from_utf8_lossy("[デバッグ機能]");
@@ -107,18 +107,18 @@ bool ScriptsModule::start_script_system() {
 
 vm::system::SystemContext ScriptsModule::system_context() const {
   vm::system::SystemContext c;
-  c.command_line.assign(engine_.command_line_table.begin(), engine_.command_line_table.end());
+  c.command_line.assign(engine_.source().command_line_table.begin(), engine_.source().command_line_table.end());
   // Missing arguments are not entries of the table.
   while (c.command_line.size() > 1 && c.command_line.back().empty()) c.command_line.pop_back();
   const config::EngineConfiguration& conf = configuration_.configuration();
   c.game_folder = engine_.options().game_folder.string();
-  c.data_folder = engine_.data_folder.string();
+  c.data_folder = engine_.source().data_folder.string();
   c.save_folder = conf.save.path;
-  c.os_version_code = engine_.os_version_code;
+  c.os_version_code = engine_.system().os_version_code;
   c.debug_mode = engine_.debug_mode();
   c.save_location_mode = static_cast<std::int32_t>(conf.save.mode);
   c.user_preference = conf.user.user_preference ? 1 : 0;
-  c.data_folder_read_only = engine_.data_folder_read_only;
+  c.data_folder_read_only = engine_.source().data_folder_read_only;
   return c;
 }
 
@@ -126,9 +126,9 @@ void ScriptsModule::install_commands(vm::Vm& vm) {
   vm::install_library_commands(vm);
   system_variables_ = vm::system::install_system_variables(vm, &engine_.platform(), system_context());
   auto& info = system_variables_->info();
-  info.desktop_width = engine_.desktop.width;
-  info.desktop_height = engine_.desktop.height;
-  info.desktop_bits_per_pixel = engine_.desktop.bits_per_pixel;
+  info.desktop_width = engine_.system().desktop.width;
+  info.desktop_height = engine_.system().desktop.height;
+  info.desktop_bits_per_pixel = engine_.system().desktop.bits_per_pixel;
   text_readers_ =
       vm::system::install_text_readers(vm, [this](std::string_view name) { return resources_.read_game_file(name); });
 }

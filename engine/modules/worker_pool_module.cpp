@@ -10,7 +10,7 @@ WorkerPoolModule::~WorkerPoolModule() {
 
 void WorkerPoolModule::bind(ModuleBinder& b) {
   b.startup(StartupStepId::start_worker_pool, [this] {
-    pool_ = std::make_unique<WorkerPool>(engine_.worker_thread_count);
+    pool_ = std::make_unique<WorkerPool>(engine_.system().worker_thread_count);
     return true;
   });
   b.shutdown(ShutdownStepId::stop_worker_pool, [this] {

@@ -1,6 +1,6 @@
 #pragma once
-// Pieces the layer command handlers share: finding the context and the
-// addressed node, reporting with the command's name, the result variable.
+// Pieces the layer command handlers share: finding the addressed node,
+// reporting with the command's name, the result variable.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,9 +18,10 @@ struct Address {
   trees::Node* node = nullptr;  // null when nothing of that kind exists
 };
 
-// Arguments 0 and 1 resolved against the current layer path and looked up
-// (a layer set when the name ends in "/" without a number, else a layer).
-// ok is false after a path error (already reported).
+// The name and number arguments (the same in every layer command)
+// resolved against the current layer path and looked up (a layer set when
+// the name ends in "/" without a number, else a layer). ok is false after
+// a path error (already reported).
 Address address_of(vm::Vm& vm, LayerContext& ctx);
 
 // The variable an argument named (its last access); invalid when none.

@@ -1,5 +1,5 @@
-// The frame-archive command: attaches an archive to a layer (argument 2,
-// the file name) and shows one of its frames there (argument 3). A file
+// The frame-archive command: attaches an archive to a layer (the file
+// argument) and shows one of its frames there (the frame argument). A file
 // that cannot be read is reported and the command still completes, so a
 // script carries on with the archive the layer had.
 #include "graphics/commands/command_support.h"
@@ -9,34 +9,34 @@
 namespace kivra::graphics::layer_commands {
 
 namespace {
-constexpr int kSlot = 109;
-constexpr std::uint8_t a_name = 0, a_file = 2, a_frame = 3;
+constexpr vm::Command kSlot = vm::Command::frame_archive;
+namespace ids = vm::args::frame_archive;
+constexpr std::uint8_t a_name = ids::name, a_file = ids::file, a_frame = ids::frame;
 }  // namespace
 
-int frame_archive(vm::Vm& vm) {
+int frame_archive(vm::Vm& vm, LayerContext& ctx) {
   if (!vm.decode_arguments(kSlot)) return -1;
-  LayerContext* ctx = vm.attached<LayerContext>();
   const vm::DecodedArguments& a = vm.args();
-  if (!ctx || !a.given(a_name)) return 0;
-  Address at = address_of(vm, *ctx);
+  if (!a.given(a_name)) return 0;
+  Address at = address_of(vm, ctx);
   if (!at.ok) return -1;
   LayerRecord* layer = at.node && !at.node->is_group() ? layer_of(*at.node) : nullptr;
   if (!layer)
     return fail(vm, layer_msg::no_such_named_layer, {vm.command_name(kSlot), at.resolved.path});
-  frame_archive::FrameArchives* archives = ctx->frame_archives;
+  frame_archive::FrameArchives* archives = ctx.frame_archives;
   if (!archives) return 0;
   if (a.given(a_file)) {
     // Without a loader no file can be read: the same report as a missing one.
-    if (ctx->loader)
-      archives->load(*layer, *ctx->loader, a.text(a_file), vm.reporter());
+    if (ctx.loader)
+      archives->load(*layer, *ctx.loader, a.text(a_file), vm.reporter());
     else
       archives->attach(*layer, std::nullopt, normalise_name(a.text(a_file)), vm.reporter());
   }
   if (a.given(a_frame) && layer->frame_archive) {
     trees::Node& node = *at.node;
     archives->show(*layer, a.integer(a_frame), vm.reporter(),
-                   [&] { ctx->tree.mark_layer_changed(node); });
-    ctx->frame_changed = true;
+                   [&] { ctx.tree.mark_layer_changed(node); });
+    ctx.frame_changed = true;
   }
   return 0;
 }

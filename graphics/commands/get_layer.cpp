@@ -9,17 +9,21 @@
 namespace kivra::graphics::layer_commands {
 namespace {
 
-constexpr int command = 4;
+constexpr vm::Command command = vm::Command::get_layer;
+namespace ids = vm::args::get_layer;
 
 // clang-format off
 enum Arg : std::uint8_t {
-  s_exists = 2, s_visible = 3, s_opacity = 4, s_x = 5, s_y = 6, s_order = 7,
-  s_mask_threshold = 9, s_mask_name = 10, s_mask_softness = 11, s_blend = 12, s_width = 13,
-  s_height = 14, s_scale_x = 15, s_scale_y = 16, s_gpu_value_1 = 17, s_gpu_value_2 = 18,
-  s_gpu_value_3 = 19, s_image_kind = 20, s_colour_at = 21, s_alpha_at = 22, s_pixel_at = 23,
-  s_layer_colour_at = 24, s_opaque_bounds = 25, s_user_1 = 26, s_user_2 = 27,
-  s_find_child = 28, s_child_count = 29, s_child_name = 30, s_child_is_set = 31,
-  a_position = 32, a_result = 33, a_px = 34, a_py = 35,
+  s_exists = ids::exists, s_visible = ids::visible, s_opacity = ids::opacity, s_x = ids::x, s_y = ids::y,
+  s_order = ids::order, s_mask_threshold = ids::mask_threshold, s_mask_name = ids::mask_name,
+  s_mask_softness = ids::mask_softness, s_blend = ids::blend, s_width = ids::width, s_height = ids::height,
+  s_scale_x = ids::scale_x, s_scale_y = ids::scale_y, s_gpu_value_1 = ids::d3d_value1,
+  s_gpu_value_2 = ids::d3d_value2, s_gpu_value_3 = ids::d3d_value3, s_image_kind = ids::image_kind,
+  s_colour_at = ids::colour_at, s_alpha_at = ids::alpha_at, s_pixel_at = ids::pixel_at,
+  s_layer_colour_at = ids::layer_colour_at, s_opaque_bounds = ids::opaque_bounds, s_user_1 = ids::user1,
+  s_user_2 = ids::user2, s_find_child = ids::find_child, s_child_count = ids::child_count,
+  s_child_name = ids::child_name, s_child_is_set = ids::child_is_set,
+  a_position = ids::position, a_result = ids::var, a_px = ids::px, a_py = ids::py,
 };
 // clang-format on
 
@@ -128,12 +132,10 @@ std::int64_t opaque_bounds(const LayerRecord& r, std::int64_t threshold, std::in
 
 }  // namespace
 
-int get_layer(vm::Vm& vm) {
+int get_layer(vm::Vm& vm, LayerContext& ctx) {
   if (!vm.decode_arguments(command)) return -1;
-  LayerContext* ctx = vm.attached<LayerContext>();
-  if (!ctx) return 0;
   const vm::DecodedArguments& a = vm.args();
-  Address at = address_of(vm, *ctx);
+  Address at = address_of(vm, ctx);
   if (!at.ok) return -1;
   const ResultVariable out = result_variable(vm, a_result);
   if (!out.valid) return 0;
@@ -181,7 +183,7 @@ int get_layer(vm::Vm& vm) {
   }
   for (std::uint8_t s : {s_colour_at, s_alpha_at, s_pixel_at}) {
     if (!a.given(s)) continue;
-    const auto p = window_point(vm, *ctx, node, s);
+    const auto p = window_point(vm, ctx, node, s);
     if (!p) return number(-1);
     if (s == s_colour_at) return number(*p & 0xFFFFFF);
     if (s == s_alpha_at) return number(*p >> 24);

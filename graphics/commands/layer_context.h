@@ -14,7 +14,7 @@
 
 #include "graphics/compositor/compositor.h"
 #include "graphics/layers/layer_tree.h"
-#include "resources/image_loading.h"
+#include "resources/loader.h"
 
 namespace kivra::frame_archive {
 class FrameArchives;
@@ -57,16 +57,14 @@ struct LayerContext {
   // stored.
   LayerRenderer* gpu = nullptr;
 
-  // Image files (argument 46). With a loader the name is found in the image
-  // class (packs and the game folder only); a missing file gives the
-  // placeholder, a found one is decoded by `decode_image`, or shown as the
-  // placeholder while no decoder is given. Without a loader every file gives
-  // the placeholder. `image_cache` (optional) serves preloaded images.
+  // The game's files (packs and the game folder), read by the frame
+  // archives.
   Loader* loader = nullptr;
-  const ImageCache* image_cache = nullptr;
-  ImageDecoder decode_image;
-  // Replaces the whole load when set (tests, other image sources): false
-  // after a report, which fails the command and ends the engine.
+  // Image files (argument 46): the engine and the test harness bind it to
+  // load_image_file over their loader, image cache and decoder thread; a
+  // test may hand in pictures of its own. False after a report, which
+  // fails the command and ends the engine. Empty: every file gives the
+  // placeholder.
   std::function<bool(LayerRecord& layer, std::string_view file)> load_image;
 
   // The engine's frame archives (attach and show, release, header values),

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "graphics/decoders/decoded_image.h"
+#include "graphics/imaging/layer_image_load.h"
+
 namespace kivra::graphics {
 
 bool install_placeholder(LayerRecord& layer, Reporter& reporter) {
-  const std::uint8_t filler[4] = {0x80, 0x80, 0x80, 0x00};
-  return install_picture(layer, filler, 1, 1, false, reporter);
+  const decoders::DecodedImage placeholder = decoders::placeholder_image();
+  return install_picture(layer, placeholder.pixels, placeholder.width, placeholder.height,
+                         placeholder.has_alpha, reporter);
 }
 
 bool install_picture(LayerRecord& layer, std::span<const std::uint8_t> pixels, std::int64_t width,
@@ -22,39 +26,20 @@ bool install_picture(LayerRecord& layer, std::span<const std::uint8_t> pixels, s
   return true;
 }
 
-bool install_cached(LayerRecord& layer, const CachedImage& image, Reporter& reporter) {
-  return install_picture(layer, image.pixels, image.width, image.height, image.flags != 0,
-                         reporter);
-}
-
-bool load_layer_file(LayerContext& ctx, LayerRecord& layer, std::string_view file,
-                     std::string_view command, Reporter& reporter) {
-  if (ctx.load_image) return ctx.load_image(layer, file);
-  layer.has_alpha = false;
-  if (!ctx.loader || file.empty()) return install_placeholder(layer, reporter);
-  const ImageCache no_cache;
-  ImageSource source;
-  const int found =
-      find_image(*ctx.loader, ctx.image_cache ? *ctx.image_cache : no_cache, file, source);
-  if (found == kNotAnImage) {
+bool load_image_file(Loader& loader, const ImageCache& cache, imaging::ImageDecoderThread& decoder,
+                     LayerRecord& layer, std::string_view file, std::string_view command,
+                     imaging::StatusOutlets outlets, Reporter& reporter) {
+  imaging::LayerImageLoad r = imaging::load_layer_image(loader, cache, decoder, file);
+  if (r.found == kNotAnImage) {
     reporter.error(layer_msg::not_an_image, true, {std::string(command), std::string(file)});
     return false;
   }
-  if (found < 0) return install_placeholder(layer, reporter);  // refused: as missing
-  if (found != 0) return false;                                // the loader reported
-  switch (source.what) {
-    case ImageSource::What::cached:
-      return install_cached(layer, source.image, reporter);
-    case ImageSource::What::bytes:
-      if (ctx.decode_image) {
-        const std::optional<CachedImage> decoded = ctx.decode_image(source.record);
-        return decoded && install_cached(layer, *decoded, reporter);
-      }
-      return install_placeholder(layer, reporter);
-    case ImageSource::What::placeholder:
-      break;
-  }
-  return install_placeholder(layer, reporter);
+  if (r.found > 0) return false;  // the loader reported
+  outlets.reporter = &reporter;
+  // A failed decode leaves the placeholder in `picture`; its reason is in `status`.
+  if (imaging::deliver_status(r.status, r.picture.warning, outlets)) return false;
+  return install_picture(layer, r.picture.pixels, r.picture.width, r.picture.height,
+                         r.picture.has_alpha, reporter);
 }
 
 bool change_canvas(LayerRecord& layer, std::int64_t width, std::int64_t height,

@@ -1,24 +1,25 @@
 #pragma once
 // Images the layer commands put into records: the 1 x 1 transparent
 // placeholder (what a layer shows until a file is decoded), a decoded
-// picture, an image file through the context's loader, and the canvas change (a new size, opaque
-// black, with the old picture's top-left part kept).
+// picture, an image file found through the loader and decoded on the
+// decoder thread, and the canvas change (a new size, opaque black, with the
+// old picture's top-left part kept).
 #include <cstdint>
 #include <span>
 #include <string_view>
 
 #include "base/report.h"
-#include "graphics/commands/layer_context.h"
 #include "graphics/commands/layer_messages.h"
+#include "graphics/imaging/decode_status_delivery.h"
+#include "graphics/imaging/image_decoder_thread.h"
 #include "graphics/layers/layer_record.h"
 #include "resources/image_cache.h"
+#include "resources/loader.h"
 
 namespace kivra::graphics {
 
-// Blue, green, red 128 and alpha 0, as every fully transparent pixel.
-inline constexpr std::uint32_t transparent_filler = 0x00808080;
-
-// The placeholder image: has_alpha 0, filtered copy dropped.
+// The placeholder image (decoders::placeholder_image): has_alpha 0,
+// filtered copy dropped.
 bool install_placeholder(LayerRecord& layer, Reporter& reporter);
 
 // BGRA rows (stride width * 4) of a decoded picture become the layer's
@@ -26,17 +27,17 @@ bool install_placeholder(LayerRecord& layer, Reporter& reporter);
 bool install_picture(LayerRecord& layer, std::span<const std::uint8_t> pixels, std::int64_t width,
                      std::int64_t height, bool has_alpha, Reporter& reporter);
 
-// A decoded or cached image (its flag byte is the has-alpha flag).
-bool install_cached(LayerRecord& layer, const CachedImage& image, Reporter& reporter);
-
-// Loads an image file into the layer as the context says (its load_image,
-// else its loader and decoder); a missing file, a name the loader refuses
-// (one that would leave the game folder) and a file found while no decoder
-// is given all give the placeholder. False after a report: 100030 (with
-// the command's name) for a file that is not an image, the loader's own
-// report for a read failure, the decoder's for bytes that do not decode.
-bool load_layer_file(LayerContext& ctx, LayerRecord& layer, std::string_view file,
-                     std::string_view command, Reporter& reporter);
+// Loads an image file into the layer, as the engine's LayerContext::load_image
+// does: the name found in the image class (a missing file, an empty name
+// and one the loader refuses, which would leave the game folder, give the
+// placeholder), a cached copy served, else the bytes decoded on the decoder
+// thread; a failed decode shows the placeholder and its status goes to
+// `outlets`. False after a report: 100030 (with the command's name) for a
+// file that is not an image, the loader's own report for a read failure, a
+// fatal decode status.
+bool load_image_file(Loader& loader, const ImageCache& cache, imaging::ImageDecoderThread& decoder,
+                     LayerRecord& layer, std::string_view file, std::string_view command,
+                     imaging::StatusOutlets outlets, Reporter& reporter);
 
 // A width x height canvas filled with opaque black (the spare row too),
 // the old picture's top-left min(w) x min(h) copied in; false after a

@@ -9,19 +9,23 @@
 namespace kivra::graphics::layer_commands {
 namespace {
 
-constexpr int command = 1;
+constexpr vm::Command command = vm::Command::set_layer;
+namespace ids = vm::args::set_layer;
 
 // clang-format off
 enum Arg : std::uint8_t {
-  a_name = 0, a_number = 1, a_visible = 2, a_opacity = 3, a_x = 4, a_y = 5, a_order = 6,
-  a_saturation = 7, a_tone = 8, a_width = 9, a_height = 10, a_texture_slot = 24,
-  a_as_texture = 25, a_screen_layer = 26, a_redraw = 27, a_fine_x = 28, a_fine_y = 29,
-  a_scale_x = 30, a_scale_y = 31, a_rotation_x = 32, a_rotation_y = 33, a_rotation_z = 34,
-  a_centre_x = 35, a_centre_y = 36, a_gpu_value_1 = 37, a_gpu_value_2 = 38, a_gpu_value_3 = 39,
-  a_gpu_saturation = 40, a_gpu_tone = 41, a_gpu_flag = 42, a_gpu_text = 43, a_gpu_level = 44,
-  a_shrink = 45, a_file = 46, a_share = 47, a_alpha_source = 48, a_mask_threshold = 50,
-  a_mask_name = 51, a_mask_number = 52, a_mask_softness = 53, a_blend = 54, a_user_1 = 56,
-  a_user_2 = 57,
+  a_name = ids::name, a_number = ids::number, a_visible = ids::visible, a_opacity = ids::opacity,
+  a_x = ids::x, a_y = ids::y, a_order = ids::order, a_saturation = ids::saturation, a_tone = ids::tone,
+  a_width = ids::width, a_height = ids::height, a_texture_slot = ids::texture, a_as_texture = ids::as_texture,
+  a_screen_layer = ids::screen_layer, a_redraw = ids::redraw, a_fine_x = ids::fine_x, a_fine_y = ids::fine_y,
+  a_scale_x = ids::scale_x, a_scale_y = ids::scale_y, a_rotation_x = ids::rotation_x,
+  a_rotation_y = ids::rotation_y, a_rotation_z = ids::rotation_z, a_centre_x = ids::centre_x,
+  a_centre_y = ids::centre_y, a_gpu_value_1 = ids::d3d_value1, a_gpu_value_2 = ids::d3d_value2,
+  a_gpu_value_3 = ids::d3d_value3, a_gpu_saturation = ids::d3d_saturation, a_gpu_tone = ids::d3d_tone,
+  a_gpu_flag = ids::d3d_flag, a_gpu_text = ids::d3d_text, a_gpu_level = ids::d3d_level,
+  a_shrink = ids::shrink_in_place, a_file = ids::file, a_share = ids::share, a_alpha_source = ids::alpha_source,
+  a_mask_threshold = ids::mask_threshold, a_mask_name = ids::mask_name, a_mask_number = ids::mask_number,
+  a_mask_softness = ids::mask_softness, a_blend = ids::blend, a_user_1 = ids::user1, a_user_2 = ids::user2,
 };
 // clang-format on
 
@@ -101,7 +105,7 @@ int SetLayer::create(Address& at, std::int64_t key, bool has_key) {
   const bool file = a_.given(a_file), share = a_.given(a_share);
   if (!at.resolved.is_set) {
     if (!file && !share) {
-      if (vm_.option_flags[command] == 0) return 0;
+      if (vm_.option_flags[static_cast<std::size_t>(command)] == 0) return 0;
       return report(layer_msg::no_such_layer, {at.name});
     }
     if (!has_key) return report(layer_msg::no_order_key, {vm_.command_name(command)});
@@ -224,7 +228,8 @@ int SetLayer::run() {
   if (a_.given(a_file)) {
     if (is_set) return report(layer_msg::set_holds_no_image, {});
     ctx_.tree.mark_layer_changed(node);
-    if (!load_layer_file(ctx_, r, a_.text(a_file), vm_.command_name(command), vm_.reporter())) {
+    const std::string_view file = a_.text(a_file);
+    if (!(ctx_.load_image ? ctx_.load_image(r, file) : install_placeholder(r, vm_.reporter()))) {
       vm_.quit_requested = true;
       return -1;
     }
@@ -362,11 +367,9 @@ int SetLayer::run() {
 
 }  // namespace
 
-int set_layer(vm::Vm& vm) {
+int set_layer(vm::Vm& vm, LayerContext& ctx) {
   if (!vm.decode_arguments(command)) return -1;
-  LayerContext* ctx = vm.attached<LayerContext>();
-  if (!ctx) return 0;
-  return SetLayer(vm, *ctx).run();
+  return SetLayer(vm, ctx).run();
 }
 
 }  // namespace kivra::graphics::layer_commands

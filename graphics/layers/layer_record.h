@@ -10,7 +10,7 @@
 
 #include "graphics/layers/pixel_buffer.h"
 #include "graphics/layers/rect.h"
-#include "vm/trees/node.h"
+#include "base/trees/node.h"
 
 namespace kivra::frame_archive {
 class FrameArchive;

@@ -15,8 +15,8 @@
 
 #include "base/report.h"
 #include "graphics/layers/layer_record.h"
-#include "vm/trees/node.h"
-#include "vm/trees/tree_ops.h"
+#include "base/trees/node.h"
+#include "base/trees/tree_ops.h"
 
 namespace kivra::graphics {
 

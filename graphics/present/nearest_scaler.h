@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/worker_pool.h"
-#include "graphics/present/image_view.h"
+#include "base/image_view.h"
 
 namespace kivra::graphics {
 

@@ -106,7 +106,7 @@ bool Presentation::paint(int window, WindowState& w, trees::Node& target, bool q
     scratch_.assign(stride * (static_cast<std::size_t>(plan.scaled_height) + 1) + 4, 0);
     const MutableImageView out{scratch_.data(), plan.scaled_width, plan.scaled_height, stride};
     const bool ok = plan.scaler == Scaler::smooth
-                        ? smooth_scale_whole(out, frame, pool_)
+                        ? smooth_scale_whole(out, frame, pool_, tier_)
                         : nearest_scale(out, frame, 0, 0, fw - 1, fh - 1, pool_);
     if (!ok) return false;
     bytes = w.presenter->blit(out, plan.blit);

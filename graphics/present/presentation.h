@@ -10,12 +10,16 @@
 // client size: a client of the game's size is plain windowed, any other
 // size is a scaled window whose display size keeps the game's aspect.
 // Fixing the mode or display size overrides that.
+//
+// The row tier picks the smooth scaler's row form (the same bytes in every
+// form); whoever creates the presentation passes the engine's tier.
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "base/worker_pool.h"
+#include "graphics/compositor/row_routines.h"
 #include "graphics/layers/layer_tree.h"
 #include "graphics/present/paint_plan.h"
 #include "graphics/present/presenter.h"
@@ -30,7 +34,8 @@ struct LastBlit {
 
 class Presentation {
 public:
-  Presentation(LayerTree& tree, WorkerPool* pool) : tree_(tree), pool_(pool) {}
+  Presentation(LayerTree& tree, WorkerPool* pool, RowTier tier = RowTier::sse2)
+      : tree_(tree), pool_(pool), tier_(tier) {}
 
   // The presenter of window 0..3 (null detaches); a window without one is
   // skipped. Attaching makes the window active.
@@ -63,6 +68,7 @@ private:
 
   LayerTree& tree_;
   WorkerPool* pool_;
+  RowTier tier_;
   std::array<WindowState, window_count> windows_{};
   ScalingSwitches switches_;
   std::optional<WindowMode> mode_;

@@ -5,17 +5,11 @@
 
 namespace kivra::graphics {
 
-void ClientImage::resize(int width, int height) {
-  width_ = std::max(0, width);
-  height_ = std::max(0, height);
-  bytes_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4, 0);
-  fill_black();
-}
-
 void ClientImage::fill_black() {
-  for (std::size_t i = 3; i < bytes_.size(); i += 4) {
-    bytes_[i - 3] = bytes_[i - 2] = bytes_[i - 1] = 0;
-    bytes_[i] = 0xFF;
+  const std::size_t size = bytes().size();
+  for (std::size_t i = 3; i < size; i += 4) {
+    pixels_[i - 3] = pixels_[i - 2] = pixels_[i - 1] = 0;
+    pixels_[i] = 0xFF;
   }
 }
 
@@ -39,19 +33,22 @@ std::size_t ClientImage::blit(ImageView frame, const BlitRect& r) {
   if (w <= 0 || h <= 0) return 0;
   const std::size_t bytes = static_cast<std::size_t>(w) * 4;
   for (std::int64_t k = 0; k < h; ++k)
-    std::memcpy(bytes_.data() + (static_cast<std::size_t>(y + k) * width_ + x) * 4,
+    std::memcpy(pixels_ + (static_cast<std::size_t>(y + k) * width_ + x) * 4,
                 frame.row(static_cast<int>(sy + k)) + sx * 4, bytes);
   return bytes * static_cast<std::size_t>(h);
 }
 
 std::uint32_t ClientImage::pixel(int x, int y) const {
-  const std::uint8_t* p = bytes_.data() + (static_cast<std::size_t>(y) * width_ + x) * 4;
+  const std::uint8_t* p = pixels_ + (static_cast<std::size_t>(y) * width_ + x) * 4;
   return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t{p[3]} << 24;
 }
 
-void Presenter::follow_client_size() {
-  if (image_.width() != client_width() || image_.height() != client_height())
-    image_.resize(client_width(), client_height());
+void MemoryPresenter::follow_client_size() {
+  const int w = std::max(0, width_), h = std::max(0, height_);
+  if (image_.width() == w && image_.height() == h && !memory_.empty()) return;
+  memory_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
+  image_ = ClientImage(memory_.data(), w, h);
+  image_.fill_black();
 }
 
 void Presenter::fill_black() {

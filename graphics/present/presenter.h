@@ -1,21 +1,25 @@
 #pragma once
-// Where painted frames go. A Presenter keeps the picture of one window's
+// Where painted frames go. A Presenter paints the picture of one window's
 // client area: paints fill it black or blit pixels 1:1 into it, and show()
-// puts it on screen. The memory presenter keeps the picture for tests (and
-// for screenshots); the window presenter hands it to a platform window.
+// puts it on screen. The picture's memory belongs to whoever shows it: the
+// window presenter draws straight into the platform window's surface; the
+// memory presenter keeps its own, for tests.
 #include <cstdint>
+#include <span>
 #include <vector>
 
-#include "graphics/present/image_view.h"
+#include "base/image_view.h"
 #include "graphics/present/paint_plan.h"
 
 namespace kivra::graphics {
 
-// A client-area picture: BGRA rows, stride width * 4, black where nothing
-// was blitted yet. A new size starts black again.
+// A client-area picture over memory held elsewhere: BGRA rows, stride
+// width * 4. An empty one (no memory) takes no pixels.
 class ClientImage {
 public:
-  void resize(int width, int height);
+  ClientImage() = default;
+  ClientImage(std::uint8_t* pixels, int width, int height)
+      : pixels_(pixels), width_(pixels ? width : 0), height_(pixels ? height : 0) {}
   void fill_black();
   // Copies w x h pixels from (sx, sy) of the frame to (x, y), clipped to
   // both pictures; returns the bytes copied.
@@ -23,12 +27,14 @@ public:
 
   int width() const { return width_; }
   int height() const { return height_; }
-  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
-  ImageView view() const { return {bytes_.data(), width_, height_, std::size_t(width_) * 4}; }
+  std::span<const std::uint8_t> bytes() const {
+    return {pixels_, static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4};
+  }
+  ImageView view() const { return {pixels_, width_, height_, std::size_t(width_) * 4}; }
   std::uint32_t pixel(int x, int y) const;  // 0xAARRGGBB
 
 private:
-  std::vector<std::uint8_t> bytes_;
+  std::uint8_t* pixels_ = nullptr;
   int width_ = 0, height_ = 0;
 };
 
@@ -48,8 +54,9 @@ public:
   const ClientImage& image() const { return image_; }
 
 protected:
-  // Brings the picture to the client size (black when it changes).
-  void follow_client_size();
+  // Points the picture at memory of the client size (black when the size
+  // changes).
+  virtual void follow_client_size() = 0;
   ClientImage image_;
 };
 
@@ -69,13 +76,16 @@ public:
   void show() override { ++shows_; }
 
   const BlitRect& last_blit() const { return last_blit_; }
+  const std::vector<std::uint8_t>& memory() const { return memory_; }
   std::size_t last_blit_bytes() const { return last_bytes_; }
   int blits() const { return blits_; }
   int blacks() const { return blacks_; }
   int shows() const { return shows_; }
 
 private:
+  void follow_client_size() override;
   int width_, height_;
+  std::vector<std::uint8_t> memory_;
   BlitRect last_blit_;
   std::size_t last_bytes_ = 0;
   int blits_ = 0, blacks_ = 0, shows_ = 0;

@@ -12,12 +12,15 @@
 // read goes past the last column or into the spare row; target pixels whose
 // source lies outside the picture are zero. Negative positions use floor
 // division and floor modulo. Tables are local to each call, so calls may run
-// on any thread at the same time.
+// on any thread at the same time. The row tier picks the row form (see
+// smooth_rows.h); every form gives the same bytes. The default keeps the
+// SSE2 form wherever the processor has it.
 #include <cstdint>
 #include <vector>
 
 #include "base/worker_pool.h"
-#include "graphics/present/image_view.h"
+#include "base/image_view.h"
+#include "graphics/compositor/row_routines.h"
 
 namespace kivra::graphics {
 
@@ -35,10 +38,11 @@ constexpr int sharpen_fraction(int f) {
 // run in bands over the pool when one is given.
 bool smooth_scale(MutableImageView target, ImageView source, std::int64_t a, std::int64_t b,
                   std::int64_t c, std::int64_t d, std::int64_t g, std::int64_t h,
-                  WorkerPool* pool = nullptr);
+                  WorkerPool* pool = nullptr, RowTier tier = RowTier::sse2);
 
 // The whole source onto the whole target: the rectangle 0 .. (w - 1) x 100
 // by 0 .. (h - 1) x 100 to the target's size x 100, as presentation uses it.
-bool smooth_scale_whole(MutableImageView target, ImageView source, WorkerPool* pool = nullptr);
+bool smooth_scale_whole(MutableImageView target, ImageView source, WorkerPool* pool = nullptr,
+                        RowTier tier = RowTier::sse2);
 
 }  // namespace kivra::graphics

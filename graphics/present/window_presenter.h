@@ -1,7 +1,7 @@
 #pragma once
-// The presenter of a platform window: the client picture is handed to the
-// window as BGRA rows, drawn 1:1 (the SDL window uploads it into a
-// streaming ARGB8888 texture, whose bytes are the same, without scaling).
+// The presenter of a platform window: the client picture is the window's
+// own surface (BGRA rows at the client size), painted in place and shown
+// 1:1 by the window, so no copy of the frame is kept here.
 #include "graphics/present/presenter.h"
 #include "platform/window.h"
 
@@ -15,6 +15,7 @@ public:
   void show() override;
 
 private:
+  void follow_client_size() override;
   platform::Window& window_;
 };
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/writers/image_view.h"
+#include "base/image_view.h"
 
 namespace kivra::writers {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "graphics/writers/image_view.h"
+#include "base/image_view.h"
 #include "graphics/writers/save_rules.h"
 #include "graphics/writers/save_status.h"
 

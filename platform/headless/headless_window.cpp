@@ -1,7 +1,6 @@
 #include "platform/headless/headless_window.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace kivra::platform {
 
@@ -82,17 +81,6 @@ void HeadlessWindow::echo(EventType type, int width, int height) {
   e.width = width;
   e.height = height;
   system_.post_event(std::move(e));
-}
-
-void HeadlessWindow::present_bgra(const std::uint8_t* pixels, int width, int height, int stride) {
-  ++presents_;
-  if (!pixels || width <= 0 || height <= 0 || stride < width * 4) return;
-  const auto row = static_cast<std::size_t>(width) * 4;
-  frame_.resize(row * static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y)
-    std::memcpy(frame_.data() + row * static_cast<std::size_t>(y),
-                pixels + static_cast<std::size_t>(stride) * static_cast<std::size_t>(y), row);
-  frame_size_ = {width, height};
 }
 
 void HeadlessWindow::apply(const Event& event) {

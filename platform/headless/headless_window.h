@@ -1,6 +1,6 @@
 #pragma once
 // The window system without a display: windows record what was asked of
-// them and keep the last presented frame; events are scripted as batches,
+// them and keep their surface in memory (the last presented frame); events are scripted as batches,
 // one batch returned per poll_events call (one main-loop turn). Key and
 // mouse state follow the scripted key and button events. As a desktop
 // does, a window answers its own show, hide, size, minimise, maximise and
@@ -8,6 +8,7 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/surface_memory.h"
 #include "platform/window.h"
 
 namespace kivra::platform {
@@ -33,7 +34,9 @@ public:
   void raise() override;
   bool minimised() const override { return minimised_; }
   bool focused() const override { return focused_; }
-  void present_bgra(const std::uint8_t* pixels, int width, int height, int stride) override;
+  Surface surface(int width, int height) override { return surface_.at(width, height); }
+  Surface current_surface() const override { return surface_.current(); }
+  void present_surface() override { ++presents_; }
 
   // What a test inspects.
   const std::string& title() const { return title_; }  // code page 932
@@ -42,9 +45,9 @@ public:
   bool maximised() const { return maximised_; }
   // Every call, in order: "show", "hide", "title", "size 800x600", "raise", ...
   const std::vector<std::string>& calls() const { return calls_; }
-  // The last frame, rows packed (width * 4 bytes each); empty before the first.
-  const std::vector<std::uint8_t>& last_frame() const { return frame_; }
-  Size last_frame_size() const { return frame_size_; }
+  // The surface, rows packed (width * 4 bytes each); empty before the first frame.
+  const std::vector<std::uint8_t>& last_frame() const { return surface_.bytes(); }
+  Size last_frame_size() const { return {surface_.current().width, surface_.current().height}; }
   std::uint64_t frames_presented() const { return presents_; }
 
   // Applied by the system when a scripted event for this window is polled.
@@ -59,8 +62,7 @@ private:
   int x_ = 0, y_ = 0;
   bool visible_ = false, minimised_ = false, maximised_ = false, focused_ = false;
   std::vector<std::string> calls_;
-  std::vector<std::uint8_t> frame_;
-  Size frame_size_;
+  SurfaceMemory surface_;
   std::uint64_t presents_ = 0;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
-// A Process that starts nothing: starts and restarts are recorded for tests
-// and answered with made-up process ids; special folders and figures are
+// A Process that starts nothing: starts, waits and restarts are recorded for
+// tests and answered with made-up process ids and a set exit status; special folders and figures are
 // fixed unless set.
 #include "platform/process.h"
 
@@ -22,6 +22,11 @@ public:
     if (fail_starts) return std::nullopt;
     return next_pid++;
   }
+  int wait(int pid, const std::function<bool()>& between = {}) override {
+    waited.push_back(pid);
+    if (between) between();
+    return exit_status;
+  }
   bool restart(const std::vector<std::string>& args) override {
     restarts.push_back(args);
     return !fail_starts;
@@ -32,6 +37,8 @@ public:
 
   std::vector<Started> started;
   std::vector<std::vector<std::string>> restarts;
+  std::vector<int> waited;
+  int exit_status = 0;  // what every wait answers
   bool fail_starts = false;
   int next_pid = 1000;
   SpecialFolders folders{"/home/player", "/home/player/.local/share", "/home/player/.config",

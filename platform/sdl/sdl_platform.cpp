@@ -17,6 +17,7 @@ std::unique_ptr<Platform> make_platform(const PlatformOptions& options) {
   }
   auto p = make_headless_platform(options);
   p->backend_name = "sdl";
+  p->capabilities = PlatformCapabilities{.real_window = true, .native_message_boxes = true};
   p->message_boxes = std::make_unique<SdlMessageBoxes>();
   p->windows = std::move(windows);
   return p;

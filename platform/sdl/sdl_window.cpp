@@ -43,8 +43,10 @@ void SdlWindow::raise() {
 bool SdlWindow::minimised() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0; }
 bool SdlWindow::focused() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0; }
 
-void SdlWindow::present_bgra(const std::uint8_t* pixels, int width, int height, int stride) {
-  if (!pixels || width <= 0 || height <= 0 || stride < width * 4) return;
+void SdlWindow::present_surface() {
+  const Surface frame = surface_.current();
+  if (frame.empty()) return;
+  const int width = frame.width, height = frame.height, stride = frame.width * 4;
   if (!renderer_) {
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) return;
@@ -58,7 +60,7 @@ void SdlWindow::present_bgra(const std::uint8_t* pixels, int width, int height, 
     texture_width_ = width;
     texture_height_ = height;
   }
-  SDL_UpdateTexture(texture_, nullptr, pixels, stride);
+  SDL_UpdateTexture(texture_, nullptr, frame.pixels, stride);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_Rect target{0, 0, width, height};

@@ -1,9 +1,11 @@
 #pragma once
 // The SDL2 window system. All calls belong on the main thread (SDL's rule).
-// Frames are shown through a streaming ARGB8888 texture (BGRA bytes on a
+// The surface is kept in main memory (so it can be read back) and uploaded
+// on present into a streaming ARGB8888 texture (BGRA bytes on a
 // little-endian machine) copied 1:1 to the top-left of the client area.
 #include <memory>
 
+#include "platform/surface_memory.h"
 #include "platform/window.h"
 
 struct SDL_Window;
@@ -31,13 +33,16 @@ public:
   void raise() override;
   bool minimised() const override;
   bool focused() const override;
-  void present_bgra(const std::uint8_t* pixels, int width, int height, int stride) override;
+  Surface surface(int width, int height) override { return surface_.at(width, height); }
+  Surface current_surface() const override { return surface_.current(); }
+  void present_surface() override;
 
 private:
   SDL_Window* window_;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int texture_width_ = 0, texture_height_ = 0;
+  SurfaceMemory surface_;
 };
 
 class SdlWindowSystem final : public WindowSystem {

@@ -40,10 +40,12 @@ TEST(RoundTrip, CommandCatalogKeepsPositionsArgumentsAndKeyMap) {
   auto back = read_command_catalog(bytes, r);
   ASSERT_TRUE(back);
   ASSERT_EQ(back->commands.size(), 121u);
-  EXPECT_EQ(back->commands[43].name, "call");
-  EXPECT_EQ(back->commands[43].arguments[1].name, "i1");
-  EXPECT_EQ(back->commands[13].arguments[0].check, 3);
-  EXPECT_EQ(back->commands[120].name, "");
+  using catalog::Command;
+  const auto at = [&](Command c) -> const CommandRecord& { return back->commands.at(static_cast<std::size_t>(c)); };
+  EXPECT_EQ(at(Command::call).name, "call");
+  EXPECT_EQ(at(Command::call).arguments[catalog::args::call::i1].name, "i1");
+  EXPECT_EQ(at(Command::quit).arguments[catalog::args::quit::restart].check, 3);
+  EXPECT_EQ(at(Command::unbound120).name, "");
   EXPECT_EQ(back->errno_texts[36], "errno 36");
   EXPECT_EQ(back->key_map[0], 255);
   EXPECT_EQ(back->key_map[255], 0);

@@ -29,10 +29,12 @@ struct SampleGame {
 
   SampleGame() {
     kve.entries = {{104060, "[%s] missing"}, {108180, "label %s not found"}};
-    kvc.commands.resize(121);
-    kvc.commands[42] = {"jump", {{"label", kKindText, 0}}};
-    kvc.commands[43] = {"call", {{"label", kKindText, 0}, {"i1", kKindInteger, 0}}};
-    kvc.commands[13] = {"end", {{"restart", kKindInteger, 3}}};
+    using catalog::Command;
+    auto at = [this](Command c) -> CommandRecord& { return kvc.commands[static_cast<std::size_t>(c)]; };
+    kvc.commands.resize(catalog::command_count);
+    at(Command::jump) = {"jump", {{"label", kKindText, 0}}};
+    at(Command::call) = {"call", {{"label", kKindText, 0}, {"i1", kKindInteger, 0}}};
+    at(Command::quit) = {"quit", {{"restart", kKindInteger, 3}}};
     for (std::size_t i = 0; i < kErrnoTextCount; ++i) kvc.errno_texts[i] = "errno " + std::to_string(i);
     for (std::size_t k = 0; k < kKeyMapSize; ++k) kvc.key_map[k] = static_cast<std::uint8_t>(255 - k);
     kvt.highest_variable = 1010;
@@ -44,13 +46,15 @@ struct SampleGame {
     kvv.decls = {i, r, t};
     labels = {{"SYSTEM_START", 0, 1, 0, 0, 0}, {"SCENE", 0, 0, 1, 2, 1}, {"LOOP", 0, 2, 0, 0, 0}};
     kbn::BodyBuilder main;
-    main.add(0, {}, 1);
-    main.add(42, {kbn::BodyArgument::expr(0, 3, kbn::text_expression("SCENE"))}, 2);
-    main.add(13, {}, 3);
+    main.add(catalog::Command::nop, {}, 1);
+    main.add(catalog::Command::jump,
+             {kbn::BodyArgument::expr(catalog::args::jump::label, 3, kbn::text_expression("SCENE"))}, 2);
+    main.add(catalog::Command::quit, {}, 3);
     bodies[0] = main.build();
     kbn::BodyBuilder scene;
-    scene.add(43, {kbn::BodyArgument::expr(0, 3, kbn::text_expression("LOOP"))}, 1, 0);
-    scene.add(0, {}, 2);
+    scene.add(catalog::Command::call,
+              {kbn::BodyArgument::expr(catalog::args::call::label, 3, kbn::text_expression("LOOP"))}, 1, 0);
+    scene.add(catalog::Command::nop, {}, 2);
     bodies[1] = scene.build();
   }
 

@@ -143,14 +143,21 @@ TEST(ScriptSystem, ConstantLabelsResolveAtLoad) {
   Fixture f;
   auto text = [](std::string_view s) { return kbn::text_expression(s); };
   kbn::BodyBuilder b;
-  b.add(42, {kbn::BodyArgument::expr(0, 3, text("SCENE"))});                             // 0 constant jump
-  b.add(42, {kbn::BodyArgument::expr(0, 3, kbn::ExpressionEncoder().variable(1002).take())});  // 1 computed
-  b.add(42, {kbn::BodyArgument::expr(0, 3, text("NOWHERE"))});                           // 2 missing
-  b.add(43, {kbn::BodyArgument::expr(1, 1, kbn::ExpressionEncoder().integer(4).take()),
-             kbn::BodyArgument::expr(0, 3, text("SCENE"))});                             // 3 constant call
-  b.add(43, {kbn::BodyArgument::expr(0, 0x0F, text("NOWHERE"), 0xFF)});                 // 4 stale word cleared
-  b.add(42, {});                                                                         // 5 no argument
-  b.add(42, {kbn::BodyArgument::jump_target(0, 0x7FFFFFFF)});                            // 6 expression outside
+  b.add(catalog::Command::jump,
+        {kbn::BodyArgument::expr(catalog::args::jump::label, 3, text("SCENE"))});  // 0 constant jump
+  b.add(catalog::Command::jump,
+        {kbn::BodyArgument::expr(catalog::args::jump::label, 3,
+                                 kbn::ExpressionEncoder().variable(1002).take())});  // 1 computed
+  b.add(catalog::Command::jump,
+        {kbn::BodyArgument::expr(catalog::args::jump::label, 3, text("NOWHERE"))});  // 2 missing
+  b.add(catalog::Command::call,
+        {kbn::BodyArgument::expr(catalog::args::call::i1, 1, kbn::ExpressionEncoder().integer(4).take()),
+         kbn::BodyArgument::expr(catalog::args::call::label, 3, text("SCENE"))});  // 3 constant call
+  b.add(catalog::Command::call,
+        {kbn::BodyArgument::expr(catalog::args::call::label, 0x0F, text("NOWHERE"), 0xFF)});  // 4 stale word cleared
+  b.add(catalog::Command::jump, {});                                                          // 5 no argument
+  b.add(catalog::Command::jump,
+        {kbn::BodyArgument::jump_target(catalog::args::jump::label, 0x7FFFFFFF)});  // 6 expression outside
   f.game.bodies[1] = b.build();
   f.reinstall();
   ScriptSystemData sys(f.files.source(), kKey);
@@ -175,8 +182,8 @@ TEST(ScriptSystem, CallLabelsOnlyTakeIndexesThatFitTheirWord) {
   // 65535 cannot be stored and are left for the command.
   for (std::uint32_t index : {0u, 1u, 65535u, 65536u, 70000u}) {
     kbn::BodyBuilder b;
-    b.add(43, {kbn::BodyArgument::expr(0, 3, kbn::text_expression("X"))});
-    b.add(42, {kbn::BodyArgument::expr(0, 3, kbn::text_expression("X"))});
+    b.add(catalog::Command::call, {kbn::BodyArgument::expr(catalog::args::call::label, 3, kbn::text_expression("X"))});
+    b.add(catalog::Command::jump, {kbn::BodyArgument::expr(catalog::args::jump::label, 3, kbn::text_expression("X"))});
     ScriptBody body = b.build();
     resolve_constant_labels(body, [&](std::span<const std::uint8_t>) { return std::optional(index); });
     const std::uint16_t want = (index >= 1 && index <= 65535) ? static_cast<std::uint16_t>(index) : 0;
@@ -199,10 +206,13 @@ TEST(FolderFileSource, FindsNamesWithoutRegardToCaseAndReportsMissing) {
   EXPECT_TRUE(r.requests.empty());
   EXPECT_FALSE(src("kvbin\\kvl.kbn"));
   EXPECT_FALSE(src("..\\kvbin\\kvt.kbn"));
+  EXPECT_FALSE(src("kvbin\\..\\kvbin\\kvt.kbn"));  // climbs, even back inside
   EXPECT_FALSE(src("kvbin"));
-  ASSERT_EQ(r.requests.size(), 3u);
+  ASSERT_EQ(r.requests.size(), 4u);
   EXPECT_EQ(r.requests[0].number, kMsgFileMissing);
   EXPECT_EQ(std::get<std::string>(r.requests[0].args[0]), "kvbin\\kvl.kbn");
+  EXPECT_EQ(r.requests[2].number, kMsgFileMissing);
+  EXPECT_EQ(r.requests[3].number, 104010);  // a folder is there, but no file to read
   fs::remove_all(dir);
 }
 

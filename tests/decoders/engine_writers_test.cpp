@@ -23,29 +23,29 @@ TEST(EngineWriters, SavedPicturesLoadBack) {
     const char* label;
     ImageFormat format;
     bool has_alpha;  // what the picture says when saved
-    writers::Encoded (*encode)(const writers::ImageView&);
+    writers::Encoded (*encode)(const ImageView&);
     Expect expect;
   };
   const Case cases[] = {
-      {"bmp", ImageFormat::bmp, true, [](const writers::ImageView& v) { return writers::encode_bmp(v); },
+      {"bmp", ImageFormat::bmp, true, [](const ImageView& v) { return writers::encode_bmp(v); },
        Expect::opaque},
       {"png alpha", ImageFormat::png, true,
-       [](const writers::ImageView& v) { return writers::encode_png(v, 5); }, Expect::exact},
+       [](const ImageView& v) { return writers::encode_png(v, 5); }, Expect::exact},
       {"png opaque", ImageFormat::png, false,
-       [](const writers::ImageView& v) { return writers::encode_png(v, 9); }, Expect::opaque},
+       [](const ImageView& v) { return writers::encode_png(v, 9); }, Expect::opaque},
       {"webp lossless alpha", ImageFormat::webp, true,
-       [](const writers::ImageView& v) { return writers::encode_webp(v, 101); }, Expect::exact},
+       [](const ImageView& v) { return writers::encode_webp(v, 101); }, Expect::exact},
       {"webp lossless opaque", ImageFormat::webp, false,
-       [](const writers::ImageView& v) { return writers::encode_webp(v, 101); }, Expect::opaque},
+       [](const ImageView& v) { return writers::encode_webp(v, 101); }, Expect::opaque},
       {"jpeg", ImageFormat::jpeg, false,
-       [](const writers::ImageView& v) { return writers::encode_jpeg(v, 90); }, Expect::library_jpeg},
+       [](const ImageView& v) { return writers::encode_jpeg(v, 90); }, Expect::library_jpeg},
   };
   // An odd width, so BMP rows carry padding, and clear pixels among the rest.
   const Bgra picture = test::pattern_picture(37, 11, true);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    const writers::ImageView view{picture.width, picture.height, picture.pixels.data(),
-                                  static_cast<std::size_t>(picture.width) * 4, c.has_alpha};
+    const ImageView view{picture.pixels.data(), picture.width, picture.height,
+                         static_cast<std::size_t>(picture.width) * 4, c.has_alpha};
     const auto file = c.encode(view);
     ASSERT_TRUE(file.ok()) << file.why;
     auto r = decode_image(c.format, file.bytes, c.label);

@@ -40,10 +40,10 @@ TEST(UserSettings, TheWorkerSwitchLimitsThePoolToOneThread) {
     GameRun run(game.path(), 3);
     ASSERT_EQ(run.run(), 0) << run.output();
     if (code == 0) {
-      EXPECT_EQ(run.engine->worker_thread_count, 1u);
+      EXPECT_EQ(run.engine->system().worker_thread_count, 1u);
     } else {
-      EXPECT_EQ(run.engine->worker_thread_count,
-                std::min<unsigned>(run.engine->worker_threads_max, std::max<unsigned>(1, run.engine->processor_count)));
+      EXPECT_EQ(run.engine->system().worker_thread_count,
+                std::min<unsigned>(run.engine->system().worker_threads_max, std::max<unsigned>(1, run.engine->system().processor_count)));
     }
   }
 }

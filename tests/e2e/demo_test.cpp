@@ -1,5 +1,6 @@
 // The demo as `make demo` builds it with our tools (scripts/run-demo):
-// loose files, the shipped pack and the one-file program run the same game
+// loose files, the shipped pack (beside the game folder's settings or in its
+// pac subfolder) and the one-file program run the same game
 // and give the same variables and the same picture.
 #include <gtest/gtest.h>
 
@@ -38,6 +39,11 @@ TEST(Demo, LooseFilesPackAndOneFileProgramRunTheSameGame) {
                                      source_file("scripts/run-demo") + " --prepare " + shell_quote(dir.string()));
   ASSERT_EQ(prepared.exit_code, 0) << prepared.output;
 
+  // The shipped pack in a `pac` subfolder (any letter case) is found too.
+  std::filesystem::create_directories(dir / "pac" / "Pac");
+  std::filesystem::copy_file(dir / "game" / "demo.kpf", dir / "pac" / "Pac" / "DEMO.KPF");
+  std::filesystem::copy_file(dir / "game" / "kvcfg.dat", dir / "pac" / "kvcfg.dat");
+
   struct Form {
     const char* name;
     std::string program, folder;
@@ -45,6 +51,7 @@ TEST(Demo, LooseFilesPackAndOneFileProgramRunTheSameGame) {
   const Form forms[] = {
       {"loose", built("kivra"), shell_quote((dir / "loose").string())},
       {"game", built("kivra"), shell_quote((dir / "game").string())},
+      {"pac", built("kivra"), shell_quote((dir / "pac").string())},
       // The one-file game finds its data in itself; its folder holds only kvcfg.dat.
       {"bundle", shell_quote((dir / "bundle" / "demo").string()), ""},
   };

@@ -64,7 +64,7 @@ TEST(GameData, PacksComeBeforeLooseFilesAndUpdatePacksSupersedeThem) {
     ASSERT_EQ(run.run(), 0) << c.what << "\n" << run.output();
     EXPECT_EQ(run.variables()[1000], c.expected) << c.what;
     // The engine configuration inside a pack makes it a finished game.
-    EXPECT_EQ(run.engine->packaged_mode, c.with_pack) << c.what;
+    EXPECT_EQ(run.engine->source().packaged_mode, c.with_pack) << c.what;
   }
 }
 
@@ -77,7 +77,7 @@ TEST(GameData, APackAloneRunsWithoutAnyLooseFolder) {
   GameRun run(game.path(), 5);
   ASSERT_EQ(run.run(), 0) << run.output();
   EXPECT_EQ(run.variables()[1000], "42");
-  EXPECT_TRUE(run.engine->packaged_mode);
+  EXPECT_TRUE(run.engine->source().packaged_mode);
 }
 
 TEST(GameData, TheProgramsAppendedPackIsTheOnlySource) {
@@ -93,7 +93,7 @@ TEST(GameData, TheProgramsAppendedPackIsTheOnlySource) {
   GameRun run(folder.path(), 5);
   run.process->set_program_path(program.string());
   ASSERT_EQ(run.run(), 0) << run.output();
-  EXPECT_TRUE(run.engine->embedded_data_mode);
+  EXPECT_TRUE(run.engine->source().embedded_data_mode);
   EXPECT_EQ(run.variables()[1000], "5");
 }
 

@@ -38,11 +38,24 @@ Rgb expected_at(int px, int py, int x, int y, int opacity) {
           faded(kBackground.b, kDot.b, opacity)};
 }
 
-Picture presented(GameRun& run) {
-  auto frame = run.modules().graphics.presented_frame();
-  if (!frame) return {};
-  return picture_of(frame->pixels, frame->width, frame->height, std::size_t(frame->width) * 4);
-}
+// Window 0's picture after each present, kept past the run: the picture
+// lives in the window, which goes at shut-down.
+class Shown {
+public:
+  explicit Shown(GameRun& run) {
+    auto present = run.engine->frame_stage(FrameStageId::present);
+    run.engine->frame_stage(FrameStageId::present) = [this, present, &e = *run.engine] {
+      const int r = present();
+      if (auto frame = e.presented_frame())
+        last_ = picture_of(frame->pixels, frame->width, frame->height, std::size_t(frame->width) * 4);
+      return r;
+    };
+  }
+  const Picture& picture() const { return last_; }
+
+private:
+  Picture last_;
+};
 
 // A background and a layer set holding a dot: the set moves twice, the dot
 // fades, the set is deleted. The dot's screen place is the set's plus its own.
@@ -81,8 +94,9 @@ TEST(Presentation, EachFramesPictureIsPresentedAndTheScreenshotIsThatPicture) {
                         Case{6, 0, 0, 0}}) {
     const auto shot = dots.game.path() / ("shot" + std::to_string(c.frames) + ".png");
     GameRun run(dots.game.path(), c.frames, shot.string());
+    Shown last(run);
     ASSERT_EQ(run.run(), 0) << run.output();
-    const Picture shown = presented(run);
+    const Picture shown = last.picture();
     ASSERT_EQ(shown.width, kScreenW) << c.frames;
     ASSERT_EQ(shown.height, kScreenH) << c.frames;
     int wrong = 0;
@@ -139,8 +153,9 @@ TEST(Presentation, AResizedWindowShowsTheFrameScaledWithItsAspectKept) {
     resize.width = c.client_w;
     resize.height = c.client_h;
     windows->queue_events({resize});
+    Shown last(run);
     ASSERT_EQ(run.run(), 0) << run.output();
-    const Picture shown = presented(run);
+    const Picture shown = last.picture();
     ASSERT_EQ(shown.width, c.client_w);
     ASSERT_EQ(shown.height, c.client_h);
     const std::string where = std::to_string(c.client_w) + "x" + std::to_string(c.client_h);
@@ -221,10 +236,11 @@ end
     ASSERT_TRUE(write_solid_png(game.path() / "dot.png", kDotW, kDotH, kDot));
     game.write("clips/walk.kfa", frame_archive_writer::write_frame_archive(recipe));
     GameRun run(game.path(), 2);
+    Shown last(run);
     ASSERT_EQ(run.run(), 0) << run.output();
     EXPECT_EQ(run.variables()[1000], "2");
     EXPECT_EQ(run.variables()[1001], "77");
-    const Picture shown = presented(run);
+    const Picture shown = last.picture();
     ASSERT_EQ(shown.width, kScreenW);
     const Rgb at = shown.at(20 + 8, 10 + 8), want = colours[frame];
     EXPECT_LE(std::abs(at.r - want.r) + std::abs(at.g - want.g) + std::abs(at.b - want.b), 12)

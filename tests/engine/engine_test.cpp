@@ -308,8 +308,8 @@ TEST_F(EngineTest, TwoProgramsInOneFolderAreRefusedUnlessTheSecondCarriesItsGame
   ASSERT_TRUE(bundle_game(base, pack, folder.path() / "bundled", false, error)) << error;
   EngineRun bundled(folder.path(), folder.lock_folder(), "bundled");
   ASSERT_TRUE(bundled.engine->enter());
-  EXPECT_TRUE(bundled.engine->embedded_data_mode);
-  EXPECT_TRUE(bundled.engine->packaged_mode);
+  EXPECT_TRUE(bundled.engine->source().embedded_data_mode);
+  EXPECT_TRUE(bundled.engine->source().packaged_mode);
   EXPECT_TRUE(bundled.engine->start_up()) << bundled.engine->failed_step();
   bundled.engine->shut_down();
   engine().shut_down();
@@ -380,13 +380,25 @@ TEST_F(EngineTest, CompilerLinkNeedsLooseDataOrTheCompileCommand) {
   ASSERT_TRUE(c.engine->enter());
   EXPECT_TRUE(c.engine->start_up()) << c.engine->failed_step();
   EXPECT_EQ(ran, (std::vector<std::string>{"kvasm", bare.path().string() + "/src", "-o", bare.path().string()}));
-  EXPECT_EQ(c.engine->data_folder, bare.path());
+  EXPECT_EQ(c.engine->source().data_folder, bare.path());
   c.engine->shut_down();
 
   EngineRun failing(bare.path(), locks.path().string(), "kivra", s);
   failing.engine->set_command_runner([](const std::vector<std::string>&, const std::string&) { return 3; });
   EXPECT_EQ(failing.engine->run(), kExitFatal);
   EXPECT_NE(u8(failing.boxes().shown().at(0).text).find("exit status 3"), std::string::npos);
+
+  // Without a runner of its own the command goes through the platform's process service.
+  EngineRun platform_run(bare.path(), locks.path().string(), "kivra", s);
+  platform_run.process->exit_status = 4;
+  EXPECT_EQ(platform_run.engine->run(), kExitFatal);
+  ASSERT_EQ(platform_run.process->started.size(), 1u);
+  EXPECT_EQ(platform_run.process->started[0].program, "kvasm");
+  EXPECT_EQ(platform_run.process->started[0].args,
+            (std::vector<std::string>{bare.path().string() + "/src", "-o", bare.path().string()}));
+  EXPECT_EQ(platform_run.process->started[0].working_folder, bare.path().string());
+  EXPECT_EQ(platform_run.process->waited, std::vector<int>{1000});
+  EXPECT_NE(u8(platform_run.boxes().shown().at(0).text).find("exit status 4"), std::string::npos);
 }
 
 TEST_F(EngineTest, RestartStartsTheProgramAgainWithTheSameArguments) {
@@ -403,9 +415,9 @@ TEST_F(EngineTest, ScriptsSeeTheProgramAndGameArguments) {
   EngineRun r(folder.path(), folder.lock_folder(), "kivra", {}, {"one", "two"});
   ASSERT_TRUE(r.engine->enter());
   ASSERT_TRUE(r.engine->start_up());
-  EXPECT_EQ(r.engine->command_line_table[0], (folder.path() / "kivra").string());
-  EXPECT_EQ(r.engine->command_line_table[2], "two");
-  EXPECT_EQ(r.engine->command_line_table[3], "");
+  EXPECT_EQ(r.engine->source().command_line_table[0], (folder.path() / "kivra").string());
+  EXPECT_EQ(r.engine->source().command_line_table[2], "two");
+  EXPECT_EQ(r.engine->source().command_line_table[3], "");
   EXPECT_EQ(r.engine->screen_buffer.size(), 4u * 640 * 481 + 4);
   r.engine->shut_down();
 }

@@ -1,96 +1,77 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
+#include <string>
+#include <vector>
 
+#include "graphics/decoders/decoded_image.h"
+#include "graphics/decoders/messages.h"
+#include "graphics/writers/image_encoders.h"
 #include "layer_harness.h"
-#include "resources/loader.h"
-#include "resources/notices.h"
-#include "resources/pack_table.h"
 
 namespace kivra::graphics::testing_layers {
 namespace {
-
-namespace fs = std::filesystem;
-
-// A game folder with a picture file and a text file, read through the
-// loader the engine uses.
-struct GameFolder {
-  fs::path dir;
-  NullNotices notices;
-  RecordingReporter loader_reports;
-  std::unique_ptr<FolderFileAccess> files;
-  std::unique_ptr<PackTable> packs;
-  std::unique_ptr<Loader> loader;
-
-  explicit GameFolder(const std::string& name) {
-    dir = fs::temp_directory_path() / ("kivra_layer_files_" + name + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "game");
-    std::ofstream(dir / "game" / "pic.png", std::ios::binary) << "picture bytes";
-    std::ofstream(dir / "game" / "notes.txt", std::ios::binary) << "text";
-    std::ofstream(dir / "outside.png", std::ios::binary) << "outside the game";
-    files = std::make_unique<FolderFileAccess>(dir / "game");
-    packs = std::make_unique<PackTable>(PackSettings::defaults(), loader_reports, notices);
-    loader = std::make_unique<Loader>(*packs, *files, loader_reports, notices);
-  }
-  ~GameFolder() {
-    loader.reset();
-    fs::remove_all(dir);
-  }
-};
 
 std::uint32_t first_pixel(const LayerRecord& r) {
   const std::uint8_t* p = r.owned_pixels->pixel(0, 0);
   return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t{p[3]} << 24;
 }
 
-TEST(LayerImageFiles, FilesComeThroughTheLoaderAndTheDecoderSeam) {
+// A 2 x 1 PNG with alpha: an opaque pixel, then a nearly clear one.
+std::string two_pixel_png() {
+  const std::uint8_t pixels[8] = {0x0C, 0x0B, 0x0A, 0xFF, 1, 2, 3, 4};
+  const writers::Encoded file = writers::encode_png({pixels, 2, 1, 8, true}, 6);
+  EXPECT_TRUE(file.ok()) << file.why;
+  return std::string(file.bytes.begin(), file.bytes.end());
+}
+
+// A game folder with a picture, a text file and one picture beside the folder.
+void put_files(LayerHarness& h) {
+  h.put("pic.png", two_pixel_png());
+  h.put("notes.txt", "text");
+  h.put("../outside.png", two_pixel_png());
+}
+
+TEST(LayerImageFiles, FilesComeThroughTheLoaderAndTheDecoderThread) {
   struct Case {
-    const char* file;
-    bool decoder;
+    std::string file;
     int width;            // of the layer afterwards
     std::uint32_t pixel;  // its first pixel
     bool has_alpha;
-    std::string decoded;  // the bytes the decoder was handed
   };
+  const std::uint32_t placeholder = decoders::kTransparentFiller;
   const Case cases[] = {
-      {"missing.png", true, 1, 0x00808080, false, ""},  // the placeholder, no message
-      {"", true, 1, 0x00808080, false, ""},
-      {"pic.png", false, 1, 0x00808080, false, ""},  // found, nothing decodes yet
-      {"pic.png", true, 2, 0xFF0A0B0C, true, "picture bytes"},
-      {"pic", true, 2, 0xFF0A0B0C, true, "picture bytes"},  // the extension is completed
-      {"notes.txt", true, 1, 0x00808080, false, ""},        // only image names are looked for
-      {"../outside.png", true, 1, 0x00808080, false, ""},   // never leaves the game folder
+      {"missing.png", 1, placeholder, false},  // the placeholder, no message
+      {"", 1, placeholder, false},
+      {"pic.png", 2, 0xFF0A0B0C, true},
+      {"pic", 2, 0xFF0A0B0C, true},             // the extension is completed
+      {"notes.txt", 1, placeholder, false},     // only image names are looked for
+      {"../outside.png", 1, placeholder, false},  // never leaves the game folder
   };
   for (const Case& c : cases) {
-    GameFolder folder(c.decoder ? "d" : "n");
+    SCOPED_TRACE(c.file);
     LayerHarness h;
-    h.ctx.loader = folder.loader.get();
-    std::string decoded;
-    if (c.decoder) {
-      h.ctx.decode_image = [&](const LoadRecord& record) -> std::optional<CachedImage> {
-        decoded.assign(record.data.begin(), record.data.end());
-        CachedImage image;
-        image.width = 2;
-        image.height = 1;
-        image.pixels = {0x0C, 0x0B, 0x0A, 0xFF, 1, 2, 3, 4};
-        image.pixels.resize(2 * 4 * 2 + 4);
-        image.flags = 1;
-        return image;
-      };
-    }
-    ASSERT_TRUE(h.start(std::string("set_layer name=\"a\" number=1 file=\"") + c.file + "\""));
+    put_files(h);
+    ASSERT_TRUE(h.start("set_layer name=\"a\" number=1 file=\"" + c.file + "\""));
     h.run_to_end();
-    EXPECT_EQ(h.numbers(), std::vector<int>{}) << c.file;
-    EXPECT_EQ(decoded, c.decoded) << c.file;
+    EXPECT_EQ(h.numbers(), std::vector<int>{});
+    EXPECT_TRUE(h.boxes.empty());
     const LayerRecord* r = h.record("W0/a.1");
-    ASSERT_NE(r, nullptr) << c.file;
-    EXPECT_EQ(r->width, c.width) << c.file;
-    EXPECT_EQ(r->image_width, c.width) << c.file;
-    EXPECT_EQ(first_pixel(*r), c.pixel) << c.file;
-    EXPECT_EQ(r->has_alpha, c.has_alpha) << c.file;
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->width, c.width);
+    EXPECT_EQ(r->image_width, c.width);
+    EXPECT_EQ(first_pixel(*r), c.pixel);
+    EXPECT_EQ(r->has_alpha, c.has_alpha);
   }
+}
+
+TEST(LayerImageFiles, AFileThatDoesNotDecodeEndsTheEngine) {
+  LayerHarness h;
+  h.put("x.png", std::string("\x89PNG\x01\x02\x03", 7));
+  ASSERT_TRUE(h.start(".var r int\nset_layer name=\"a\" number=1 file=\"x.png\"\nr = 1"));
+  h.run_to_end();
+  EXPECT_EQ(h.numbers(), std::vector<int>{decoders::kMsgPngUnreadable});
+  EXPECT_TRUE(h.vm.quit_requested);
+  EXPECT_EQ(h.integer(1000), 0);
 }
 
 }  // namespace

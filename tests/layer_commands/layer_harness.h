@@ -1,11 +1,17 @@
 #pragma once
 // The script harness running a kvasm source against a layer tree of its own
 // (64 x 48 screen), with the layer commands installed and the compositor on
-// one worker. Frames run the scripts, then compose window 0, so a test
-// reads what the screen shows after each.
+// one worker. Image files load as in the engine:
+// from a game folder of the harness's own (put() writes into it) through
+// the loader, the image cache and the decoder thread. Frames run the
+// scripts, then compose window 0, so a test reads what the screen shows
+// after each.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,8 +19,15 @@
 #include "base/report.h"
 #include "base/worker_pool.h"
 #include "graphics/commands/layer_commands.h"
+#include "graphics/commands/layer_images.h"
 #include "graphics/compositor/compositor.h"
+#include "graphics/imaging/image_decoder_thread.h"
 #include "graphics/layers/layer_tree.h"
+#include "resources/file_access.h"
+#include "resources/image_cache.h"
+#include "resources/loader.h"
+#include "resources/notices.h"
+#include "resources/pack_table.h"
 #include "tests/support/script_harness.h"
 
 namespace kivra::graphics::testing_layers {
@@ -22,6 +35,17 @@ namespace kivra::graphics::testing_layers {
 inline constexpr int screen_w = 64, screen_h = 48;
 
 struct LayerHarness : kivra::testing::ScriptHarness {
+  NullNotices notices;
+  // The game folder is root/game, made on the first put().
+  std::filesystem::path root = std::filesystem::temp_directory_path() /
+                               ("kivra_layer_files_" + std::to_string(::getpid()) + "_" +
+                                std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+  FolderFileAccess files{root / "game"};
+  PackTable packs{PackSettings::defaults(), reporter, notices};
+  Loader loader{packs, files, reporter, notices};
+  ImageCache image_cache;
+  // As the engine runs it: the library decoders set the filler themselves.
+  imaging::ImageDecoderThread decoder{imaging::library_decoders({}), imaging::Normalise::by_decoder};
   trees::Forest forest = trees::make_forest();
   LayerTree tree{*forest.layers, screen_w, screen_h, vm.reporter()};
   WorkerPool pool{1};
@@ -31,7 +55,25 @@ struct LayerHarness : kivra::testing::ScriptHarness {
 
   LayerHarness() {
     ctx.compositor = &compositor;
+    ctx.loader = &loader;
+    // Through ctx.loader, which a harness reading another folder replaces.
+    ctx.load_image = [this](LayerRecord& layer, std::string_view file) {
+      imaging::StatusOutlets outlets;
+      outlets.message_box = [this](std::string_view text, bool) { boxes.emplace_back(text); };
+      return load_image_file(*ctx.loader, image_cache, decoder, layer, file,
+                             vm.command_name(vm::Command::set_layer), std::move(outlets), vm.reporter());
+    };
     install_layer_commands(vm, ctx);
+  }
+  ~LayerHarness() { std::filesystem::remove_all(root); }
+  LayerHarness(const LayerHarness&) = delete;
+  LayerHarness& operator=(const LayerHarness&) = delete;
+
+  // Writes a file into the game folder ("../" names land beside it).
+  void put(const std::string& name, std::string_view bytes) {
+    const std::filesystem::path file = root / "game" / name;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
 
   // Assembles the source (one file; SYSTEM_START is put at its top, `quit`

@@ -96,6 +96,29 @@ TEST(HeadlessWindow, KeepsTheLastFrameAsPackedRows) {
   EXPECT_EQ(w->frames_presented(), 2u);
 }
 
+TEST(HeadlessWindow, TheSurfaceIsTheKeptFrameAndStartsBlackAtEachNewSize) {
+  HeadlessWindowSystem system;
+  auto window = system.create_window({});
+  auto* w = system.window(window->id());
+  EXPECT_TRUE(window->current_surface().empty());
+  Surface s = window->surface(3, 2);
+  ASSERT_FALSE(s.empty());
+  EXPECT_EQ(std::vector<std::uint8_t>(s.pixels, s.pixels + 24),
+            (std::vector<std::uint8_t>{0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255}));
+  s.pixels[4] = 0x7F;  // drawn in place: what the window keeps and shows
+  EXPECT_EQ(window->surface(3, 2).pixels, s.pixels);
+  EXPECT_EQ(w->last_frame()[4], 0x7F);
+  EXPECT_EQ(w->frames_presented(), 0u);
+  window->present_surface();
+  EXPECT_EQ(w->frames_presented(), 1u);
+  EXPECT_EQ(window->current_surface().pixels, s.pixels);
+  Surface bigger = window->surface(4, 2);
+  EXPECT_EQ(w->last_frame_size(), (Size{4, 2}));
+  EXPECT_EQ(bigger.pixels[4], 0);  // a new size starts black again
+  EXPECT_TRUE(window->surface(0, 2).empty());
+  EXPECT_EQ(w->last_frame_size(), (Size{4, 2}));  // no size is no picture, and keeps the last
+}
+
 TEST(HeadlessWindowSystem, ScriptedBatchesArriveOnePerPoll) {
   HeadlessWindowSystem system;
   auto window = system.create_window({});

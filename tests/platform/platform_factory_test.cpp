@@ -70,6 +70,8 @@ TEST(HeadlessPlatform, IsWiredFromTheOptions) {
   auto p = make_headless_platform(options);
   ASSERT_TRUE(p);
   EXPECT_EQ(p->backend_name, "headless");
+  EXPECT_FALSE(p->capabilities.real_window);
+  EXPECT_FALSE(p->capabilities.native_message_boxes);
   EXPECT_EQ(p->clock->now_ms(), 4000000000u);
   p->clock->sleep_ms(16);
   EXPECT_EQ(p->clock->now_ms(), 4000000016u);

@@ -81,6 +81,29 @@ TEST(PosixProcess, StartsProgramsWithArgumentsTakenLiterally) {
   EXPECT_FALSE(process.start("", {}));
 }
 
+TEST(PosixProcess, RunAndWaitGivesTheExitStatusOfAProgramRunInItsFolder) {
+  TempFolder dir;
+  dir.put("in.txt", "x");
+  PosixProcess process;
+  struct Case {
+    std::vector<std::string> argv;
+    int status;
+  };
+  for (const Case& c : {Case{{"sh", "-c", "test -f in.txt"}, 0},  // runs in the folder given
+                        Case{{"sh", "-c", "exit 7"}, 7},
+                        Case{{"sh", "-c", "kill -9 $$"}, -1},      // ended by a signal
+                        Case{{"/nonexistent/program"}, -1},
+                        Case{{}, -1}})
+    EXPECT_EQ(run_and_wait(process, c.argv, dir.path()), c.status) << (c.argv.empty() ? "" : c.argv.back());
+  // A wait may end early: the caller's check between polls says stop.
+  auto pid = process.start("sleep", {"5"});
+  ASSERT_TRUE(pid);
+  int polls = 0;
+  EXPECT_EQ(process.wait(*pid, [&] { return ++polls < 3; }), -1);
+  EXPECT_EQ(polls, 3);
+  EXPECT_EQ(process.wait(12345678), -1);  // no child of ours
+}
+
 TEST(PosixProcess, RestartStartsTheProgramPathAgain) {
   TempFolder dir;
   dir.put("in.txt", "again");

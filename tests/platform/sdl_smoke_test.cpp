@@ -198,6 +198,8 @@ TEST_F(SdlOnXvfb, FactoryPicksSdlWithADisplayAndHeadlessWithout) {
     auto p = make_platform(options);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->backend_name, "sdl");
+    EXPECT_TRUE(p->capabilities.real_window);
+    EXPECT_TRUE(p->capabilities.native_message_boxes);
   }
   options.backend = Backend::headless;
   EXPECT_EQ(make_platform(options)->backend_name, "headless");

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "graphics/present/image_view.h"
+#include "base/image_view.h"
 
 namespace kivra::graphics::testing {
 

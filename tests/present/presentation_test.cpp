@@ -7,7 +7,7 @@
 #include "graphics/present/window_presenter.h"
 #include "graphics/present/smooth_scaler.h"
 #include "picture.h"
-#include "vm/trees/tree_ops.h"
+#include "base/trees/tree_ops.h"
 
 namespace kivra::graphics::testing {
 namespace {
@@ -206,7 +206,10 @@ TEST(WindowPresenter, HandsTheClientPictureToTheWindow) {
   p.switches().smooth = false;
   ASSERT_TRUE(p.present_window(0));
   ASSERT_EQ(headless.last_frame_size(), (platform::Size{12, 6}));
-  EXPECT_EQ(headless.last_frame(), presenter.image().bytes());
+  // The picture is the window's own surface: painted in place, never copied.
+  EXPECT_EQ(presenter.image().bytes().data(), headless.last_frame().data());
+  EXPECT_EQ(presenter.image().bytes().size(), headless.last_frame().size());
+  EXPECT_EQ(headless.frames_presented(), 1u);
   EXPECT_EQ(presenter.image().pixel(11, 5), st.frame(5, 2));  // nearest x2
 }
 

@@ -62,7 +62,7 @@ Picture reference_smooth(const Picture& in, std::int64_t a, std::int64_t b, std:
   return out;
 }
 
-TEST(SmoothScaler, MatchesTheFormulaForAnyRectangleAndWorkerCount) {
+TEST(SmoothScaler, MatchesTheFormulaForAnyRectangleWorkerCountAndRowForm) {
   std::mt19937 rng(7);
   Picture in(37, 23, [&](int, int) { return static_cast<std::uint32_t>(rng()); });
   struct Case {
@@ -77,11 +77,13 @@ TEST(SmoothScaler, MatchesTheFormulaForAnyRectangleAndWorkerCount) {
   WorkerPool pool(4);
   for (const Case& k : cases) {
     const Picture expected = reference_smooth(in, k.a, k.b, k.c, k.d, k.g, k.h);
-    for (WorkerPool* p : {static_cast<WorkerPool*>(nullptr), &pool}) {
-      Picture out(expected.width, expected.height);
-      ASSERT_TRUE(smooth_scale(out.out(), in.view(), k.a, k.b, k.c, k.d, k.g, k.h, p));
-      EXPECT_EQ(out.bytes, expected.bytes) << k.a << " " << k.g << (p ? " pool" : "");
-    }
+    for (RowTier tier : {RowTier::scalar, RowTier::sse2})
+      for (WorkerPool* p : {static_cast<WorkerPool*>(nullptr), &pool}) {
+        Picture out(expected.width, expected.height);
+        ASSERT_TRUE(smooth_scale(out.out(), in.view(), k.a, k.b, k.c, k.d, k.g, k.h, p, tier));
+        EXPECT_EQ(out.bytes, expected.bytes)
+            << k.a << " " << k.g << (p ? " pool " : " ") << row_tier_name(tier);
+      }
   }
 }
 

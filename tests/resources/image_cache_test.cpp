@@ -44,17 +44,15 @@ struct ImageGame {
   }
 };
 
-TEST(FindImageTest, MissingOrEmptyNamesGiveTheTransparentPlaceholderQuietly) {
+TEST(FindImageTest, MissingOrEmptyNamesGiveThePlaceholderQuietly) {
   ImageGame g;
   g.start();
   for (const char* name : {"", "bg\\nothing", "bg\\nothing.png"}) {
     ImageSource src;
     ASSERT_EQ(find_image(*g.loader, g.cache, name, src), 0) << name;
     EXPECT_EQ(src.what, ImageSource::What::placeholder);
-    EXPECT_EQ(src.image.width, 1);
-    EXPECT_EQ(src.image.height, 1);
-    EXPECT_EQ(src.image.pixels.size(), 12u);
-    EXPECT_EQ(src.image.pixels[0] | src.image.pixels[1] | src.image.pixels[2] | src.image.pixels[3], 0);
+    EXPECT_TRUE(src.image.pixels.empty()) << name;  // the picture is the caller's to make
+    EXPECT_TRUE(src.record.data.empty()) << name;
   }
   EXPECT_TRUE(g.reporter.requests.empty());
   EXPECT_TRUE(g.notices.messages.empty());

@@ -2,7 +2,7 @@
 
 #include "pack_test_support.h"
 #include "platform/host_files.h"
-#include "resources/host_file_access.h"
+#include "resources/file_access.h"
 #include "resources/pack_scan.h"
 
 #include <gtest/gtest.h>
@@ -249,7 +249,7 @@ TEST(LoaderTest, PlatformHostFilesServeTheScanAndLooseFiles) {
       .write(reinterpret_cast<const char*>(pack.data()), static_cast<std::streamsize>(pack.size()));
   std::ofstream(dir / "BG" / "Sky.PNG") << "sky";
   platform::HostFiles host(dir.string());
-  HostFileAccess files(host);
+  FolderFileAccess files(host);  // shares the listings of the engine's view
   RecordingReporter reporter;
   RecordingNotices notices;
   PackTable packs(PackSettings::defaults(), reporter, notices);

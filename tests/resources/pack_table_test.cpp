@@ -426,8 +426,10 @@ TEST(FolderFileAccessTest, MatchesComponentsCaseInsensitivelyInsideTheFolder) {
   ASSERT_TRUE(f->read_at(0, b));
   EXPECT_EQ(std::string(b.begin(), b.end()), "bytes");
   EXPECT_FALSE(f->read_at(1, b));  // short reads fail
+  // Stricter than the host files: no "." or ".." part, even one that stays inside.
   for (const char* bad : {"..\\outside.txt", "pac\\..\\..\\x", "\\etc\\passwd", "/etc/passwd",
-                          "c:\\x", "pac\\\\data.kpf"})
+                          "c:\\x", "pac\\\\data.kpf", "pac\\..\\pac\\data.kpf", ".\\pac\\data.kpf",
+                          "pac\\data.kpf\\"})
     EXPECT_FALSE(files.open(bad)) << bad;
   auto items = files.list("");
   ASSERT_TRUE(items);

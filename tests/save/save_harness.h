@@ -10,7 +10,7 @@
 #include "save/save_commands.h"
 #include "tests/engine/temp_folder.h"
 #include "tests/support/script_harness.h"
-#include "vm/trees/tree_ops.h"
+#include "base/trees/tree_ops.h"
 
 namespace kivra::save::testing {
 
@@ -28,7 +28,6 @@ struct SaveHarness : kivra::testing::ScriptHarness {
     ctx.layer_path = [] { return std::string("W0"); };
     install_save_commands(vm, ctx);
   }
-  ~SaveHarness() { vm.attach<SaveContext>(nullptr); }
 
   // Runs a body (SYSTEM_START at its top, quit at its end) to its end.
   bool run(std::string_view body, int frames = 5) {

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "tools/catalog/catalog.h"
+#include "tools/catalog/command_ids.h"
 
 namespace kivra::catalog {
 namespace {
@@ -25,14 +26,14 @@ TEST(Catalog, CommandSlots) {
     for (const auto& a : cmd.args) EXPECT_TRUE(args.insert(a.name).second) << cmd.name << " " << a.name;
   }
   // Argument lists reach every number their handlers read.
-  EXPECT_EQ(c.commands[14].args.size(), 123u);
-  EXPECT_EQ(c.commands[43].args.size(), 49u);
-  EXPECT_EQ(c.commands[79].args.size(), 48u);
-  EXPECT_EQ(c.commands[95].args.size(), 38u);
-  EXPECT_EQ(c.commands[43].args[0].kind, kKindText);
-  EXPECT_TRUE(c.commands[43].args[17].real);
-  EXPECT_EQ(c.commands[43].args[33].kind, kKindText);
-  EXPECT_EQ(c.commands[53].args[1].kind, kKindRaw);
+  EXPECT_EQ(c.commands[slot(Command::command_options)].args.size(), 123u);
+  EXPECT_EQ(c.commands[slot(Command::call)].args.size(), 49u);
+  EXPECT_EQ(c.commands[slot(Command::return_)].args.size(), 48u);
+  EXPECT_EQ(c.commands[slot(Command::task)].args.size(), 38u);
+  EXPECT_EQ(c.commands[slot(Command::call)].args[args::call::label].kind, kKindText);
+  EXPECT_TRUE(c.commands[slot(Command::call)].args[args::call::r1].real);
+  EXPECT_EQ(c.commands[slot(Command::call)].args[args::call::t1].kind, kKindText);
+  EXPECT_EQ(c.commands[slot(Command::assign)].args[args::assign::value].kind, kKindRaw);
   EXPECT_EQ(c.argument_number(c.command_number("wait"), "ms"), 1);
   EXPECT_EQ(c.command_number("unbound16"), -1);
 }

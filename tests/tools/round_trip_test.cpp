@@ -123,6 +123,7 @@ TEST(RoundTrip, RawEscapes) {
                       ".label \"X\" block=2 loop=1\n"
                       ".label FAR ip=40\n"
                       ".bytes AA BB\n"
+                      ".bytes 0E 1e 9E7F  ; bytes that would scan as numbers with an exponent\n"
                       "; a while whose closing pair spans two lines prints as it is\n"
                       "block_head cond=1 arg{1,1,0,0,0} arg{2,1,0,9,0}\n"
                       "block_repeat\n"

@@ -61,13 +61,13 @@ namespace kivra::vm::testing {
 namespace {
 
 constexpr std::uint16_t ARR = 1000, AFTER = 1001;
-constexpr std::uint8_t kDimInt = 50, kDimReal = 25, kDimText = 92;
+constexpr Command kDimInt = Command::dim_int, kDimReal = Command::dim_real, kDimText = Command::dim_text;
 
 TEST(DeclareAllocation, FailedStorageKeepsTheOldShapeAndValues) {
   const std::string long_text(1000, 'n');  // each element's copy is an allocation of its own
   struct Case {
     const char* what;
-    std::uint8_t command;
+    Command command;
     std::int64_t size;
     std::uint8_t value_type;
     Tokens value;
@@ -88,7 +88,10 @@ TEST(DeclareAllocation, FailedStorageKeepsTheOldShapeAndValues) {
     h.declare_int(AFTER, 0);
     Script s;
     s.let_text(element(ARR, {1}), text("kept"));
-    s.cmd(c.command, {arg(0, element(ARR, {c.size})), arg(1, c.value, c.value_type)});
+    static_assert(args::dim_int::var == args::dim_real::var && args::dim_int::var == args::dim_text::var &&
+                  args::dim_int::value == args::dim_real::value && args::dim_int::value == args::dim_text::value);
+    s.cmd(c.command,
+          {arg(args::dim_int::var, element(ARR, {c.size})), arg(args::dim_int::value, c.value, c.value_type)});
     s.let(var(AFTER), num(1));
     s.stop();
     {

@@ -21,16 +21,16 @@ TEST(Flow, IfElifElseTakesOneBranch) {
     h.declare_int(X);
     h.declare_int(N, n);
     Script s;
-    s.cmd(44, {arg(0, eq(var(N), 1)), target(4), target(9)});  // 0
+    s.cmd(Command::block_head, {arg(args::block_head::cond, eq(var(N), 1)), target(4), target(9)});  // 0
     s.let(var(X), num(10));                                    // 1
-    s.cmd(45);                                                 // 2
-    s.cmd(0);                                                  // 3
-    s.cmd(11, {arg(0, eq(var(N), 2)), target(7)});             // 4
+    s.cmd(Command::block_leave);                               // 2
+    s.cmd(Command::nop);                                       // 3
+    s.cmd(Command::block_branch, {arg(args::block_branch::cond, eq(var(N), 2)), target(7)});  // 4
     s.let(var(X), num(20));                                    // 5
-    s.cmd(45);                                                 // 6
-    s.cmd(11);                                                 // 7
+    s.cmd(Command::block_leave);                               // 6
+    s.cmd(Command::block_branch);                              // 7
     s.let(var(X), num(30));                                    // 8
-    s.cmd(48);                                                 // 9
+    s.cmd(Command::block_end);                                 // 9
     s.stop();                                                  // 10
     ASSERT_TRUE(h.start(s));
     h.frames(1);
@@ -45,18 +45,18 @@ TEST(Flow, WhileRepeatsAndBreaksOutOfNestedBlocks) {
   h.declare_int(X);
   h.declare_int(Y);
   Script s;
-  s.cmd(44, {arg(0, lt(var(X), 5)), target(0), target(4)});  // 0 while x < 5
+  s.cmd(Command::block_head, {arg(args::block_head::cond, lt(var(X), 5)), target(0), target(4)});  // 0 while x < 5
   s.let(var(X), num(1), 1);                                   // 1   x += 1
-  s.cmd(47);                                                  // 2   repeat
-  s.cmd(48);                                                  // 3 ... never reached
-  s.cmd(48);                                                  // 4 end
-  s.cmd(44, {arg(0, num(1)), target(0), target(11)});         // 5 while 1
+  s.cmd(Command::block_repeat);                               // 2   repeat
+  s.cmd(Command::block_end);                                  // 3 ... never reached
+  s.cmd(Command::block_end);                                  // 4 end
+  s.cmd(Command::block_head, {arg(args::block_head::cond, num(1)), target(0), target(11)});  // 5 while 1
   s.let(var(Y), num(1), 1);                                   // 6   y += 1
-  s.cmd(44, {arg(0, eq(var(Y), 3)), target(0), target(9)});   // 7   if y = 3
-  s.cmd(46, {arg(0, num(2))});                                // 8     break 2
-  s.cmd(48);                                                  // 9   end if
-  s.cmd(47);                                                  // 10  repeat
-  s.cmd(48);                                                  // 11 end while
+  s.cmd(Command::block_head, {arg(args::block_head::cond, eq(var(Y), 3)), target(0), target(9)});  // 7   if y = 3
+  s.cmd(Command::block_break, {arg(args::block_break::levels, num(2))});                           // 8     break 2
+  s.cmd(Command::block_end);                                                                       // 9   end if
+  s.cmd(Command::block_repeat);                                                                    // 10  repeat
+  s.cmd(Command::block_end);                                                                       // 11 end while
   s.stop();                                                   // 12
   ASSERT_TRUE(h.start(s));
   h.frames(1);
@@ -72,13 +72,13 @@ TEST(Flow, CountedLoops) {
     Harness h;
     h.declare_int(X);
     Script s;
-    s.cmd(55, {arg(0, num(count)), target(6)});                // 0
+    s.cmd(Command::loop_head, {arg(args::loop_head::count, num(count)), target(6)});  // 0
     s.let(var(X), num(1), 1);                                   // 1
-    s.cmd(44, {arg(0, eq(var(X), 7)), target(0), target(4)});   // 2
-    s.cmd(56);                                                  // 3
-    s.cmd(48);                                                  // 4
-    s.cmd(0);                                                   // 5
-    s.cmd(58);                                                  // 6
+    s.cmd(Command::block_head, {arg(args::block_head::cond, eq(var(X), 7)), target(0), target(4)});  // 2
+    s.cmd(Command::loop_break);                                                                      // 3
+    s.cmd(Command::block_end);                                                                       // 4
+    s.cmd(Command::nop);                                                                             // 5
+    s.cmd(Command::loop_end);                                                                        // 6
     s.stop();                                                   // 7
     ASSERT_TRUE(h.start(s));
     h.frames(1);
@@ -94,16 +94,16 @@ TEST(Flow, BreakTwoLevelsLeavesBothLoopsAndContinueSkipsTheRest) {
   h.declare_int(X);
   h.declare_int(Y);
   Script s;
-  s.cmd(55, {arg(0, num(3)), target(9)});                      // 0 outer
-  s.cmd(55, {arg(0, num(3)), target(8)});                      // 1   inner
+  s.cmd(Command::loop_head, {arg(args::loop_head::count, num(3)), target(9)});  // 0 outer
+  s.cmd(Command::loop_head, {arg(args::loop_head::count, num(3)), target(8)});  // 1   inner
   s.let(var(X), num(1), 1);                                    // 2     x += 1
-  s.cmd(44, {arg(0, eq(var(X), 5)), target(0), target(5)});    // 3     if x = 5
-  s.cmd(56, {arg(0, num(2))});                                 // 4       break 2
-  s.cmd(48);                                                   // 5     end
-  s.cmd(57);                                                   // 6     continue
+  s.cmd(Command::block_head, {arg(args::block_head::cond, eq(var(X), 5)), target(0), target(5)});  // 3     if x = 5
+  s.cmd(Command::loop_break, {arg(args::loop_break::levels, num(2))});                             // 4       break 2
+  s.cmd(Command::block_end);                                                                       // 5     end
+  s.cmd(Command::loop_continue);                                                                   // 6     continue
   s.let(var(Y), num(100), 1);                                  // 7     (skipped)
-  s.cmd(58);                                                   // 8   end inner
-  s.cmd(58);                                                   // 9 end outer
+  s.cmd(Command::loop_end);                                    // 8   end inner
+  s.cmd(Command::loop_end);                                    // 9 end outer
   s.let(var(Y), num(1), 1);                                    // 10
   s.stop();                                                    // 11
   ASSERT_TRUE(h.start(s));
@@ -116,24 +116,24 @@ TEST(Flow, BreakTwoLevelsLeavesBothLoopsAndContinueSkipsTheRest) {
 
 TEST(Flow, ConstructCommandsOutsideTheirConstructReport) {
   struct Case {
-    std::uint8_t command;
+    Command command;
     std::vector<BodyArgument> args;
     int message;
   };
   const Case cases[] = {
-      {11, {}, msg::outside_construct},
-      {45, {}, msg::outside_construct},
-      {46, {}, msg::outside_construct},
-      {47, {arg(0, num(2))}, msg::outside_construct},
-      {48, {}, msg::outside_construct},
-      {56, {}, msg::outside_construct},
-      {57, {}, msg::outside_construct},
-      {58, {}, msg::loop_end_outside},
-      {79, {}, msg::outside_construct},  // a top-level return of the system task
-      {42, {arg(0, text("nowhere"))}, msg::label_not_found},
-      {16, {}, msg::no_handler},
-      {120, {}, msg::no_handler},
-      {200, {}, msg::no_handler},
+      {Command::block_branch, {}, msg::outside_construct},
+      {Command::block_leave, {}, msg::outside_construct},
+      {Command::block_break, {}, msg::outside_construct},
+      {Command::block_repeat, {arg(args::block_repeat::levels, num(2))}, msg::outside_construct},
+      {Command::block_end, {}, msg::outside_construct},
+      {Command::loop_break, {}, msg::outside_construct},
+      {Command::loop_continue, {}, msg::outside_construct},
+      {Command::loop_end, {}, msg::loop_end_outside},
+      {Command::return_, {}, msg::outside_construct},  // a top-level return of the system task
+      {Command::jump, {arg(args::jump::label, text("nowhere"))}, msg::label_not_found},
+      {Command::unbound16, {}, msg::no_handler},
+      {Command::unbound120, {}, msg::no_handler},
+      {static_cast<Command>(200), {}, msg::no_handler},  // past the table
   };
   for (const auto& c : cases) {
     Harness h;
@@ -151,7 +151,8 @@ TEST(Flow, ConstructCommandsOutsideTheirConstructReport) {
 TEST(Flow, NestingDeeperThan63Reports) {
   Harness h;
   Script s;
-  for (int k = 0; k < 64; ++k) s.cmd(44, {arg(0, num(1)), target(0), target(100)});
+  for (int k = 0; k < 64; ++k)
+    s.cmd(Command::block_head, {arg(args::block_head::cond, num(1)), target(0), target(100)});
   s.stop();
   ASSERT_TRUE(h.start(s));
   h.frames(1);
@@ -168,12 +169,16 @@ TEST(Flow, CallPassesParametersAndReturnGivesValues) {
   Harness h;
   h.declare_int(X);
   Script s;
-  s.cmd(43, {arg(0, text("F")), arg(1, num(7)), arg(3, num(9)), arg(17, real(2.5)), arg(33, text("hi"))},
+  s.cmd(Command::call,
+        {arg(args::call::label, text("F")), arg(args::call::i1, num(7)), arg(args::call::i3, num(9)),
+         arg(args::call::r1, real(2.5)), arg(args::call::t1, text("hi"))},
         sig(3, 1, 2));                                                       // 0
   s.let(var(X), num(1));                                                     // 1
   s.wait_frames(1000);                                                       // 2
   s.yield();                                                                 // 3: F
-  s.cmd(79, {arg(0, num(99)), arg(16, real(1.5), 2), arg(32, text("ret"))}, sig(1, 1, 1));  // 4
+  s.cmd(Command::return_,
+        {arg(args::return_::i1, num(99)), arg(args::return_::r1, real(1.5), 2), arg(args::return_::t1, text("ret"))},
+        sig(1, 1, 1));  // 4
   h.program.add_label("F", 0, 3);
   ASSERT_TRUE(h.start(s));
   h.frames(1);
@@ -207,7 +212,7 @@ TEST(Flow, CallPassesParametersAndReturnGivesValues) {
 TEST(Flow, SignatureCountsAbove16AreClamped) {
   Harness h;
   Script s;
-  s.cmd(43, {arg(0, text("F"))}, sig(31, 31, 31));
+  s.cmd(Command::call, {arg(args::call::label, text("F"))}, sig(31, 31, 31));
   s.yield();  // F
   h.program.add_label("F", 0, 1);
   ASSERT_TRUE(h.start(s));
@@ -223,16 +228,16 @@ TEST(Flow, ReturnRestoresTheCallersDepths) {
   Harness h;
   h.declare_int(X);
   Script s;
-  s.cmd(55, {arg(0, num(70)), target(4)});                      // 0
-  s.cmd(44, {arg(0, num(1)), target(0), target(3)});            // 1
-  s.cmd(43, {arg(0, text("G"))});                               // 2
-  s.cmd(48);                                                    // 3 (reached via the 48 after return)
-  s.cmd(58);                                                    // 4
+  s.cmd(Command::loop_head, {arg(args::loop_head::count, num(70)), target(4)});             // 0
+  s.cmd(Command::block_head, {arg(args::block_head::cond, num(1)), target(0), target(3)});  // 1
+  s.cmd(Command::call, {arg(args::call::label, text("G"))});                                // 2
+  s.cmd(Command::block_end);                                    // 3 (reached via the 48 after return)
+  s.cmd(Command::loop_end);                                     // 4
   s.stop();                                                     // 5
-  s.cmd(44, {arg(0, num(1)), target(0), target(9)});            // 6: G
-  s.cmd(55, {arg(0, num(-1)), target(8)});                      // 7
-  s.cmd(79);                                                    // 8
-  s.cmd(48);                                                    // 9
+  s.cmd(Command::block_head, {arg(args::block_head::cond, num(1)), target(0), target(9)});  // 6: G
+  s.cmd(Command::loop_head, {arg(args::loop_head::count, num(-1)), target(8)});             // 7
+  s.cmd(Command::return_);                                                                  // 8
+  s.cmd(Command::block_end);                                                                // 9
   h.program.add_label("G", 0, 6);
   ASSERT_TRUE(h.start(s));
   // The 48 at 3 is the block end of the if at 1 and the loop end at 4.
@@ -245,11 +250,11 @@ TEST(Flow, ReturnRestoresTheCallersDepths) {
 TEST(Flow, JumpInsideACallAddsTheCallersDepths) {
   Harness h;
   Script s;
-  s.cmd(44, {arg(0, num(1)), target(0), target(3)});  // 0
-  s.cmd(43, {arg(0, text("H"))});                     // 1
-  s.cmd(0);                                           // 2
-  s.cmd(48);                                          // 3
-  s.cmd(42, {arg(0, text("J"))});                     // 4: H
+  s.cmd(Command::block_head, {arg(args::block_head::cond, num(1)), target(0), target(3)});  // 0
+  s.cmd(Command::call, {arg(args::call::label, text("H"))});                                // 1
+  s.cmd(Command::nop);                                                                      // 2
+  s.cmd(Command::block_end);                                                                // 3
+  s.cmd(Command::jump, {arg(args::jump::label, text("J"))});                                // 4: H
   s.wait_frames(1000);                                // 5: J
   h.program.add_label("H", 0, 4);
   h.program.add_label("J", 0, 5, 2, 1);
@@ -262,14 +267,17 @@ TEST(Flow, JumpInsideACallAddsTheCallersDepths) {
 
 TEST(Flow, AFileThatDoesNotLoadLeavesTheTaskWhereItWas) {
   // Label "far" lies in file 3, which the program lacks.
-  const std::uint8_t commands[] = {42, 43};  // jump, call
+  const Command commands[] = {Command::jump, Command::call};
+  static_assert(args::jump::label == args::call::label);
   for (int k = 0; k < 2; ++k) {
     Harness h;
     Script s;
-    s.cmd(44, {arg(0, num(1)), BodyArgument::jump_target(1, 0), BodyArgument::jump_target(2, 3)});  // 0
-    s.cmd(commands[k], {arg(0, text("far"))});  // 1
+    s.cmd(Command::block_head,
+          {arg(args::block_head::cond, num(1)), BodyArgument::jump_target(args::block_head::next, 0),
+           BodyArgument::jump_target(args::block_head::end, 3)});                                    // 0
+    s.cmd(commands[k], {arg(args::jump::label, text("far"))});                                       // 1
     s.stop();                                                                                        // 2
-    s.cmd(48);                                                                                       // 3
+    s.cmd(Command::block_end);                                                                       // 3
     h.program.add_label("far", 3, 0);
     ASSERT_TRUE(h.start(s));
     h.frames(1);
@@ -288,23 +296,23 @@ TEST(Flow, AFileThatDoesNotLoadLeavesTheTaskWhereItWas) {
 // next instruction of the old file would have had must run the new file's.
 TEST(Flow, LandingOnTheSamePositionInAnotherFileRunsTheOtherFile) {
   struct Case {
-    std::uint8_t command;
+    Command command;
     const char* label;
     std::int64_t x;
   };
   const Case cases[] = {
-      {42, "C", 7},   // jump to file 1 at 1
-      {43, "R", 10},  // call file 1 at 0, whose return comes back to file 0 at 1
+      {Command::jump, "C", 7},   // jump to file 1 at 1
+      {Command::call, "R", 10},  // call file 1 at 0, whose return comes back to file 0 at 1
   };
   for (const Case& c : cases) {
     Harness h;
     h.declare_int(X);
     Script main;
-    main.cmd(c.command, {arg(0, text(c.label))});  // 0
+    main.cmd(c.command, {arg(args::jump::label, text(c.label))});  // 0
     main.let(var(X), num(10), 1);                  // 1
     main.stop();                                   // 2
     Script other;
-    other.cmd(79);              // 0: R
+    other.cmd(Command::return_);  // 0: R
     other.let(var(X), num(7));  // 1: C
     other.stop();               // 2
     h.program.add_file(1, "other", other.build());
@@ -320,10 +328,10 @@ TEST(Flow, LandingOnTheSamePositionInAnotherFileRunsTheOtherFile) {
 TEST(Flow, BreakMayNotLeaveTheCalledCode) {
   Harness h;
   Script s;
-  s.cmd(44, {arg(0, num(1)), target(0), target(2)});  // 0
-  s.cmd(43, {arg(0, text("K"))});                     // 1
-  s.cmd(48);                                          // 2
-  s.cmd(46);                                          // 3: K
+  s.cmd(Command::block_head, {arg(args::block_head::cond, num(1)), target(0), target(2)});  // 0
+  s.cmd(Command::call, {arg(args::call::label, text("K"))});                                // 1
+  s.cmd(Command::block_end);                                                                // 2
+  s.cmd(Command::block_break);                                                              // 3: K
   h.program.add_label("K", 0, 3);
   ASSERT_TRUE(h.start(s));
   h.frames(1);
@@ -335,10 +343,10 @@ TEST(Flow, JumpResolvesConstantAndComputedLabels) {
   h.declare_int(X);
   h.declare(Y, type_text);
   Script s;
-  s.cmd(42, {arg(0, text("A"))});                             // 0 resolved at load
+  s.cmd(Command::jump, {arg(args::jump::label, text("A"))});  // 0 resolved at load
   s.stop();                                                   // 1
   s.let_text(var(Y), text("B"));                              // 2: A
-  s.cmd(42, {arg(0, var(Y), 3)});                             // 3 computed
+  s.cmd(Command::jump, {arg(args::jump::label, var(Y), 3)});  // 3 computed
   s.stop();                                                   // 4
   s.let(var(X), num(5));                                      // 5: B
   s.stop();                                                   // 6
@@ -355,8 +363,10 @@ TEST(Flow, LabelExistsStoresOneOrZero) {
   h.declare_int(X, 5);
   h.declare_int(Y, 5);
   Script s;
-  s.cmd(52, {arg(0, text("SYSTEM_START")), arg(1, var(X)), arg(2, num(1))});
-  s.cmd(52, {arg(0, text("missing")), arg(1, var(Y)), arg(2, num(1))});
+  s.cmd(Command::label_exists, {arg(args::label_exists::label, text("SYSTEM_START")),
+                                arg(args::label_exists::var, var(X)), arg(args::label_exists::test, num(1))});
+  s.cmd(Command::label_exists, {arg(args::label_exists::label, text("missing")), arg(args::label_exists::var, var(Y)),
+                                arg(args::label_exists::test, num(1))});
   s.stop();
   ASSERT_TRUE(h.start(s));
   h.frames(1);
@@ -378,11 +388,13 @@ TEST(Flow, PositionPastTheFileIsAFatalReport) {
     Harness h;
     Script s;
     if (c.jump)
-      s.cmd(44, {arg(0, num(0)), BodyArgument::jump_target(1, 9), BodyArgument::jump_target(2, 9)});
+      s.cmd(Command::block_head,
+            {arg(args::block_head::cond, num(0)), BodyArgument::jump_target(args::block_head::next, 9),
+             BodyArgument::jump_target(args::block_head::end, 9)});
     else
-      s.cmd(0);  // no end: the task runs off the end of the file
+      s.cmd(Command::nop);  // no end: the task runs off the end of the file
     ASSERT_TRUE(h.start(s));
-    if (c.general) h.vm.bind(44, &commands::block_head);
+    if (c.general) h.vm.bind(Command::block_head, &commands::block_head);
     h.frames(1);
     ASSERT_EQ(h.numbers(), std::vector<int>{msg::bad_position}) << c.name;
     EXPECT_TRUE(h.reporter.requests[0].fatal) << c.name;
@@ -396,9 +408,10 @@ TEST(Flow, EngineSwitches) {
   Harness h;
   h.declare_int(X);
   Script s;
-  s.cmd(28, {arg(0, num(0)), arg(1, num(1))});
-  s.cmd(14, {arg(2, num(0)), arg(122, num(0x105))});
-  s.cmd(13, {arg(0, num(1))});
+  s.cmd(Command::frame_rate, {arg(args::frame_rate::fps, num(0)), arg(args::frame_rate::skip, num(1))});
+  s.cmd(Command::command_options,
+        {arg(args::command_options::option1, num(0)), arg(args::command_options::option121, num(0x105))});
+  s.cmd(Command::quit, {arg(args::quit::restart, num(1))});
   s.let(var(X), num(1));  // the end stops the turn before this
   ASSERT_TRUE(h.start(s));
   h.frames(1);
@@ -415,7 +428,7 @@ TEST(Flow, EngineSwitches) {
 
   Harness fast;
   Script f;
-  f.cmd(28, {arg(0, num(100000))});
+  f.cmd(Command::frame_rate, {arg(args::frame_rate::fps, num(100000))});
   f.stop();
   ASSERT_TRUE(fast.start(f));
   fast.frames(1);
@@ -455,9 +468,9 @@ TEST(Commands, ChecksRejectFullValuesAndNoOpsEvaluateNothing) {
   };
   for (const auto& c : cases) {
     Harness h;
-    h.program.mutable_commands().commands[66].arguments = {{"x", compiled::kKindInteger, c.check}};
+    h.program.mutable_commands().commands[slot(Command::eval66)].arguments = {{"x", compiled::kKindInteger, c.check}};
     Script s;
-    s.cmd(66, {arg(0, num(c.value))});
+    s.cmd(Command::eval66, {arg(args::eval66::p0, num(c.value))});
     s.stop();
     ASSERT_TRUE(h.start(s));
     h.frames(1);
@@ -466,7 +479,7 @@ TEST(Commands, ChecksRejectFullValuesAndNoOpsEvaluateNothing) {
     } else {
       ASSERT_EQ(h.numbers(), std::vector<int>{c.message}) << int(c.check) << " " << c.value;
       const auto& args = h.reporter.requests[0].args;
-      EXPECT_EQ(std::get<std::string>(args.at(0)), "cmd66");
+      EXPECT_EQ(std::get<std::string>(args.at(0)), "eval66");
       EXPECT_EQ(std::get<std::string>(args.at(1)), "x");
       EXPECT_EQ(std::get<std::int64_t>(args.at(2)), c.value);
     }
@@ -474,8 +487,8 @@ TEST(Commands, ChecksRejectFullValuesAndNoOpsEvaluateNothing) {
 
   Harness noop;
   Script s;
-  s.cmd(0, {arg(0, Tokens{'Q', 0, 0})});  // a broken expression nobody reads
-  s.cmd(9, {arg(0, Tokens{'Q', 0, 0})});
+  s.cmd(Command::nop, {arg(0, Tokens{'Q', 0, 0})});  // a broken expression nobody reads
+  s.cmd(Command::nop9, {arg(0, Tokens{'Q', 0, 0})});
   s.stop();
   ASSERT_TRUE(noop.start(s));
   noop.frames(1);
@@ -506,18 +519,21 @@ TEST(Commands, FastAssignmentAndBlockHeadsGiveTheGeneralResults) {
     s.let(var(ARR), num(9), 0);                                // 3  H names element 0
     s.let(element(E, {2}), join({var(ARR), num(1)}, {'+'}));   // 4  an element: general
     s.let(var(R), num(5), 1, 2);                               // 5  real target: general
-    s.cmd(44, {arg(0, join({var(I), num(84)}, {'='})), BodyArgument::jump_target(1, 0),
-               BodyArgument::jump_target(2, 8)});              // 6
+    s.cmd(Command::block_head, {arg(args::block_head::cond, join({var(I), num(84)}, {'='})),
+                                BodyArgument::jump_target(args::block_head::next, 0),
+                                BodyArgument::jump_target(args::block_head::end, 8)});  // 6
     s.let(var(ARR), num(1), 1);                                // 7  taken
-    s.cmd(48);                                                 // 8
-    s.cmd(44, {arg(0, var(R)), BodyArgument::jump_target(1, 0),
-               BodyArgument::jump_target(2, 11)});             // 9  a real condition
+    s.cmd(Command::block_end);                                 // 8
+    s.cmd(Command::block_head,
+          {arg(args::block_head::cond, var(R)), BodyArgument::jump_target(args::block_head::next, 0),
+           BodyArgument::jump_target(args::block_head::end, 11)});  // 9  a real condition
     s.let(var(ARR), num(100), 1);                              // 10
-    s.cmd(48);                                                 // 11
-    s.cmd(44, {arg(0, num(0)), BodyArgument::jump_target(1, 0),
-               BodyArgument::jump_target(2, 14)});             // 12 not taken
+    s.cmd(Command::block_end);                                 // 11
+    s.cmd(Command::block_head,
+          {arg(args::block_head::cond, num(0)), BodyArgument::jump_target(args::block_head::next, 0),
+           BodyArgument::jump_target(args::block_head::end, 14)});  // 12 not taken
     s.let(var(ARR), num(1000), 1);                             // 13
-    s.cmd(48);                                                 // 14
+    s.cmd(Command::block_end);                                 // 14
     s.let(var(I), var(T), 1);                                  // 15 a text value: declines
     s.stop();                                                  // 16
     return s;
@@ -538,8 +554,8 @@ TEST(Commands, FastAssignmentAndBlockHeadsGiveTheGeneralResults) {
   EXPECT_EQ(code.step(4), nullptr);
   EXPECT_NE(code.step(6), nullptr);
   EXPECT_NE(code.step(8), nullptr);
-  general.vm.bind(53, &commands::assign);
-  general.vm.bind(44, &commands::block_head);
+  general.vm.bind(Command::assign, &commands::assign);
+  general.vm.bind(Command::block_head, &commands::block_head);
   EXPECT_EQ(general.task("SYSTEM").code->step(0), nullptr);
   EXPECT_EQ(general.task("SYSTEM").code->step(6), nullptr);
   fast.frames(1);
@@ -625,10 +641,11 @@ TEST(Commands, IntegerChainsGiveTheGeneralResults) {
       Script s;
       s.let(var(OUT), c.value, c.op);                                         // 0
       s.let(var(I), join({var(I), num(2)}, {'+'}), 0);                        // 1
-      s.cmd(44, {arg(0, c.value), BodyArgument::jump_target(1, 0),
-                 BodyArgument::jump_target(2, 4)});                           // 2
+      s.cmd(Command::block_head,
+            {arg(args::block_head::cond, c.value), BodyArgument::jump_target(args::block_head::next, 0),
+             BodyArgument::jump_target(args::block_head::end, 4)});           // 2
       s.let(var(K), num(100), 1);                                             // 3
-      s.cmd(48);                                                              // 4
+      s.cmd(Command::block_end);                                              // 4
       s.stop();                                                               // 5
       return s;
     };
@@ -650,8 +667,8 @@ TEST(Commands, IntegerChainsGiveTheGeneralResults) {
       const Handler head = fast.task("SYSTEM").code->handler(2);
       EXPECT_TRUE(commands::is_fast_block_head(head) && head != &commands::block_head_fast) << c.name;
     }
-    general.vm.bind(53, &commands::assign);
-    general.vm.bind(44, &commands::block_head);
+    general.vm.bind(Command::assign, &commands::assign);
+    general.vm.bind(Command::block_head, &commands::block_head);
     fast.frames(1);
     general.frames(1);
     for (const std::uint16_t n : {I, J, K, MIN, OUT})
@@ -666,12 +683,15 @@ TEST(Commands, FastHandlersFollowVariablesThatAreDeclaredAgain) {
   // of the same instruction must see the new one.
   constexpr std::uint16_t I = 1000, J = 1001;
   Script s;
-  s.cmd(55, {arg(0, num(3)), BodyArgument::jump_target(1, 4)});  // 0
+  s.cmd(Command::loop_head,
+        {arg(args::loop_head::count, num(3)), BodyArgument::jump_target(args::loop_head::end, 4)});  // 0
   s.let(var(I), join({var(J), num(10)}, {'*'}), 1);               // 1  I += J * 10
   s.let(var(J), num(1), 1);                                       // 2  J += 1
-  s.cmd(50, {arg(0, element(J, {4})), arg(1, num(5))});           // 3  J: four elements of 5
-  s.cmd(58);                                                      // 4
-  s.cmd(25, {arg(0, var(J)), arg(1, real(2.75), 2)});             // 5  J: a real
+  s.cmd(Command::dim_int,
+        {arg(args::dim_int::var, element(J, {4})), arg(args::dim_int::value, num(5))});  // 3  J: four elements of 5
+  s.cmd(Command::loop_end);                                                              // 4
+  s.cmd(Command::dim_real,
+        {arg(args::dim_real::var, var(J)), arg(args::dim_real::value, real(2.75), 2)});  // 5  J: a real
   s.let(var(I), var(J), 1);                                       // 6  I += 2
   s.let(var(J), num(1), 1);                                       // 7  a real target: general
   s.stop();                                                       // 8
@@ -680,7 +700,7 @@ TEST(Commands, FastHandlersFollowVariablesThatAreDeclaredAgain) {
     h->declare_int(I, 0);
     h->declare_int(J, 2);
     EXPECT_TRUE(h->start(s));
-    if (general) h->vm.bind(53, &commands::assign);
+    if (general) h->vm.bind(Command::assign, &commands::assign);
     h->frames(1);
     return h;
   };
@@ -710,20 +730,21 @@ TEST(Commands, QuickLoopAndBlockEndsGiveTheGeneralResults) {
                         {"negative count", -4, 99}, {"broken at once", 5, 1}};
   for (const Case& c : cases) {
     Script s;
-    s.cmd(55, {arg(0, num(c.count)), target(11)});                   // 0 outer
-    s.cmd(55, {arg(0, num(2)), target(10)});                         // 1   inner
+    s.cmd(Command::loop_head, {arg(args::loop_head::count, num(c.count)), target(11)});  // 0 outer
+    s.cmd(Command::loop_head, {arg(args::loop_head::count, num(2)), target(10)});        // 1   inner
     s.let(var(X), num(1), 1);                                        // 2     x += 1
-    s.cmd(44, {arg(0, eq(var(X), c.stop_at)), target(0), target(5)});  // 3   if x = stop
-    s.cmd(56, {arg(0, num(2))});                                     // 4       break 2
-    s.cmd(48);                                                       // 5     end
-    s.cmd(0);                                                        // 6
-    s.cmd(44, {arg(0, lt(var(X), 3)), target(0), target(9)});        // 7     if x < 3
-    s.cmd(57);                                                       // 8       continue
-    s.cmd(48);                                                       // 9     end
-    s.cmd(58);                                                       // 10  end inner
-    s.cmd(58);                                                       // 11 end outer
+    s.cmd(Command::block_head,
+          {arg(args::block_head::cond, eq(var(X), c.stop_at)), target(0), target(5)});               // 3   if x = stop
+    s.cmd(Command::loop_break, {arg(args::loop_break::levels, num(2))});                             // 4       break 2
+    s.cmd(Command::block_end);                                                                       // 5     end
+    s.cmd(Command::nop);                                                                             // 6
+    s.cmd(Command::block_head, {arg(args::block_head::cond, lt(var(X), 3)), target(0), target(9)});  // 7     if x < 3
+    s.cmd(Command::loop_continue);                                                                   // 8       continue
+    s.cmd(Command::block_end);                                                                       // 9     end
+    s.cmd(Command::loop_end);                                                                        // 10  end inner
+    s.cmd(Command::loop_end);                                                                        // 11 end outer
     s.let(var(Y), var(X), 0);                                        // 12
-    s.cmd(58);                                                       // 13 no loop open
+    s.cmd(Command::loop_end);                                        // 13 no loop open
     s.stop();                                                        // 14
     auto run = [&](bool general) {
       auto h = std::make_unique<Harness>();
@@ -731,7 +752,9 @@ TEST(Commands, QuickLoopAndBlockEndsGiveTheGeneralResults) {
       h->declare_int(Y);
       EXPECT_TRUE(h->start(s)) << c.name;
       if (general)
-        for (const int slot : {0, 44, 48, 53, 58}) h->vm.bind(slot, h->vm.handler_of(slot));
+        for (const Command slot :
+             {Command::nop, Command::block_head, Command::block_end, Command::assign, Command::loop_end})
+          h->vm.bind(slot, h->vm.handler_of(slot));
       h->frames(1);
       return h;
     };
@@ -757,17 +780,17 @@ TEST(Commands, LoopEndWithItsBodyOutsideTheFileReportsThePosition) {
   for (const bool general : {false, true}) {
     Harness h;
     Script main;
-    for (int k = 0; k < 5; ++k) main.cmd(0);       // 0-4
-    main.cmd(55, {arg(0, num(3)), target(7)});     // 5: the body is 6
-    main.cmd(43, {arg(0, text("L"))});             // 6
+    for (int k = 0; k < 5; ++k) main.cmd(Command::nop);                              // 0-4
+    main.cmd(Command::loop_head, {arg(args::loop_head::count, num(3)), target(7)});  // 5: the body is 6
+    main.cmd(Command::call, {arg(args::call::label, text("L"))});                    // 6
     main.stop();                                   // 7
     Script other;
-    other.cmd(58);  // 0: L
+    other.cmd(Command::loop_end);  // 0: L
     other.stop();   // 1
     h.program.add_file(1, "other", other.build());
     h.program.add_label("L", 1, 0);
     ASSERT_TRUE(h.start(main));
-    if (general) h.vm.bind(58, &commands::loop_end);
+    if (general) h.vm.bind(Command::loop_end, &commands::loop_end);
     h.frames(1);
     ASSERT_EQ(h.numbers(), std::vector<int>{msg::bad_position}) << general;
     EXPECT_EQ(h.reporter.requests[0].args, (std::vector<ReportArg>{std::string("other"), std::int64_t{6}}))
@@ -780,13 +803,54 @@ TEST(Commands, BindReplacesASlotAlsoInLoadedFiles) {
   Harness h;
   h.declare_int(X);
   Script s;
-  s.cmd(66);
-  s.cmd(66);
+  s.cmd(Command::eval66);
+  s.cmd(Command::eval66);
   s.stop();
   ASSERT_TRUE(h.start(s));
-  h.vm.bind(66, &counting_handler);
+  h.vm.bind(Command::eval66, &counting_handler);
   h.frames(1);
   EXPECT_EQ(h.i(X), 2);
+}
+
+// Handlers bound with a context: each slot and each machine hands its
+// handler the context it was installed with, and a later plain bind drops
+// it.
+struct Tally {
+  std::vector<std::string> seen;
+};
+int tally(Vm& vm, Tally& t) {
+  t.seen.push_back(vm.command_name(vm.current_command()));
+  return 0;
+}
+
+TEST(Commands, AHandlerReachesTheContextItWasBoundWith) {
+  Harness one, two;
+  Tally first, second, other;
+  Script s;
+  s.cmd(Command::eval66);
+  s.cmd(Command::eval67);
+  s.cmd(Command::eval66);
+  s.stop();
+  ASSERT_TRUE(one.start(s));
+  ASSERT_TRUE(two.start(s));
+  one.vm.bind<&tally>(Command::eval66, first);
+  one.vm.bind<&tally>(Command::eval67, second);
+  two.vm.bind<&tally>(Command::eval66, other);
+  one.frames(1);
+  two.frames(1);
+  EXPECT_EQ(first.seen, (std::vector<std::string>{"eval66", "eval66"}));
+  EXPECT_EQ(second.seen, (std::vector<std::string>{"eval67"}));
+  EXPECT_EQ(other.seen, (std::vector<std::string>{"eval66", "eval66"}));
+
+  Harness three;
+  Tally dropped;
+  three.declare_int(X);
+  ASSERT_TRUE(three.start(s));
+  three.vm.bind<&tally>(Command::eval66, dropped);
+  three.vm.bind(Command::eval66, &counting_handler);
+  three.frames(1);
+  EXPECT_TRUE(dropped.seen.empty());
+  EXPECT_EQ(three.i(X), 2);
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 namespace kivra::vm::testing {
 namespace {
 
-constexpr std::uint8_t kLog = 66;
+constexpr Command kLog = Command::eval66;
 
-// Slot 66 logs "task@frame" in these tests.
+// eval66 logs "task@frame" in these tests.
 std::vector<std::string>* g_log = nullptr;
 int log_handler(Vm& vm) {
   g_log->push_back(vm.current_task_node()->name() + "@" + std::to_string(vm.frame_counter));
@@ -25,9 +25,10 @@ struct TaskHarness : Harness {
   ~TaskHarness() { g_log = nullptr; }
 };
 
-// 95: create task `path` at `label` with key `key`.
+// create task `path` at `label` with key `key`.
 std::size_t create(Script& s, std::string_view path, std::string_view label, std::int64_t key) {
-  return s.cmd(95, {arg(0, text(path)), arg(3, num(key)), arg(34, text(label))});
+  return s.cmd(Command::task, {arg(args::task::path, text(path)), arg(args::task::order, num(key)),
+                               arg(args::task::label, text(label))});
 }
 
 TEST(Tasks, HigherKeysRunFirstAndEqualKeysInReverseOfCreation) {
@@ -40,7 +41,7 @@ TEST(Tasks, HigherKeysRunFirstAndEqualKeysInReverseOfCreation) {
   s.wait_frames(1000);     // 4
   s.cmd(kLog);             // 5: T
   s.yield();               // 6
-  s.cmd(42, {arg(0, text("T"))});  // 7
+  s.cmd(Command::jump, {arg(args::jump::label, text("T"))});  // 7
   h.program.add_label("T", 0, 5);
   ASSERT_TRUE(h.start(s));
   h.frames(2);
@@ -57,13 +58,13 @@ TEST(Tasks, EndingTasksDuringAWalk) {
   s.wait_frames(1000);             // 2
   s.cmd(kLog);                     // 3: LA
   s.yield();                       // 4
-  s.cmd(96, {arg(0, text("B"))});  // 5  ends a lower task before its turn
+  s.cmd(Command::end_task, {arg(args::end_task::path, text("B"))});  // 5  ends a lower task before its turn
   s.cmd(kLog);                     // 6
-  s.cmd(96);                       // 7  ends itself: the turn ends at once
+  s.cmd(Command::end_task);        // 7  ends itself: the turn ends at once
   s.cmd(kLog);                     // 8
   s.cmd(kLog);                     // 9: LB
   s.yield();                       // 10
-  s.cmd(42, {arg(0, text("LB"))}); // 11
+  s.cmd(Command::jump, {arg(args::jump::label, text("LB"))});  // 11
   h.program.add_label("LA", 0, 3);
   h.program.add_label("LB", 0, 9);
   ASSERT_TRUE(h.start(s));
@@ -81,7 +82,7 @@ TEST(Tasks, ReKeyingItselfBelowTheCursorDoesNotRunTwice) {
   create(s, "B", "LB", 10);                            // 1
   s.wait_frames(1000);                                 // 2
   s.cmd(kLog);                                         // 3: LA
-  s.cmd(95, {arg(0, text("A")), arg(3, num(5))});      // 4  now below B
+  s.cmd(Command::task, {arg(args::task::path, text("A")), arg(args::task::order, num(5))});  // 4  now below B
   s.yield();                                           // 5
   s.cmd(kLog);                                         // 6
   s.wait_frames(1000);                                 // 7
@@ -99,7 +100,7 @@ TEST(Tasks, ReKeyingItselfBelowTheCursorDoesNotRunTwice) {
   EXPECT_EQ(h.task("A").ip, 8u);
 }
 
-// Slot 67 logs how many ended tasks wait to be freed.
+// eval67 logs how many ended tasks wait to be freed.
 int pending_handler(Vm& vm) {
   g_log->push_back("pending " + std::to_string(vm.ended_tasks_pending()));
   return 0;
@@ -107,13 +108,13 @@ int pending_handler(Vm& vm) {
 
 TEST(Tasks, EndedTasksAreFreedOnceTheFramesWalksAreDone) {
   TaskHarness h;
-  h.vm.bind(67, &pending_handler);
+  h.vm.bind(Command::eval67, &pending_handler);
   Script s;
   create(s, "E", "LE", 50);  // 0
   create(s, "L", "LL", 10);  // 1
   s.wait_frames(1000);       // 2
-  s.cmd(96);                 // 3: LE ends itself
-  s.cmd(67);                 // 4: LL
+  s.cmd(Command::end_task);  // 3: LE ends itself
+  s.cmd(Command::eval67);    // 4: LL
   s.wait_frames(1000);       // 5
   h.program.add_label("LE", 0, 3);
   h.program.add_label("LL", 0, 4);
@@ -141,8 +142,10 @@ TEST(Tasks, EndTaskFailures) {
   for (const auto& c : cases) {
     Harness h;
     Script s;
-    if (c.path) s.cmd(96, {arg(0, text(c.path))});
-    else s.cmd(96);
+    if (c.path)
+      s.cmd(Command::end_task, {arg(args::end_task::path, text(c.path))});
+    else
+      s.cmd(Command::end_task);
     s.stop();
     ASSERT_TRUE(h.start(s));
     h.frames(1);
@@ -156,7 +159,7 @@ TEST(Tasks, TopLevelReturnEndsAnOrdinaryTask) {
   Script s;
   create(s, "r", "R", 1);  // 0
   s.wait_frames(1000);     // 1
-  s.cmd(79);               // 2: R
+  s.cmd(Command::return_);  // 2: R
   s.cmd(kLog);             // 3
   h.program.add_label("R", 0, 2);
   ASSERT_TRUE(h.start(s));
@@ -172,15 +175,15 @@ TEST(Tasks, CreateRefusalsAndKeyOperators) {
     int message;
   };
   const Case cases[] = {
-      {{arg(0, text("g/"))}, msg::task_group_named},
-      {{arg(0, text("missing"))}, msg::no_such_task},
-      {{arg(0, text("t")), arg(34, text("nolabel"))}, msg::label_not_found},
-      {{arg(0, text("nogroup/t")), arg(34, text("T"))}, trees::msg_group_missing},
+      {{arg(args::task::path, text("g/"))}, msg::task_group_named},
+      {{arg(args::task::path, text("missing"))}, msg::no_such_task},
+      {{arg(args::task::path, text("t")), arg(args::task::label, text("nolabel"))}, msg::label_not_found},
+      {{arg(args::task::path, text("nogroup/t")), arg(args::task::label, text("T"))}, trees::msg_group_missing},
   };
   for (const auto& c : cases) {
     Harness h;
     Script s;
-    s.cmd(95, c.args);
+    s.cmd(Command::task, c.args);
     s.stop();
     s.stop();  // T
     h.program.add_label("T", 0, 2);
@@ -200,7 +203,7 @@ TEST(Tasks, CreateRefusalsAndKeyOperators) {
     Harness h;
     Script s;
     create(s, "t", "T", 10);                                                 // 0
-    s.cmd(95, {arg(0, text("t")), arg(3, num(k.value), 1, k.op)});          // 1
+    s.cmd(Command::task, {arg(args::task::path, text("t")), arg(args::task::order, num(k.value), 1, k.op)});  // 1
     s.wait_frames(1000);                                                     // 2
     s.wait_frames(1000);                                                     // 3: T
     h.program.add_label("T", 0, 3);
@@ -214,15 +217,17 @@ TEST(Tasks, CreateRefusalsAndKeyOperators) {
 TEST(Tasks, CreateSetsParametersEnableBytesAndRestartsClean) {
   TaskHarness h;
   Script s;
-  s.cmd(95, {arg(0, text("p")), arg(4, num(11)), arg(13, num(20)), arg(14, num(3)),
-             arg(34, text("P"))});                                            // 0
+  s.cmd(Command::task, {arg(args::task::path, text("p")), arg(args::task::i1, num(11)), arg(args::task::i10, num(20)),
+                        arg(args::task::r1, num(3)), arg(args::task::label, text("P"))});  // 0
   s.yield();                                                                  // 1
-  s.cmd(95, {arg(0, text("p")), arg(2, num(0)), arg(34, text("P"))});         // 2 restart, disabled
+  s.cmd(Command::task, {arg(args::task::path, text("p")), arg(args::task::enabled2, num(0)),
+                        arg(args::task::label, text("P"))});                  // 2 restart, disabled
   s.wait_frames(1000);                                                        // 3
-  s.cmd(44, {arg(0, num(1)), BodyArgument::jump_target(1, 0), BodyArgument::jump_target(2, 7)});  // 4: P
+  s.cmd(Command::block_head, {arg(args::block_head::cond, num(1)), BodyArgument::jump_target(args::block_head::next, 0),
+                              BodyArgument::jump_target(args::block_head::end, 7)});  // 4: P
   s.cmd(kLog);                                                                // 5
   s.wait_frames(1000);                                                        // 6
-  s.cmd(48);                                                                  // 7
+  s.cmd(Command::block_end);                                                  // 7
   h.program.add_label("P", 0, 4);
   ASSERT_TRUE(h.start(s));
   h.frames(1);
@@ -244,8 +249,8 @@ TEST(Tasks, RunNowWithAResumeKeyRunsTheNewcomerThisFrame) {
   TaskHarness h;
   Script s;
   create(s, "hi", "H", 500);                                       // 0
-  s.cmd(95, {arg(0, text("hi")), arg(37, num(1)), arg(3, num(500)),
-             arg(34, text("H"))});                                 // 1 restart now
+  s.cmd(Command::task, {arg(args::task::path, text("hi")), arg(args::task::run_now, num(1)),
+                        arg(args::task::order, num(500)), arg(args::task::label, text("H"))});  // 1 restart now
   s.wait_frames(1000);                                             // 2
   s.cmd(kLog);                                                     // 3: H
   s.wait_frames(1000);                                             // 4
@@ -260,7 +265,8 @@ TEST(Tasks, RunNowWithAResumeKeyRunsTheNewcomerThisFrame) {
 TEST(Tasks, AResumeKeyNoTaskReachesDoesNotFreezeLaterWalks) {
   TaskHarness h;
   Script s;
-  s.cmd(95, {arg(37, num(1)), arg(3, num(-5))});  // 0 resume below every key
+  s.cmd(Command::task,
+        {arg(args::task::run_now, num(1)), arg(args::task::order, num(-5))});  // 0 resume below every key
   s.cmd(kLog);                                      // 1
   s.yield();                                        // 2
   s.cmd(kLog);                                      // 3
@@ -367,9 +373,10 @@ TEST(Tasks, DebugEscapeAsksOnceTheMouseVisitedAllFourCorners) {
       return yes;
     };
     Script s;
-    s.cmd(55, {arg(0, num(5000)), BodyArgument::jump_target(1, 2)});  // 0
+    s.cmd(Command::loop_head,
+          {arg(args::loop_head::count, num(5000)), BodyArgument::jump_target(args::loop_head::end, 2)});  // 0
     s.let(var(1000), num(1), 1);                                        // 1
-    s.cmd(58);                                                          // 2
+    s.cmd(Command::loop_end);                                           // 2
     s.wait_frames(1000);                                                // 3
     ASSERT_TRUE(h.start(s));
     h.frames(1);
@@ -450,12 +457,13 @@ TEST(TaskState, InformationTextRestoresATaskElsewhere) {
   Harness h;
   h.declare(1000, type_text);
   Script s;
-  s.cmd(55, {arg(0, num(5)), BodyArgument::jump_target(1, 4)});                  // 0
-  s.cmd(97, {arg(1, var(1000)), arg(19, num(1))});                               // 1
-  s.cmd(95, {arg(0, text("copy")), arg(1, num(0)), arg(34, text("C")),
-             arg(35, var(1000), 3)});                                            // 2
+  s.cmd(Command::loop_head,
+        {arg(args::loop_head::count, num(5)), BodyArgument::jump_target(args::loop_head::end, 4)});        // 0
+  s.cmd(Command::task_info, {arg(args::task_info::var, var(1000)), arg(args::task_info::state, num(1))});  // 1
+  s.cmd(Command::task, {arg(args::task::path, text("copy")), arg(args::task::enabled, num(0)),
+                        arg(args::task::label, text("C")), arg(args::task::state, var(1000), 3)});  // 2
   s.wait_frames(1000);                                                           // 3
-  s.cmd(58);                                                                     // 4
+  s.cmd(Command::loop_end);                                                      // 4
   s.stop();                                                                      // 5
   s.wait_frames(1000);                                                           // 6: C
   h.program.add_label("C", 0, 6);
@@ -473,7 +481,7 @@ TEST(TaskState, InformationTextRestoresATaskElsewhere) {
   bad.declare(1000, type_text);
   Script b;
   b.let_text(var(1000), text("bcdefghiaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaeother"));
-  b.cmd(95, {arg(35, var(1000), 3)});
+  b.cmd(Command::task, {arg(args::task::state, var(1000), 3)});
   b.stop();
   ASSERT_TRUE(bad.start(b));
   bad.frames(1);
@@ -520,8 +528,8 @@ TEST(TaskState, RestoringRefusesPositionsOutsideTheirFiles) {
     h.program.add_file(1, "sub", sub.build());
     Script s;
     s.let_text(var(1000), text(c.text));                                            // 0
-    s.cmd(95, {arg(0, text("copy")), arg(1, num(0)), arg(34, text("C")),
-               arg(35, var(1000), 3)});                                             // 1
+    s.cmd(Command::task, {arg(args::task::path, text("copy")), arg(args::task::enabled, num(0)),
+                          arg(args::task::label, text("C")), arg(args::task::state, var(1000), 3)});  // 1
     s.stop();                                                                       // 2
     s.wait_frames(1000);                                                            // 3: C
     h.program.add_label("C", 0, 3);
@@ -544,15 +552,23 @@ TEST(Tasks, InformationOptions) {
   h.declare(1010, type_text);
   Script s;
   create(s, "w", "W", 33);                                          // 0
-  s.cmd(97, {arg(0, text("w")), arg(1, var(1000)), arg(2, num(1))});  // 1 exists
-  s.cmd(97, {arg(0, text("w")), arg(1, var(1001)), arg(5, num(1))});  // 2 key
-  s.cmd(97, {arg(0, text("zz")), arg(1, var(1002)), arg(2, num(1))}); // 3 missing
-  s.cmd(97, {arg(1, var(1003)), arg(17, num(1))});                   // 4 call depth
-  s.cmd(97, {arg(1, var(1004)), arg(8, num(1))});                    // 5 line
-  s.cmd(97, {arg(1, var(1010)), arg(6, num(1))});                    // 6 file name
-  s.cmd(95, {arg(0, text("z")), arg(1, num(0)), arg(34, text("Z"))}); // 7 disabled, at 0
-  s.cmd(97, {arg(0, text("z")), arg(1, var(1005)), arg(8, num(1))});  // 8 its line, not ip - 1
-  s.cmd(97, {arg(1, var(1010)), arg(2, num(1))});                    // 9 text target
+  s.cmd(Command::task_info, {arg(args::task_info::path, text("w")), arg(args::task_info::var, var(1000)),
+                             arg(args::task_info::exists, num(1))});  // 1 exists
+  s.cmd(Command::task_info, {arg(args::task_info::path, text("w")), arg(args::task_info::var, var(1001)),
+                             arg(args::task_info::order, num(1))});  // 2 key
+  s.cmd(Command::task_info, {arg(args::task_info::path, text("zz")), arg(args::task_info::var, var(1002)),
+                             arg(args::task_info::exists, num(1))});  // 3 missing
+  s.cmd(Command::task_info,
+        {arg(args::task_info::var, var(1003)), arg(args::task_info::call_depth, num(1))});  // 4 call depth
+  s.cmd(Command::task_info, {arg(args::task_info::var, var(1004)), arg(args::task_info::line, num(1))});  // 5 line
+  s.cmd(Command::task_info,
+        {arg(args::task_info::var, var(1010)), arg(args::task_info::file_name, num(1))});  // 6 file name
+  s.cmd(Command::task, {arg(args::task::path, text("z")), arg(args::task::enabled, num(0)),
+                        arg(args::task::label, text("Z"))});  // 7 disabled, at 0
+  s.cmd(Command::task_info, {arg(args::task_info::path, text("z")), arg(args::task_info::var, var(1005)),
+                             arg(args::task_info::line, num(1))});  // 8 its line, not ip - 1
+  s.cmd(Command::task_info,
+        {arg(args::task_info::var, var(1010)), arg(args::task_info::exists, num(1))});  // 9 text target
   s.stop();                                                          // 10
   s.wait_frames(1000);                                               // 11: W
   h.program.add_label("W", 0, 11);
@@ -573,10 +589,10 @@ TEST(Messages, BufferCommands) {
   Harness h;
   auto raw_text = [](std::string_view s) { return Tokens(s.begin(), s.end()); };
   Script s;
-  s.cmd(108, {arg(0, raw_text("Hi\x82\xa0"))});
-  s.cmd(112, {arg(0, num(42))});
-  s.cmd(112, {arg(0, text("a\tb"), 3)});
-  s.cmd(81, {BodyArgument::jump_target(0, 9)});
+  s.cmd(Command::message, {arg(args::message::text, raw_text("Hi\x82\xa0"))});
+  s.cmd(Command::message_value, {arg(args::message_value::value, num(42))});
+  s.cmd(Command::message_value, {arg(args::message_value::value, text("a\tb"), 3)});
+  s.cmd(Command::message_end, {BodyArgument::jump_target(args::message_end::marks, 9)});
   s.stop();
   ASSERT_TRUE(h.start(s));
   h.frames(1);
@@ -590,9 +606,9 @@ TEST(Messages, BufferCommands) {
 
   Harness full;
   Script f;
-  f.cmd(55, {arg(0, num(-1)), BodyArgument::jump_target(1, 2)});
-  f.cmd(108, {arg(0, raw_text(std::string(1000, 'x')))});
-  f.cmd(58);
+  f.cmd(Command::loop_head, {arg(args::loop_head::count, num(-1)), BodyArgument::jump_target(args::loop_head::end, 2)});
+  f.cmd(Command::message, {arg(args::message::text, raw_text(std::string(1000, 'x')))});
+  f.cmd(Command::loop_end);
   ASSERT_TRUE(full.start(f));
   full.frames(1);
   EXPECT_EQ(full.numbers(), std::vector<int>{msg::message_full});

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/report.h"
-#include "vm/trees/tree_ops.h"
+#include "base/trees/tree_ops.h"
 
 namespace kivra::trees {
 namespace {

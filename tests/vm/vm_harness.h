@@ -51,18 +51,20 @@ inline BodyArgument arg(std::uint8_t number, Tokens t, std::uint8_t type = 1, st
 struct Script {
   BodyBuilder b;
   std::size_t let(Tokens target, Tokens value, std::uint8_t op = 0, std::uint8_t type = 1) {
-    return b.add(53, {arg(0, std::move(target), type, op), arg(1, std::move(value), type)});
+    return b.add(Command::assign, {arg(args::assign::target, std::move(target), type, op),
+                                   arg(args::assign::value, std::move(value), type)});
   }
   std::size_t let_text(Tokens target, Tokens value, std::uint8_t op = 0) {
-    return b.add(53, {arg(0, std::move(target), 1, op), arg(1, std::move(value), 3)});
+    return b.add(Command::assign,
+                 {arg(args::assign::target, std::move(target), 1, op), arg(args::assign::value, std::move(value), 3)});
   }
-  std::size_t cmd(std::uint8_t command, std::vector<BodyArgument> args = {}, std::uint16_t word = 0) {
+  std::size_t cmd(Command command, std::vector<BodyArgument> args = {}, std::uint16_t word = 0) {
     return b.add(command, std::move(args), static_cast<std::uint32_t>(b.size() + 1), word);
   }
-  std::size_t wait_frames(std::int64_t n) { return cmd(104, {arg(0, num(n))}); }
-  std::size_t wait_ms(std::int64_t n) { return cmd(104, {arg(1, num(n))}); }
+  std::size_t wait_frames(std::int64_t n) { return cmd(Command::wait, {arg(args::wait::frames, num(n))}); }
+  std::size_t wait_ms(std::int64_t n) { return cmd(Command::wait, {arg(args::wait::ms, num(n))}); }
   std::size_t yield() { return wait_frames(1); }
-  std::size_t stop() { return cmd(13); }
+  std::size_t stop() { return cmd(Command::quit); }
   std::size_t size() const { return b.size(); }
   compiled::ScriptBody build() const { return b.build(); }
 };

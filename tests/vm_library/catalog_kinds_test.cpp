@@ -30,7 +30,8 @@ TEST(UncataloguedArguments, TextsRealsAndTargetsAreEvaluatedAsNeeded) {
   RecordingReporter reporter;
   MemoryProgram program;
   // No catalogue entries for the library's commands.
-  for (int c : {60, 102, 103}) program.mutable_commands().commands.at(static_cast<std::size_t>(c)).arguments.clear();
+  for (Command c : {Command::math, Command::var_util, Command::var_info})
+    program.mutable_commands().commands.at(static_cast<std::size_t>(c)).arguments.clear();
   program.declare_global(R, type_integer);
   program.declare_global(NAMES, type_text, {3});
   program.declare_global(OUT, type_integer);
@@ -40,17 +41,22 @@ TEST(UncataloguedArguments, TextsRealsAndTargetsAreEvaluatedAsNeeded) {
   kbn::BodyBuilder b;
   ExpressionEncoder second;
   second.open_index(NAMES).integer(2).op(')');
-  b.add(53, {arg(0, second.take()), arg(1, text("needle"), 3)});
+  b.add(Command::assign, {arg(args::assign::target, second.take()), arg(args::assign::value, text("needle"), 3)});
   ExpressionEncoder r1;
   r1.open_index(REALS).integer(1).op(')');
-  b.add(53, {arg(0, r1.take(), 2), arg(1, real(2.5), 2)}, 0);
-  b.add(60, {arg(0, var(R)), arg(3, text("2*(3+4)"), 3), arg(22, num(1))});
-  b.add(103, {arg(0, var(NAMES, kbn::kPrefixReference)), arg(1, var(OUT)), arg(14, num(1)),
-              arg(19, text("needle"), 3)});
-  b.add(103, {arg(0, var(REALS)), arg(1, var(OUT2)), arg(14, num(1)), arg(18, real(2.5), 2)});
-  b.add(102, {arg(0, var(NAMES, kbn::kPrefixReference)), arg(1, var(U, kbn::kPrefixReference)),
-              arg(3, num(1)), arg(4, num(1)), arg(5, num(0))});
-  b.add(13);
+  b.add(Command::assign, {arg(args::assign::target, r1.take(), 2), arg(args::assign::value, real(2.5), 2)}, 0);
+  b.add(Command::math,
+        {arg(args::math::var, var(R)), arg(args::math::text, text("2*(3+4)"), 3), arg(args::math::eval, num(1))});
+  b.add(Command::var_info,
+        {arg(args::var_info::var, var(NAMES, kbn::kPrefixReference)), arg(args::var_info::result, var(OUT)),
+         arg(args::var_info::find, num(1)), arg(args::var_info::text_value, text("needle"), 3)});
+  b.add(Command::var_info, {arg(args::var_info::var, var(REALS)), arg(args::var_info::result, var(OUT2)),
+                            arg(args::var_info::find, num(1)), arg(args::var_info::real_value, real(2.5), 2)});
+  b.add(Command::var_util,
+        {arg(args::var_util::source, var(NAMES, kbn::kPrefixReference)),
+         arg(args::var_util::dest, var(U, kbn::kPrefixReference)), arg(args::var_util::substring, num(1)),
+         arg(args::var_util::start, num(1)), arg(args::var_util::length, num(0))});
+  b.add(Command::quit);
   program.add_file(0, "main", b.build());
   program.add_label("SYSTEM_START", 0, 0);
 

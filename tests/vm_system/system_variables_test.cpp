@@ -198,7 +198,7 @@ quit
 
 TEST(SystemVariables, StoresIntoSystemVariablesChangeNoEngineState) {
   SystemHarness h;
-  EXPECT_EQ(h.vm.attached<system::EngineSystemVariables>(), h.sys.get());
+  EXPECT_EQ(&h.vm.system_variables(), h.sys.get());
   h.program.declare_global(145, type_integer);
   h.program.declare_global(2, type_integer);
   h.sys->info().last_key = 13;

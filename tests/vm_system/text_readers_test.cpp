@@ -84,9 +84,9 @@ TEST(TextReaders, FieldCounterCountsOnlyWhenSwitchedOn) {
   // The count written back through an indirect variable lands in the
   // element it refers to (ints is variable 1004).
   ASSERT_TRUE(h.start(R"(
-count_fields file="t.csv" p2=n             ; no switch: nothing loaded
-count_fields file="T.csv" var=1 p2=ints[1]
-count_fields file="one.csv" var=1 p2=ref_int[4312147165187]
+count_fields file="t.csv" var=n             ; no switch: nothing loaded
+count_fields file="T.csv" count=1 var=ints[1]
+count_fields file="one.csv" count=1 var=ref_int[4312147165187]
 )"));
   ASSERT_EQ(h.number("ints"), INTS);
   ASSERT_EQ(make_reference(INTS, 3), 4312147165187);

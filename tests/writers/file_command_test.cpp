@@ -1,6 +1,6 @@
 // The file command as scripts use it: save, folders, copy, delete, open,
 // run and preload, in one machine per case over a temporary game folder.
-#include "graphics/files/file_commands.h"
+#include "files/file_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -52,14 +52,6 @@ struct FileHarness : vm::testing::Harness {
   FileHarness() {
     fs::create_directories(game / "save");
     fs::create_directories(outside);
-    auto& c = program.mutable_commands().commands[kFileCommandSlot];
-    c.name = "file_command";
-    c.arguments.assign(17, {"p", compiled::kKindInteger, 0});
-    for (std::uint8_t n : {file_arg::path, file_arg::destination, file_arg::folder,
-                           file_arg::parameters, file_arg::layer})
-      c.arguments[n].kind = compiled::kKindText;
-    for (std::uint8_t n = file_arg::create_folder; n <= file_arg::run_and_wait; ++n)
-      c.arguments[n].kind = compiled::kKindRaw;
     ctx.launcher = &launcher;
     ctx.show_message = [this](std::string_view t) { boxes.emplace_back(t); };
     ctx.log = [this](std::string_view t) { logs.emplace_back(t); };
@@ -84,7 +76,7 @@ struct FileHarness : vm::testing::Harness {
 
   // One file command with these arguments, then the script ends.
   void run(std::vector<kbn::BodyArgument> args) {
-    s.cmd(kFileCommandSlot, std::move(args));
+    s.cmd(vm::Command::file_command, std::move(args));
     s.stop();
     ASSERT_TRUE(start(s));
     frames(1);
@@ -275,12 +267,12 @@ TEST(FileCommand, OpenAndRunStartAnArgumentVectorAndOnlyRunWaits) {
   std::ofstream(h.game / "tool") << "#!/bin/sh\n";
   fs::permissions(h.game / "tool", fs::perms::owner_all);
   auto p = FileHarness::present;
-  h.s.cmd(kFileCommandSlot, {arg(file_arg::path, text("Tool")), p(file_arg::run_and_wait),
-                             arg(file_arg::parameters, text("-x \"a b\""))});
-  h.s.cmd(kFileCommandSlot, {arg(file_arg::path, text("readme.txt")), p(file_arg::open),
-                             p(file_arg::run_and_wait)});
-  h.s.cmd(kFileCommandSlot, {arg(file_arg::path, text("http://example.org/Page")), p(file_arg::open)});
-  h.s.cmd(kFileCommandSlot, {arg(file_arg::path, text("")), p(file_arg::open)});
+  h.s.cmd(vm::Command::file_command, {arg(file_arg::path, text("Tool")), p(file_arg::run_and_wait),
+                                      arg(file_arg::parameters, text("-x \"a b\""))});
+  h.s.cmd(vm::Command::file_command,
+          {arg(file_arg::path, text("readme.txt")), p(file_arg::open), p(file_arg::run_and_wait)});
+  h.s.cmd(vm::Command::file_command, {arg(file_arg::path, text("http://example.org/Page")), p(file_arg::open)});
+  h.s.cmd(vm::Command::file_command, {arg(file_arg::path, text("")), p(file_arg::open)});
   h.run({});
   ASSERT_EQ(h.launcher.started.size(), 3u);
   EXPECT_EQ(h.launcher.started[0], (LaunchPlan{(h.game / "tool").string(), {"-x", "a b"}}));

@@ -1,5 +1,5 @@
 // The composed picture copied into the screen layer.
-#include "graphics/files/screen_read_back.h"
+#include "files/screen_read_back.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // What the open and run steps start: never a shell, never an option.
-#include "graphics/files/shell_launch.h"
+#include "files/shell_launch.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/writers/image_view.h"
+#include "base/image_view.h"
 
 namespace kivra::writers::testing {
 
@@ -17,7 +17,7 @@ struct Picture {
   std::size_t stride = 0;
   bool has_alpha = false;
   std::vector<std::uint8_t> bytes;
-  ImageView view() const { return {width, height, bytes.data(), stride, has_alpha}; }
+  ImageView view() const { return {bytes.data(), width, height, stride, has_alpha}; }
   std::uint8_t* at(std::int32_t x, std::int32_t y) {
     return bytes.data() + stride * static_cast<std::size_t>(y) + 4 * static_cast<std::size_t>(x);
   }

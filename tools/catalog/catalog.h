@@ -4,6 +4,8 @@
 // variables 0-999 with their types and dimensions, the message texts of
 // kve.kbn, the key map and the errno texts of kvc.kbn. They are data files
 // in tools/catalog, built into this library; parse() reads any other copy.
+// From commands.txt the build also generates command_ids.h (the slot and
+// argument numbers by name) and the records of builtin_commands.h.
 #include <array>
 #include <cstdint>
 #include <optional>

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "tools/catalog/command_ids.h"
 #include "vm/compiled/script_body.h"
 
 namespace kivra::kbn {
@@ -32,6 +33,10 @@ public:
   // Appends an instruction and gives its index.
   std::size_t add(std::uint8_t command, std::vector<BodyArgument> args = {}, std::uint32_t line = 0,
                   std::uint16_t word = 0);
+  std::size_t add(catalog::Command command, std::vector<BodyArgument> args = {}, std::uint32_t line = 0,
+                  std::uint16_t word = 0) {
+    return add(static_cast<std::uint8_t>(command), std::move(args), line, word);
+  }
   // Changes the target of an instruction's argument record (0-based) once
   // the target is known.
   void set_target(std::size_t instruction, std::size_t record, std::uint32_t value);

@@ -11,6 +11,7 @@
 
 #include "base/cp932.h"
 #include "base/default_keys.h"
+#include "tools/catalog/command_ids.h"
 #include "tools/kbn/expression_encoder.h"
 #include "tools/kbn/kbn_writers.h"
 #include "tools/kbn/label_builder.h"
@@ -24,10 +25,16 @@ using compiled::Instruction;
 
 namespace {
 
-constexpr std::uint8_t kCmdBranch = 11, kCmdJump = 42, kCmdCall = 43, kCmdHead = 44, kCmdLeave = 45,
-                       kCmdBreak = 46, kCmdRepeat = 47, kCmdEnd = 48, kCmdAssign = 53, kCmdLoop = 55,
-                       kCmdLoopBreak = 56, kCmdLoopContinue = 57, kCmdLoopEnd = 58, kCmdReturn = 79,
-                       kCmdMessage = 108, kCmdDimReal = 25, kCmdDimInt = 50, kCmdDimText = 92;
+// The commands the keywords compile to.
+constexpr std::uint8_t id(catalog::Command c) { return static_cast<std::uint8_t>(c); }
+using C = catalog::Command;
+constexpr std::uint8_t kCmdBranch = id(C::block_branch), kCmdJump = id(C::jump), kCmdCall = id(C::call),
+                       kCmdHead = id(C::block_head), kCmdLeave = id(C::block_leave), kCmdBreak = id(C::block_break),
+                       kCmdRepeat = id(C::block_repeat), kCmdEnd = id(C::block_end), kCmdAssign = id(C::assign),
+                       kCmdLoop = id(C::loop_head), kCmdLoopBreak = id(C::loop_break),
+                       kCmdLoopContinue = id(C::loop_continue), kCmdLoopEnd = id(C::loop_end),
+                       kCmdReturn = id(C::return_), kCmdMessage = id(C::message), kCmdDimReal = id(C::dim_real),
+                       kCmdDimInt = id(C::dim_int), kCmdDimText = id(C::dim_text);
 
 constexpr std::string_view kAssignOps[] = {"=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^="};
 
@@ -328,18 +335,26 @@ private:
     if (name == "bytes") {
       ensure_file();
       auto& ex = cur_->body.expressions;
-      while (!lx.at_end()) {
-        Token t = lx.next();
-        std::string digits = t.kind == TokenKind::kIdent ? t.text
-                           : t.kind == TokenKind::kInteger ? std::string(lx.line().substr(t.begin, t.end - t.begin))
-                                                           : "";
-        if (digits.empty() || digits.size() % 2) fail(".bytes takes hex bytes (pairs of digits)");
+      // Read as plain words, not tokens: "0E" or "1E" would scan as the
+      // start of a number with an exponent.
+      const std::string_view line = lx.line();
+      std::size_t at = lx.pos();
+      const std::size_t end = std::min(line.find(';', at), line.size());
+      while (at < end) {
+        while (at < end && std::isspace(static_cast<unsigned char>(line[at]))) ++at;
+        std::size_t word_end = at;
+        while (word_end < end && !std::isspace(static_cast<unsigned char>(line[word_end]))) ++word_end;
+        const std::string_view digits = line.substr(at, word_end - at);
+        at = word_end;
+        if (digits.empty()) break;
+        if (digits.size() % 2) fail(".bytes takes hex bytes (pairs of digits)");
         for (std::size_t i = 0; i < digits.size(); i += 2) {
           if (!std::isxdigit(static_cast<unsigned char>(digits[i])) || !std::isxdigit(static_cast<unsigned char>(digits[i + 1])))
             fail(".bytes takes hex bytes (pairs of digits)");
-          ex.push_back(static_cast<std::uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+          ex.push_back(static_cast<std::uint8_t>(std::stoi(std::string(digits.substr(i, 2)), nullptr, 16)));
         }
       }
+      lx.seek(line.size());
       return;
     }
     if (name == "message") {
@@ -667,7 +682,7 @@ private:
     }
     if (word == "goto") {
       lx.next();
-      std::vector<Arg> args{label_value(lx)};
+      std::vector<Arg> args{label_value(lx, kCmdJump)};
       expect_end(lx);
       emit(kCmdJump, std::move(args));
       return true;
@@ -676,7 +691,7 @@ private:
       lx.next();
       bool call = word == "call";
       std::vector<Arg> args;
-      if (call) args.push_back(label_value(lx));
+      if (call) args.push_back(label_value(lx, kCmdCall));
       int counts[3] = {0, 0, 0};
       bool first = true;
       while (!lx.at_end()) {
@@ -703,7 +718,9 @@ private:
   }
 
   // A label given to goto or call: a name, a quoted text, or (expression).
-  Arg label_value(Lexer& lx) {
+  // Only a written-out name is checked against the defined labels; a
+  // computed one is known only when the engine evaluates it.
+  Arg label_value(Lexer& lx, std::uint8_t command) {
     const Token& t = lx.peek();
     if (t.is("(")) {
       lx.next();
@@ -711,7 +728,24 @@ private:
       lx.expect(")");
       return expr_arg(0, e, Expect::kText);
     }
-    return label_arg(label_name(lx));
+    std::string name = label_name(lx);
+    note_label_use(command, name);
+    return label_arg(name);
+  }
+
+  void note_label_use(std::uint8_t command, const std::string& cp932_name) {
+    label_uses_.push_back({command, cp932_name, src_name_, line_no_});
+  }
+
+  // Labels are gathered from every source, so a use may come before its
+  // definition or lie in another file.
+  void warn_undefined_labels() {
+    for (const LabelUse& u : label_uses_) {
+      if (label_names_.count(u.name)) continue;
+      game_.warnings.push_back({u.file, u.line,
+                                std::string(u.command == kCmdCall ? "call" : "jump") + " to undefined label '" +
+                                    cp932::to_utf8_lossy(u.name) + "'"});
+    }
   }
 
   void assignment(Lexer& lx) {
@@ -800,8 +834,11 @@ private:
       r.rec.number = static_cast<std::uint8_t>(number);
       r.rec.op = static_cast<std::uint8_t>(op);
       std::uint8_t type = 1;
-      r.bytes = value_bytes(lx, command, r.rec.number, spec, target_type, &type);
+      std::optional<std::string> literal;
+      r.bytes = value_bytes(lx, command, r.rec.number, spec, target_type, &type, &literal);
       r.rec.type = type;
+      if (literal && number == 0 && (command == kCmdJump || command == kCmdCall))
+        note_label_use(static_cast<std::uint8_t>(command), *literal);
       args.push_back(r);
     }
     emit(static_cast<std::uint8_t>(command), std::move(args));
@@ -813,9 +850,11 @@ private:
     return argument_expect(cat_, command, number, t);
   }
 
-  // The expression bytes of one argument value (and its type byte).
+  // The expression bytes of one argument value (and its type byte; and, when
+  // the value is a plain text literal, that text).
   std::vector<std::uint8_t> value_bytes(Lexer& lx, int command, int number, const catalog::CommandSpec* spec,
-                                        std::optional<ValueType>& target_type, std::uint8_t* type) {
+                                        std::optional<ValueType>& target_type, std::uint8_t* type,
+                                        std::optional<std::string>* literal = nullptr) {
     Expect expect = expect_of(command, number, spec, target_type);
     const Token& t = lx.peek();
     if (t.is_ident("tok") && next_is_brace(lx, t)) {
@@ -823,7 +862,7 @@ private:
       if (type) *type = default_type(expect);
       return brace_hex(lx);
     }
-    if (command == kCmdMessage && number == 0) {
+    if (command == kCmdMessage && number == catalog::args::message::text) {
       // The message text is stored as it is, not as tokens.
       Token s = lx.next();
       if (s.kind != TokenKind::kText) fail("the message text must be a quoted text");
@@ -831,9 +870,10 @@ private:
       return std::vector<std::uint8_t>(s.text.begin(), s.text.end());
     }
     Expr e = parse_expression(lx, scope_);
-    if (number == 0 && (command == kCmdAssign)) {
+    if (number == catalog::args::assign::target && (command == kCmdAssign)) {
       if (!e.prefix && (e.kind == Expr::kVar || e.kind == Expr::kIndex || e.kind == Expr::kWhole)) target_type = e.var_type;
     }
+    if (literal && e.kind == Expr::kText) *literal = e.text;
     Encoded enc = encode(e, expect);
     if (type) *type = enc.type;
     return std::move(enc.bytes);
@@ -878,6 +918,7 @@ private:
     }
     game_.labels = kbn::make_label_table(labels_);
     for (const auto& [name, info] : names_) game_.variable_numbers[name] = info.number;
+    warn_undefined_labels();
     if (opt_.key_text) game_.key_text = *opt_.key_text;
   }
 
@@ -906,6 +947,13 @@ private:
   std::optional<std::uint16_t> next_word_;
   std::vector<compiled::LabelRecord> labels_;
   std::set<std::string> label_names_;
+  struct LabelUse {
+    std::uint8_t command;
+    std::string name;  // Shift-JIS, as stored
+    std::string file;
+    int line;
+  };
+  std::vector<LabelUse> label_uses_;
 
   int pass_ = 1;
   std::string src_name_;
@@ -916,10 +964,15 @@ private:
 
 std::uint16_t instruction_word(std::uint8_t command, std::span<const ArgumentRecord> args) {
   if (command != kCmdCall && command != kCmdReturn) return 0;
-  int base = command == kCmdCall ? 1 : 0;
+  namespace call = catalog::args::call;
+  namespace ret = catalog::args::return_;
+  // Both list 16 integers, 16 reals and 16 texts, in that order.
+  static_assert(call::r1 - call::i1 == 16 && call::t1 - call::i1 == 32);
+  static_assert(ret::r1 - ret::i1 == 16 && ret::t1 - ret::i1 == 32);
+  int base = command == kCmdCall ? call::i1 : ret::i1;
   unsigned i = 0, r = 0, t = 0;
   for (const auto& a : args) {
-    if (command == kCmdCall && a.number == 0) continue;
+    if (command == kCmdCall && a.number == call::label) continue;
     int n = a.number - base;
     if (n >= 0 && n < 16) i = std::max(i, unsigned(n + 1));
     else if (n >= 16 && n < 32) r = std::max(r, unsigned(n - 15));
@@ -930,8 +983,10 @@ std::uint16_t instruction_word(std::uint8_t command, std::span<const ArgumentRec
 
 Expect argument_expect(const catalog::Catalog& cat, int command, int number, std::optional<int> target_type) {
   if (command == kCmdAssign || command == kCmdDimInt || command == kCmdDimReal || command == kCmdDimText) {
-    if (number == 0) return Expect::kTarget;
-    if (number == 1) {
+    namespace let = catalog::args::assign;
+    static_assert(let::target == catalog::args::dim_int::var && let::value == catalog::args::dim_int::value);
+    if (number == let::target) return Expect::kTarget;
+    if (number == let::value) {
       if (command == kCmdDimInt) return Expect::kInt;
       if (command == kCmdDimReal) return Expect::kReal;
       if (command == kCmdDimText) return Expect::kText;

@@ -2,7 +2,9 @@
 // The assembler: text sources (the form of FORMAT.md) -> every compiled
 // file of a game's kvbin folder. assemble() builds the files' structures,
 // game_files() their bytes, write_game_folder() a game folder on disk.
-// Every fault in a source is an AssembleError naming its file and line.
+// Every fault in a source is an AssembleError naming its file and line. A
+// goto or call (or a jump/call instruction) whose label is written out and
+// that no source defines is assembled as written but also gives a warning.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -37,6 +39,14 @@ struct AssembleError : std::runtime_error {
   int line;
 };
 
+// "file:line: warning: what" through text().
+struct AssembleWarning {
+  std::string file;
+  int line = 0;
+  std::string what;
+  std::string text() const { return file + ":" + std::to_string(line) + ": warning: " + what; }
+};
+
 struct AssembleOptions {
   std::optional<std::string> key_text;  // wins over a .key directive
   const catalog::Catalog* catalog = nullptr;  // the built-in one when null
@@ -55,6 +65,7 @@ struct Game {
   // Every variable name the sources could use (the system variables'
   // too), for tools and tests that read results back by name.
   std::map<std::string, std::uint16_t> variable_numbers;
+  std::vector<AssembleWarning> warnings;  // in source order
 };
 
 Game assemble(const std::vector<SourceFile>& sources, const AssembleOptions& options = {});

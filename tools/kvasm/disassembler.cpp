@@ -13,6 +13,7 @@
 #include "base/cp932.h"
 #include "base/default_keys.h"
 #include "base/report.h"
+#include "tools/catalog/command_ids.h"
 #include "tools/kbn/expression_encoder.h"
 #include "tools/kbn/label_builder.h"
 #include "tools/kvasm/assembler.h"
@@ -30,7 +31,12 @@ using kvasm::ValueType;
 namespace {
 
 constexpr std::string_view kAssignOps[] = {"=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^="};
-constexpr std::uint8_t kCmdCall = 43, kCmdAssign = 53, kCmdReturn = 79, kCmdMessage = 108;
+constexpr std::uint8_t id(catalog::Command c) { return static_cast<std::uint8_t>(c); }
+using C = catalog::Command;
+constexpr std::uint8_t kCmdCall = id(C::call), kCmdAssign = id(C::assign), kCmdReturn = id(C::return_),
+                       kCmdMessage = id(C::message), kCmdBranch = id(C::block_branch), kCmdHead = id(C::block_head),
+                       kCmdRepeat = id(C::block_repeat), kCmdEnd = id(C::block_end), kCmdLoop = id(C::loop_head),
+                       kCmdLoopEnd = id(C::loop_end);
 
 // Keeps the readers' reports so a refused file can say why.
 class CollectingReporter : public Reporter {
@@ -288,14 +294,15 @@ private:
       line.consumed[k] = true;
       std::optional<std::string> value;
       if (r.op <= 8) {
-        if (ins.command == kCmdMessage && r.number == 0) {
+        if (ins.command == kCmdMessage && r.number == catalog::args::message::text) {
           if (r.type == 3) value = exact_literal(std::string(bytes.begin(), bytes.end()));
         } else {
           std::optional<int> tt;
           if (target_type) tt = static_cast<int>(*target_type);
           Expect expect = kvasm::argument_expect(cat_, ins.command, r.number, tt);
           value = infix(bytes, r.type, expect, names_,
-                        ins.command == kCmdAssign && r.number == 0 ? &target_type : nullptr, &types[k]);
+                        ins.command == kCmdAssign && r.number == catalog::args::assign::target ? &target_type : nullptr,
+                        &types[k]);
         }
       }
       if (value) {
@@ -314,8 +321,9 @@ private:
     line.word_ok = ins.word == kvasm::instruction_word(ins.command, recs);
     const auto& pretty = line.pretty;
     const auto& values = line.values;
-    if (ins.command == kCmdAssign && recs.size() == 2 && pretty[0] && pretty[1] && recs[0].number == 0 &&
-        recs[1].number == 1 && recs[1].op == 0 && target_form(values[0])) {
+    if (ins.command == kCmdAssign && recs.size() == 2 && pretty[0] && pretty[1] &&
+        recs[0].number == catalog::args::assign::target && recs[1].number == catalog::args::assign::value &&
+        recs[1].op == 0 && target_form(values[0])) {
       line.text = values[0] + " " + std::string(kAssignOps[recs[0].op]) + " " + values[1];
     } else if (auto sugar = call_form(ins.command, recs, pretty, values, types)) {
       line.text = *sugar;
@@ -370,7 +378,7 @@ private:
         return "end";
       }
       if (top.kind == Open::kIf && top.next == i + 1 && plain(ins[i], 45, l) && same_line(i + 1) &&
-          ins[i + 1].command == 11 && lines[i + 1].word_ok && lines[i + 1].pre.empty()) {
+          ins[i + 1].command == kCmdBranch && lines[i + 1].word_ok && lines[i + 1].pre.empty()) {
         auto brecs = body.arguments_of(i + 1);
         const Line& bl = lines[i + 1];
         if (brecs.empty()) {
@@ -389,11 +397,12 @@ private:
     std::size_t limit = opens_.empty() ? n : opens_.back().end;
     int blocks = 0, loops = 0;
     for (const auto& o : opens_) (o.kind == Open::kLoop ? loops : blocks)++;
-    if (ins[i].command == 44 && recs.size() == 3 && value(recs[0], 0, l, 0) && target(recs[1], 1, l, 1) &&
+    if (ins[i].command == kCmdHead && recs.size() == 3 && value(recs[0], 0, l, 0) && target(recs[1], 1, l, 1) &&
         target(recs[2], 2, l, 2) && blocks < 63) {
       std::size_t end = recs[2].length, next = recs[1].length;
       if (end > i && end <= limit && end < n) {
-        if (next == 0 && end >= i + 2 && ins[end].command == 48 && ins[end - 1].command == 47 && ins[end - 1].argc == 0) {
+        if (next == 0 && end >= i + 2 && ins[end].command == kCmdEnd && ins[end - 1].command == kCmdRepeat &&
+            ins[end - 1].argc == 0) {
           opens_.push_back({Open::kWhile, end});
           return "while " + l.values[0];
         }
@@ -403,9 +412,10 @@ private:
         }
       }
     }
-    if (ins[i].command == 55 && recs.size() == 2 && value(recs[0], 0, l, 0) && target(recs[1], 1, l, 1) && loops < 63) {
+    if (ins[i].command == kCmdLoop && recs.size() == 2 && value(recs[0], 0, l, 0) && target(recs[1], 1, l, 1) &&
+        loops < 63) {
       std::size_t end = recs[1].length;
-      if (end > i && end <= limit && end < n && ins[end].command == 58) {
+      if (end > i && end <= limit && end < n && ins[end].command == kCmdLoopEnd) {
         opens_.push_back({Open::kLoop, end});
         return l.values[0] == "-1" ? std::string("loop") : "loop " + l.values[0];
       }

@@ -1,11 +1,8 @@
 #include "vm/compiled/file_source.h"
 
+#include "base/cp932.h"
+#include "platform/host_files.h"
 #include "vm/compiled/compiled_messages.h"
-
-#include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 
 namespace kivra::compiled {
 namespace {
@@ -18,6 +15,20 @@ std::string lower_ascii(std::string_view s) {
 }
 
 constexpr int kMsgFileUnreadable = 104010;  // a file that exists but cannot be read
+
+// True when a part of the name is "..".
+bool climbs(std::string_view name) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= name.size();) {
+    if (i == name.size() || name[i] == '\\' || name[i] == '/') {
+      if (name.substr(start, i - start) == "..") return true;
+      start = ++i;
+    } else {
+      i += cp932::char_bytes(name, i);
+    }
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -42,47 +53,16 @@ int MemoryFileSource::reads(std::string_view name) const {
 }
 
 FileSource folder_file_source(std::filesystem::path game_folder, Reporter& reporter) {
-  return [folder = std::move(game_folder), &reporter](std::string_view name) -> std::optional<FileBytes> {
-    namespace fs = std::filesystem;
-    fs::path at = folder;
-    std::size_t i = 0;
-    while (i <= name.size()) {
-      std::size_t j = name.find_first_of("\\/", i);
-      if (j == std::string_view::npos) j = name.size();
-      std::string part(name.substr(i, j - i));
-      i = j + 1;
-      if (part.empty() || part == ".") continue;
-      if (part == "..") {  // a game file never leaves its folder
-        reporter.error(kMsgFileMissing, true, {std::string(name)});
-        return std::nullopt;
-      }
-      std::error_code ec;
-      fs::path exact = at / part;
-      if (fs::exists(exact, ec)) {
-        at = exact;
-        continue;
-      }
-      std::string want = lower_ascii(part);
-      bool found = false;
-      for (const auto& entry : fs::directory_iterator(at, ec)) {
-        if (lower_ascii(entry.path().filename().string()) == want) {
-          at = entry.path();
-          found = true;
-          break;
-        }
-      }
-      if (!found) {
-        reporter.error(kMsgFileMissing, true, {std::string(name)});
-        return std::nullopt;
-      }
-    }
-    std::ifstream in(at, std::ios::binary);
-    if (!in || std::filesystem::is_directory(at)) {
-      reporter.error(kMsgFileUnreadable, true, {std::string(name)});
+  return [files = platform::HostFiles(game_folder.string()), &reporter](std::string_view name)
+             -> std::optional<FileBytes> {
+    // A game file never leaves its folder, not even to come back into it.
+    auto path = climbs(name) ? std::nullopt : files.resolve(name);
+    if (!path) {
+      reporter.error(kMsgFileMissing, true, {std::string(name)});
       return std::nullopt;
     }
-    FileBytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    auto bytes = platform::read_host_file(*path);  // nothing for a folder
+    if (!bytes) {
       reporter.error(kMsgFileUnreadable, true, {std::string(name)});
       return std::nullopt;
     }

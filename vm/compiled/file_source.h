@@ -40,9 +40,10 @@ private:
   std::map<std::string, int> reads_;
 };
 
-// Loose files under a game folder: backslashes become folder separators and
-// each part of the name is matched without regard to ASCII case. A missing
-// file reports 104060 with its name.
+// Loose files under a game folder, through the platform's host files:
+// backslashes become folder separators and each part of the name is matched
+// without regard to ASCII case. A missing file (or a name with a ".." part)
+// reports 104060 with its name.
 FileSource folder_file_source(std::filesystem::path game_folder, Reporter& reporter);
 
 }  // namespace kivra::compiled

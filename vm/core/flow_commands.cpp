@@ -10,17 +10,13 @@ namespace kivra::vm::commands {
 
 namespace {
 
-constexpr int cmd_call = 43;
-constexpr int cmd_block_head = 44;
-constexpr int cmd_loop_head = 55;
-
-int outside_construct(Vm& vm, int command, int construct) {
+int outside_construct(Vm& vm, Command command, Command construct) {
   const std::string name = vm.command_name(command);
   vm.error(msg::outside_construct, {name, name, vm.command_name(construct)});
   return -1;
 }
 
-int too_deep(Vm& vm, int command) {
+int too_deep(Vm& vm, Command command) {
   vm.error(msg::nesting_too_deep, {vm.command_name(command), std::int64_t{64}});
   return -1;
 }
@@ -34,10 +30,13 @@ std::int8_t caller_loops(TaskRecord& t) {
   return t.call_depth > 0 ? t.frame(t.call_depth - 1).caller_loop_depth : 0;
 }
 
-// The level count of break/continue/repeat commands (argument 0, default 1).
+// The level count of break/continue/repeat commands (default 1).
+static_assert(args::block_break::levels == args::block_repeat::levels &&
+              args::block_break::levels == args::loop_break::levels &&
+              args::block_break::levels == args::loop_continue::levels);
 bool levels(Vm& vm, std::int64_t& n) {
   if (!vm.decode_arguments()) return false;
-  n = vm.args().integer(0, 1);
+  n = vm.args().integer(args::block_break::levels, 1);
   return true;
 }
 
@@ -68,7 +67,7 @@ const compiled::LabelRecord* resolve_label(Vm& vm, std::int64_t index, std::stri
 int block_head(Vm& vm) {
   TaskRecord& t = *vm.current_task();
   const auto recs = vm.current_arguments();
-  if (t.block_depth >= max_depth) return too_deep(vm, cmd_block_head);
+  if (t.block_depth >= max_depth) return too_deep(vm, Command::block_head);
   BlockEntry& e = t.blocks[static_cast<std::size_t>(t.block_depth)];
   e.loop_depth = t.loop_depth;
   e.head = vm.current_ip();
@@ -85,7 +84,7 @@ int block_head(Vm& vm) {
 
 int block_branch(Vm& vm) {
   TaskRecord& t = *vm.current_task();
-  if (t.block_depth <= 0) return outside_construct(vm, 11, cmd_block_head);
+  if (t.block_depth <= 0) return outside_construct(vm, Command::block_branch, Command::block_head);
   const auto recs = vm.current_arguments();
   if (recs.empty()) return 0;
   std::int64_t condition = 0;
@@ -98,7 +97,7 @@ int block_branch(Vm& vm) {
 
 int leave_branch(Vm& vm) {
   TaskRecord& t = *vm.current_task();
-  if (t.block_depth <= 0) return outside_construct(vm, 11, cmd_block_head);
+  if (t.block_depth <= 0) return outside_construct(vm, Command::block_branch, Command::block_head);
   t.ip = t.blocks[static_cast<std::size_t>(t.block_depth - 1)].end;
   return 0;
 }
@@ -108,7 +107,7 @@ int break_blocks(Vm& vm) {
   std::int64_t n = 0;
   if (!levels(vm, n)) return -1;
   if (n <= 0) return 0;
-  if (n > t.block_depth - caller_blocks(t)) return outside_construct(vm, 46, cmd_block_head);
+  if (n > t.block_depth - caller_blocks(t)) return outside_construct(vm, Command::block_break, Command::block_head);
   t.block_depth = static_cast<std::int8_t>(t.block_depth - n + 1);
   const BlockEntry& e = t.blocks[static_cast<std::size_t>(t.block_depth - 1)];
   t.ip = e.end;
@@ -121,7 +120,7 @@ int repeat_block(Vm& vm) {
   std::int64_t n = 0;
   if (!levels(vm, n)) return -1;
   if (n <= 0) return 0;
-  if (n > t.block_depth - caller_blocks(t)) return outside_construct(vm, 47, cmd_block_head);
+  if (n > t.block_depth - caller_blocks(t)) return outside_construct(vm, Command::block_repeat, Command::block_head);
   const BlockEntry& e = t.blocks[static_cast<std::size_t>(t.block_depth - n)];
   t.ip = e.head;
   t.loop_depth = e.loop_depth;
@@ -131,7 +130,7 @@ int repeat_block(Vm& vm) {
 
 int block_end(Vm& vm) {
   TaskRecord& t = *vm.current_task();
-  if (t.block_depth <= 0) return outside_construct(vm, 48, cmd_block_head);
+  if (t.block_depth <= 0) return outside_construct(vm, Command::block_end, Command::block_head);
   --t.block_depth;
   t.blocks[static_cast<std::size_t>(t.block_depth)].end = 0;
   return 0;
@@ -142,7 +141,7 @@ int block_end(Vm& vm) {
 int loop_head(Vm& vm) {
   TaskRecord& t = *vm.current_task();
   const auto recs = vm.current_arguments();
-  if (t.loop_depth >= max_depth) return too_deep(vm, cmd_loop_head);
+  if (t.loop_depth >= max_depth) return too_deep(vm, Command::loop_head);
   LoopEntry& e = t.loops[static_cast<std::size_t>(t.loop_depth)];
   e.block_depth = t.block_depth;
   e.body = vm.current_ip() + 1;
@@ -163,7 +162,7 @@ int break_loops(Vm& vm) {
   std::int64_t n = 0;
   if (!levels(vm, n)) return -1;
   if (n <= 0) return 0;
-  if (n > t.loop_depth - caller_loops(t)) return outside_construct(vm, 56, cmd_loop_head);
+  if (n > t.loop_depth - caller_loops(t)) return outside_construct(vm, Command::loop_break, Command::loop_head);
   t.loop_depth = static_cast<std::int8_t>(t.loop_depth - n + 1);
   LoopEntry& e = t.loops[static_cast<std::size_t>(t.loop_depth - 1)];
   t.ip = e.end;
@@ -178,7 +177,7 @@ int continue_loop(Vm& vm) {
   std::int64_t n = 0;
   if (!levels(vm, n)) return -1;
   if (n <= 0) return 0;
-  if (n > t.loop_depth - caller_loops(t)) return outside_construct(vm, 57, cmd_loop_head);
+  if (n > t.loop_depth - caller_loops(t)) return outside_construct(vm, Command::loop_continue, Command::loop_head);
   t.loop_depth = static_cast<std::int8_t>(t.loop_depth - n + 1);
   const LoopEntry& e = t.loops[static_cast<std::size_t>(t.loop_depth - 1)];
   t.ip = e.end;
@@ -232,8 +231,8 @@ int jump(Vm& vm) {
     blocks += caller_blocks(t);
     loops += caller_loops(t);
   }
-  if (blocks > max_depth) return too_deep(vm, cmd_block_head);
-  if (loops > max_depth) return too_deep(vm, cmd_loop_head);
+  if (blocks > max_depth) return too_deep(vm, Command::block_head);
+  if (loops > max_depth) return too_deep(vm, Command::loop_head);
   if (!vm.enter_label(t, *label)) return -1;
   t.block_depth = static_cast<std::int8_t>(blocks);
   t.loop_depth = static_cast<std::int8_t>(loops);
@@ -242,8 +241,8 @@ int jump(Vm& vm) {
 
 int call(Vm& vm) {
   TaskRecord& t = *vm.current_task();
-  if (!vm.decode_arguments(cmd_call, true)) return -1;
-  if (t.call_depth + 1 > max_depth) return too_deep(vm, cmd_call);
+  if (!vm.decode_arguments(Command::call, true)) return -1;
+  if (t.call_depth + 1 > max_depth) return too_deep(vm, Command::call);
   const DecodedArguments& a = vm.args();
   CallFrame& callee = t.frame(t.call_depth + 1);
   const Signature sig = signature(vm.current_instruction().word);
@@ -251,29 +250,30 @@ int call(Vm& vm) {
   callee.real_param_counts.count = static_cast<std::uint8_t>(sig.reals);
   callee.text_param_counts.count = static_cast<std::uint8_t>(sig.texts);
   const auto recs = vm.current_arguments();
-  const bool label_only = recs.size() == 1 && recs[0].number == 0;
+  const bool label_only = recs.size() == 1 && recs[0].number == args::call::label;
   if (!label_only) {
     for (int n = 1; n <= sig.ints; ++n) {
-      const bool given = a.given(static_cast<std::uint8_t>(n));
-      callee.int_params[n - 1] = a.integer(static_cast<std::uint8_t>(n), 0);
+      const auto number = static_cast<std::uint8_t>(args::call::i1 + n - 1);
+      const bool given = a.given(number);
+      callee.int_params[n - 1] = a.integer(number, 0);
       callee.int_param_counts.given[n - 1] = given;
     }
     for (int n = 1; n <= sig.reals; ++n) {
-      const auto* rec = a.record(static_cast<std::uint8_t>(16 + n));
+      const auto* rec = a.record(static_cast<std::uint8_t>(args::call::r1 + n - 1));
       double v = 0.0;
       if (rec && !vm.eval_real_always(*rec, v)) return -1;
       callee.real_params[n - 1] = v;
       callee.real_param_counts.given[n - 1] = rec != nullptr;
     }
     for (int n = 1; n <= sig.texts; ++n) {
-      const auto number = static_cast<std::uint8_t>(32 + n);
+      const auto number = static_cast<std::uint8_t>(args::call::t1 + n - 1);
       callee.text_params[n - 1].assign(a.text(number));
       callee.text_param_counts.given[n - 1] = a.given(number);
     }
   }
-  const compiled::ArgumentRecord* label_rec = a.record(0);
+  const compiled::ArgumentRecord* label_rec = a.record(args::call::label);
   const std::int64_t index = (label_rec && label_rec->call_label() != 0) ? label_rec->call_label() : -1;
-  const compiled::LabelRecord* label = resolve_label(vm, index, a.text(0));
+  const compiled::LabelRecord* label = resolve_label(vm, index, a.text(args::call::label));
   if (!label) return -1;
   CallFrame& here = t.frame(t.call_depth);
   here.return_ip = vm.current_ip() + 1;
@@ -293,14 +293,14 @@ int return_values(Vm& vm) {
   TaskRecord& t = *vm.current_task();
   if (t.call_depth <= 0) {
     if (t.is_system) {
-      const std::string name = vm.command_name(79);
-      vm.error(msg::outside_construct, {name, name, vm.command_name(cmd_call)});
+      const std::string name = vm.command_name(Command::return_);
+      vm.error(msg::outside_construct, {name, name, vm.command_name(Command::call)});
       return -1;
     }
     vm.end_task(*vm.current_task_node());
     return -1;
   }
-  if (!vm.decode_arguments(79, true)) return -1;
+  if (!vm.decode_arguments(Command::return_, true)) return -1;
   const DecodedArguments& a = vm.args();
   CallFrame& f = t.frame(t.call_depth - 1);
   const Signature sig = signature(vm.current_instruction().word);
@@ -309,19 +309,19 @@ int return_values(Vm& vm) {
   f.text_return_counts.count = static_cast<std::uint8_t>(sig.texts);
   if (!vm.current_arguments().empty()) {
     for (int n = 1; n <= sig.ints; ++n) {
-      const auto number = static_cast<std::uint8_t>(n - 1);
+      const auto number = static_cast<std::uint8_t>(args::return_::i1 + n - 1);
       f.int_returns[n - 1] = a.integer(number, 0);
       f.int_return_counts.given[n - 1] = a.given(number);
     }
     for (int n = 1; n <= sig.reals; ++n) {
-      const auto* rec = a.record(static_cast<std::uint8_t>(15 + n));
+      const auto* rec = a.record(static_cast<std::uint8_t>(args::return_::r1 + n - 1));
       double v = 0.0;
       if (rec && !vm.eval_real_always(*rec, v)) return -1;
       f.real_returns[n - 1] = v;
       f.real_return_counts.given[n - 1] = rec != nullptr;
     }
     for (int n = 1; n <= sig.texts; ++n) {
-      const auto number = static_cast<std::uint8_t>(31 + n);
+      const auto number = static_cast<std::uint8_t>(args::return_::t1 + n - 1);
       f.text_returns[n - 1].assign(a.text(number));
       f.text_return_counts.given[n - 1] = a.given(number);
     }
@@ -339,10 +339,11 @@ int return_values(Vm& vm) {
 int label_exists(Vm& vm) {
   if (!vm.decode_arguments()) return -1;
   const DecodedArguments& a = vm.args();
-  if (!a.given(2)) return 0;
-  const LastAccess* target = a.access(1);
+  using namespace args::label_exists;
+  if (!a.given(test)) return 0;
+  const LastAccess* target = a.access(var);
   if (!target || !target->valid) return 0;
-  const bool found = vm.program()->labels().find_label(a.text(0)) >= 0;
+  const bool found = vm.program()->labels().find_label(a.text(label)) >= 0;
   const Variable* v = vm.variable(target->variable);
   if (!v || (v->type != type_integer && v->type != type_real)) return 0;
   return vm.store_integer(target->variable, target->element, found ? 1 : 0) ? 0 : -1;
@@ -354,13 +355,14 @@ int wait(Vm& vm) {
   if (!vm.decode_arguments()) return -1;
   const DecodedArguments& a = vm.args();
   TaskRecord& t = *vm.current_task();
-  if (a.integer(0, 0) != 0) {
-    t.wait_frames = static_cast<std::uint32_t>(a.integer(0));
+  using namespace args::wait;
+  if (a.integer(frames, 0) != 0) {
+    t.wait_frames = static_cast<std::uint32_t>(a.integer(frames));
     return -1;
   }
-  if (a.integer(1, 0) != 0) {
+  if (a.integer(ms, 0) != 0) {
     // 0 means "no wait", so a sum landing on 0 waits until 1.
-    std::uint32_t until = vm.now_ms() + static_cast<std::uint32_t>(a.integer(1));
+    std::uint32_t until = vm.now_ms() + static_cast<std::uint32_t>(a.integer(ms));
     t.wait_until = until == 0 ? 1 : until;
     return -1;
   }
@@ -370,18 +372,19 @@ int wait(Vm& vm) {
 int frame_rate(Vm& vm) {
   if (!vm.decode_arguments()) return -1;
   const DecodedArguments& a = vm.args();
-  if (a.given(0)) {
+  using namespace args::frame_rate;
+  if (a.given(fps)) {
     // The pacing divides by the rate: keep it in 1..1000.
-    vm.frames_per_second = static_cast<int>(std::clamp<std::int64_t>(a.integer(0), 1, 1000));
+    vm.frames_per_second = static_cast<int>(std::clamp<std::int64_t>(a.integer(fps), 1, 1000));
     vm.frame_rate_changed = true;
   }
-  if (a.given(1)) vm.frame_skip_allowed = a.integer(1) != 0;
+  if (a.given(skip)) vm.frame_skip_allowed = a.integer(skip) != 0;
   return 0;
 }
 
 int end_engine(Vm& vm) {
   if (!vm.decode_arguments()) return -1;
-  if (vm.args().given(0)) vm.restart_engine = vm.args().integer(0) != 0;
+  if (vm.args().given(args::quit::restart)) vm.restart_engine = vm.args().integer(args::quit::restart) != 0;
   vm.quit_requested = true;
   return 0;
 }
@@ -389,8 +392,9 @@ int end_engine(Vm& vm) {
 int set_options(Vm& vm) {
   if (!vm.decode_arguments()) return -1;
   const DecodedArguments& a = vm.args();
+  // Flags 1-121 come from the arguments option1-option121.
   for (int n = 1; n <= 121; ++n) {
-    const auto number = static_cast<std::uint8_t>(n + 1);
+    const auto number = static_cast<std::uint8_t>(args::command_options::option1 + n - 1);
     if (a.given(number)) vm.option_flags[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(a.integer(number));
   }
   return 0;

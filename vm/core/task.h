@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "vm/trees/node.h"
+#include "base/trees/node.h"
 
 namespace kivra::vm {
 

@@ -10,9 +10,6 @@ namespace kivra::vm::commands {
 
 namespace {
 
-constexpr int cmd_create = 95;
-constexpr int cmd_end = 96;
-
 struct FoundTask {
   bool ok = true;          // false after a report
   std::string path;        // resolved
@@ -20,7 +17,7 @@ struct FoundTask {
 };
 
 // Resolves a task path against the task root ("" base) and finds it.
-FoundTask find_task(Vm& vm, std::string_view text, bool refuse_groups, int command) {
+FoundTask find_task(Vm& vm, std::string_view text, bool refuse_groups, Command command) {
   FoundTask f;
   const trees::ResolvedPath r = trees::resolve_path(text, "", false, vm.reporter());
   if (r.result == trees::PathResult::error) {
@@ -68,7 +65,7 @@ bool apply_state_text(Vm& vm, TaskRecord& t, std::string_view text) {
   for (const auto& rec : files.records)
     if (equal_ignoring_case(rec.name, s->file_name)) file = static_cast<std::uint16_t>(rec.number);
   if (!file) {
-    vm.error(msg::unknown_file, {vm.command_name(cmd_create), std::string(text)});
+    vm.error(msg::unknown_file, {vm.command_name(Command::task), std::string(text)});
     return false;
   }
   const LoadedFile* code = vm.load_file(*file);
@@ -157,28 +154,29 @@ std::int64_t apply_key_operator(std::int64_t base, std::uint8_t op, std::int64_t
 }  // namespace
 
 int create_task(Vm& vm) {
-  if (!vm.decode_arguments(cmd_create)) return -1;
+  if (!vm.decode_arguments(Command::task)) return -1;
   const DecodedArguments& a = vm.args();
+  namespace ta = args::task;
   trees::Node* node = vm.current_task_node();
   std::string path;
-  if (a.given(0)) {
-    FoundTask f = find_task(vm, a.text(0), true, cmd_create);
+  if (a.given(ta::path)) {
+    FoundTask f = find_task(vm, a.text(ta::path), true, Command::task);
     if (!f.ok) return -1;
     node = f.node;
     path = f.path;
   }
   std::optional<std::int64_t> key;
-  if (a.given(3) && !a.given(37)) {
+  if (a.given(ta::order) && !a.given(ta::run_now)) {
     const std::int64_t base = node ? static_cast<std::int64_t>(static_cast<std::uint32_t>(node->key())) : 1;
-    key = apply_key_operator(base, a.record(3)->op, a.integer(3));
+    key = apply_key_operator(base, a.record(ta::order)->op, a.integer(ta::order));
     if (node) trees::set_key(*node, *key);
   }
-  if (!node && !a.given(34)) {
-    vm.error(msg::no_such_task, {vm.command_name(cmd_create), path});
+  if (!node && !a.given(ta::label)) {
+    vm.error(msg::no_such_task, {vm.command_name(Command::task), path});
     return -1;
   }
-  if (a.given(34)) {
-    const std::string name(a.text(34));
+  if (a.given(ta::label)) {
+    const std::string name(a.text(ta::label));
     const compiled::LabelRecord* label = vm.label(vm.program()->labels().find_label(name));
     if (!label) {
       vm.error(msg::label_not_found, {name});
@@ -199,29 +197,30 @@ int create_task(Vm& vm) {
     t.real_params.fill(0.0);
     for (auto& s : t.text_params) s.clear();
     for (int k = 0; k < 10; ++k) {
-      t.int_params[static_cast<std::size_t>(k)] = a.integer(static_cast<std::uint8_t>(4 + k), 0);
+      t.int_params[static_cast<std::size_t>(k)] = a.integer(static_cast<std::uint8_t>(ta::i1 + k), 0);
       t.real_params[static_cast<std::size_t>(k)] =
-          static_cast<double>(a.integer(static_cast<std::uint8_t>(14 + k), 0));
+          static_cast<double>(a.integer(static_cast<std::uint8_t>(ta::r1 + k), 0));
     }
   }
   auto& t = *static_cast<TaskRecord*>(node->record());
-  if (a.given(1)) t.enabled = static_cast<std::uint8_t>(a.integer(1));
-  if (a.given(2)) t.enabled2 = static_cast<std::uint8_t>(a.integer(2));
-  if (a.given(35) && !apply_state_text(vm, t, a.text(35))) return -1;
-  if (a.given(37)) vm.request_restart(a.given(3) ? std::optional<std::int64_t>(a.integer(3)) : std::nullopt);
+  if (a.given(ta::enabled)) t.enabled = static_cast<std::uint8_t>(a.integer(ta::enabled));
+  if (a.given(ta::enabled2)) t.enabled2 = static_cast<std::uint8_t>(a.integer(ta::enabled2));
+  if (a.given(ta::state) && !apply_state_text(vm, t, a.text(ta::state))) return -1;
+  if (a.given(ta::run_now))
+    vm.request_restart(a.given(ta::order) ? std::optional<std::int64_t>(a.integer(ta::order)) : std::nullopt);
   return 0;
 }
 
 int end_task(Vm& vm) {
-  if (!vm.decode_arguments(cmd_end)) return -1;
+  if (!vm.decode_arguments(Command::end_task)) return -1;
   const DecodedArguments& a = vm.args();
   trees::Node* current = vm.current_task_node();
   trees::Node* node = current;
-  if (a.given(0)) {
-    FoundTask f = find_task(vm, a.text(0), false, cmd_end);
+  if (a.given(args::end_task::path)) {
+    FoundTask f = find_task(vm, a.text(args::end_task::path), false, Command::end_task);
     if (!f.ok) return -1;
     if (!f.node) {
-      vm.error(msg::no_such_task, {vm.command_name(cmd_end), f.path});
+      vm.error(msg::no_such_task, {vm.command_name(Command::end_task), f.path});
       return -1;
     }
     node = f.node;
@@ -229,14 +228,14 @@ int end_task(Vm& vm) {
   // The system task is known by its flag, whatever path named it.
   const auto* record = static_cast<const TaskRecord*>(node->record());
   if (record && record->is_system) {
-    vm.error(msg::system_task, {vm.command_name(cmd_end)});
+    vm.error(msg::system_task, {vm.command_name(Command::end_task)});
     return -1;
   }
   if (node->is_group()) {
     for (trees::Node* n = node->first_child(); n; n = n->next()) {
       const auto* r = static_cast<const TaskRecord*>(n->record());
       if (r && r->is_system) {
-        vm.error(msg::system_task, {vm.command_name(cmd_end)});
+        vm.error(msg::system_task, {vm.command_name(Command::end_task)});
         return -1;
       }
     }
@@ -246,9 +245,10 @@ int end_task(Vm& vm) {
 }
 
 int task_info(Vm& vm) {
-  if (!vm.decode_arguments(97)) return -1;
+  namespace ti = args::task_info;
+  if (!vm.decode_arguments(Command::task_info)) return -1;
   const DecodedArguments& a = vm.args();
-  const DecodedArgument* target_arg = a.get(1);
+  const DecodedArgument* target_arg = a.get(ti::var);
   if (!target_arg) return 0;
   if (!vm.evaluate_tokens(target_arg->raw, false)) return -1;
   const LastAccess target = vm.expressions().last();
@@ -257,8 +257,8 @@ int task_info(Vm& vm) {
   const std::int64_t el = target.element;
 
   trees::Node* node = vm.current_task_node();
-  if (a.given(0)) {
-    FoundTask f = find_task(vm, a.text(0), false, 97);
+  if (a.given(ti::path)) {
+    FoundTask f = find_task(vm, a.text(ti::path), false, Command::task_info);
     if (!f.ok) return -1;
     node = f.node;
     if (!node) return vm.store_zero(var, el) ? 0 : -1;
@@ -281,25 +281,25 @@ int task_info(Vm& vm) {
     return task.code->body->lines[ip];
   };
   const bool in_call = t.call_depth > 0;
-  if (a.given(2)) return number(1);
-  if (a.given(3)) return number(t.enabled);
-  if (a.given(4)) return number(t.enabled2);
-  if (a.given(5)) return number(node->key());
-  if (a.given(6)) return text(file_name(t.file));
-  if (a.given(9)) return text(file_name(in_call ? t.frame(0).return_file : t.file));
-  if (a.given(8)) return number(line_at(t, is_current ? vm.current_ip() : (t.ip == 0 ? 0 : t.ip - 1)));
-  if (a.given(11)) {
+  if (a.given(ti::exists)) return number(1);
+  if (a.given(ti::enabled)) return number(t.enabled);
+  if (a.given(ti::enabled2)) return number(t.enabled2);
+  if (a.given(ti::order)) return number(node->key());
+  if (a.given(ti::file_name)) return text(file_name(t.file));
+  if (a.given(ti::outer_file_name)) return text(file_name(in_call ? t.frame(0).return_file : t.file));
+  if (a.given(ti::line)) return number(line_at(t, is_current ? vm.current_ip() : (t.ip == 0 ? 0 : t.ip - 1)));
+  if (a.given(ti::outer_line)) {
     if (in_call) return number(t.frame(0).call_line);
     return number(line_at(t, is_current ? vm.current_ip() : (t.ip == 0 ? 0 : t.ip - 1)));
   }
-  if (a.given(12)) return number(t.message_mark_a);
-  if (a.given(13)) return number(t.message_mark_b);
-  if (a.given(16)) return number(t.block_depth);
-  if (a.given(17)) return number(t.call_depth);
-  if (a.given(18)) return number(t.loop_depth);
-  if (a.given(7)) return number(t.file);
-  if (a.given(10)) return number(in_call ? t.frame(0).return_file : t.file);
-  if (a.given(19)) return text(encode_task_state(t, file_name(t.file)));
+  if (a.given(ti::mark_a)) return number(t.message_mark_a);
+  if (a.given(ti::mark_b)) return number(t.message_mark_b);
+  if (a.given(ti::block_depth)) return number(t.block_depth);
+  if (a.given(ti::call_depth)) return number(t.call_depth);
+  if (a.given(ti::loop_depth)) return number(t.loop_depth);
+  if (a.given(ti::file_number)) return number(t.file);
+  if (a.given(ti::outer_file_number)) return number(in_call ? t.frame(0).return_file : t.file);
+  if (a.given(ti::state)) return text(encode_task_state(t, file_name(t.file)));
   return 0;
 }
 

@@ -68,9 +68,11 @@ bool Vm::start_script_system(ScriptProgram& program) {
   return true;
 }
 
-void Vm::bind(int slot, Handler handler) {
-  if (slot < 0 || slot >= command_slot_count || !handler) return;
+void Vm::bind(Command command, Handler handler) {
+  const int slot = catalog::slot(command);
+  if (slot >= command_slot_count || !handler) return;
   table_[static_cast<std::size_t>(slot)] = handler;
+  contexts_[static_cast<std::size_t>(slot)] = nullptr;
   for (auto& f : files_) {
     if (!f) continue;
     for (std::uint32_t i = 0; i < f->count(); ++i)
@@ -82,8 +84,9 @@ void Vm::bind(int slot, Handler handler) {
   }
 }
 
-Handler Vm::handler_of(int command) const {
-  if (command < 0 || command >= command_slot_count) return &commands::default_handler;
+Handler Vm::handler_of(Command slot) const {
+  const int command = catalog::slot(slot);
+  if (command >= command_slot_count) return &commands::default_handler;
   return table_[static_cast<std::size_t>(command)];
 }
 
@@ -344,7 +347,8 @@ constexpr CheckRange check_ranges[29] = {
 
 }  // namespace
 
-bool Vm::decode_arguments(int command, bool call_variant) {
+bool Vm::decode_arguments(Command slot, bool call_variant) {
+  const int command = catalog::slot(slot);
   args_.clear();
   const auto records = current_arguments();
   const auto& catalog = program_->commands().commands;
@@ -382,7 +386,7 @@ bool Vm::decode_arguments(int command, bool call_variant) {
     // The full 64-bit value is checked: 2^32 + 5 is not "0 to 8".
     const std::int64_t v = a.value;
     auto names = [&]() {
-      return std::pair{command_name(command), spec ? spec->name : std::string()};
+      return std::pair{command_name(slot), spec ? spec->name : std::string()};
     };
     if (check == 1 || check == 2) {
       const std::int64_t min = check == 1 ? 0 : 1;
@@ -605,7 +609,7 @@ const LoadedFile* Vm::load_file(std::uint16_t file) {
   loaded->prepared.resize(body->instructions.size() + 1);
   for (std::uint32_t i = 0; i < loaded->instruction_count; ++i) {
     loaded->prepared[i].ip = i;
-    const Handler general = handler_of(body->instructions[i].command);
+    const Handler general = handler_of(static_cast<Command>(body->instructions[i].command));
     loaded->prepared[i].handler = commands::fast_handler_for(general, *loaded, i, variables_);
     loaded->prepared[i].step = commands::step_for(general, *loaded, i);
   }
@@ -658,14 +662,16 @@ void Vm::request_restart(std::optional<std::int64_t> resume_key) {
 
 // ---- names for messages -----------------------------------------------------
 
-std::string Vm::command_name(int command) const {
+std::string Vm::command_name(Command slot) const {
+  const int command = catalog::slot(slot);
   if (!program_) return {};
   const auto& c = program_->commands().commands;
   if (command < 0 || static_cast<std::size_t>(command) >= c.size()) return {};
   return c[static_cast<std::size_t>(command)].name;
 }
 
-std::string Vm::argument_name(int command, int argument) const {
+std::string Vm::argument_name(Command slot, int argument) const {
+  const int command = catalog::slot(slot);
   if (!program_) return {};
   const auto& c = program_->commands().commands;
   if (command < 0 || static_cast<std::size_t>(command) >= c.size()) return {};

@@ -6,18 +6,21 @@
 //
 // Driving it:
 //   Vm vm(reporter, clock);
-//   vm.bind(slot, handler) ...           // subsystems install their commands
+//   vm.bind(Command::x, handler) ...     // the core installs its commands
+//   vm.bind<&f>(Command::x, context) ... // subsystems install theirs
 //   vm.start_script_system(program)      // variables, then "SYSTEM" at SYSTEM_START
 //   each frame: vm.run_frame();          // walks the task tree; true once quit
 //   at the end: vm.dump_variables(out);
 //
-// Handlers are int(Vm&): 0 goes on with the task's next instruction, any
-// other value ends the task's turn, -1 after a report. A handler reads its
-// instruction through the execution context (current_task, current_ip,
-// current_arguments), evaluates its arguments with decode_arguments() and
-// stores results with the store operations. A few busy commands also get
-// a quick form at load (Step, below) that the turn prefers; it gives the
-// handler's results and hands anything unusual to the handler.
+// Handlers are int(Vm&), or int(Vm&, C&) for a command installed with its
+// context C (the subsystem's state, kept alive by its owner): 0 goes on
+// with the task's next instruction, any other value ends the task's turn,
+// -1 after a report. A handler reads its instruction through the execution
+// context (current_task, current_ip, current_arguments), evaluates its
+// arguments with decode_arguments() and stores results with the store
+// operations. A few busy commands also get a quick form at load (Step,
+// below) that the turn prefers; it gives the handler's results and hands
+// anything unusual to the handler.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -31,12 +34,11 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <typeindex>
-#include <typeinfo>
-#include <unordered_map>
+#include <type_traits>
 #include <vector>
 
 #include "base/report.h"
+#include "tools/catalog/command_ids.h"
 #include "vm/compiled/file_source.h"
 #include "vm/compiled/script_key.h"
 #include "vm/core/arguments.h"
@@ -46,9 +48,12 @@
 #include "vm/core/system_variables.h"
 #include "vm/core/task.h"
 #include "vm/core/variables.h"
-#include "vm/trees/tree_ops.h"
+#include "base/trees/tree_ops.h"
 
 namespace kivra::vm {
+
+using catalog::Command;
+namespace args = catalog::args;
 
 class Vm;
 struct PreparedInstruction;
@@ -63,7 +68,7 @@ using Handler = int (*)(Vm&);
 // returns. While its budget lasts it goes on to the next quick form itself
 // (see go_on).
 using Step = NextStep (*)(Vm&, TaskRecord&, const PreparedInstruction&, unsigned budget);
-inline constexpr int command_slot_count = 121;
+inline constexpr int command_slot_count = catalog::command_count;
 
 // An instruction as the machine runs it: its handler, its quick form if it
 // has one, and the operands the faster forms read, side by side so a turn
@@ -171,8 +176,18 @@ public:
   // "SYSTEM_START". False after a report.
   bool start_script_system(ScriptProgram& program);
   // Installs a command handler (also into files already loaded).
-  void bind(int slot, Handler handler);
-  Handler handler_of(int command) const;
+  void bind(Command slot, Handler handler);
+  // Installs handler F with its context: F(vm, context) runs for the
+  // slot's instructions. The caller keeps the context alive while the Vm
+  // runs, or binds the slot again.
+  template <auto F, class C>
+    requires std::is_invocable_r_v<int, decltype(F), Vm&, C&>
+  void bind(Command slot, C& context) {
+    if (catalog::slot(slot) >= command_slot_count) return;
+    bind(slot, &with_context<F, C>);
+    contexts_[static_cast<std::size_t>(slot)] = &context;
+  }
+  Handler handler_of(Command command) const;
   void set_system_variables(SystemVariables& hook) { system_variables_ = &hook; }
   void set_screen_size(int width, int height) {
     screen_width = width;
@@ -198,6 +213,7 @@ public:
   const PreparedInstruction& current_record() const { return *current_prepared_; }
   const LoadedFile* current_code() const { return current_task_ ? current_task_->code : nullptr; }
   const compiled::Instruction& current_instruction() const;
+  Command current_command() const { return static_cast<Command>(current_instruction().command); }
   std::span<const compiled::ArgumentRecord> current_arguments() const;
   ScriptPosition current_position() const;
 
@@ -219,8 +235,8 @@ public:
   // `command` (its kinds and checks); false after a report. The call
   // variant evaluates text arguments with the text evaluator whatever the
   // type byte says (calls reuse it for the label index).
-  bool decode_arguments(int command, bool call_variant = false);
-  bool decode_arguments() { return decode_arguments(current_instruction().command); }
+  bool decode_arguments(Command command, bool call_variant = false);
+  bool decode_arguments() { return decode_arguments(current_command()); }
   const DecodedArguments& args() const { return args_; }
 
   // The evaluators, chosen by the record's type byte (2 and 4 real
@@ -291,24 +307,10 @@ public:
   // machine (quit_requested).
   Reporter& reporter() { return tap_; }
   void error(int number, std::initializer_list<ReportArg> args) { tap_.error(number, true, args); }
-  std::string command_name(int command) const;
-  std::string argument_name(int command, int argument) const;
+  std::string command_name(Command command) const;
+  std::string argument_name(Command command, int argument) const;
 
   ScriptProgram* program() const { return program_; }
-
-  // ---- subsystem state ----------------------------------------------------
-  // A subsystem whose commands are bound here attaches its state, one object
-  // per type, so its handlers (plain functions of the Vm) find it. The owner
-  // keeps the object alive while the Vm runs, or detaches it (null).
-  template <class T>
-  void attach(T* state) {
-    attached_[std::type_index(typeid(T))] = state;
-  }
-  template <class T>
-  T* attached() const {
-    auto it = attached_.find(std::type_index(typeid(T)));
-    return it == attached_.end() ? nullptr : static_cast<T*>(it->second);
-  }
 
   // ---- engine state the commands change ---------------------------------
   bool quit_requested = false;
@@ -366,6 +368,12 @@ private:
     Reporter& inner_;
   };
 
+  // The handler a context-bound command is installed as: it finds the
+  // context by the running instruction's slot.
+  template <auto F, class C>
+  static int with_context(Vm& vm) {
+    return F(vm, *static_cast<C*>(vm.contexts_[vm.current_instruction().command]));
+  }
   void visit(trees::Node& node);
   int run_turn(TaskRecord& task);
   template <bool debug>
@@ -382,6 +390,7 @@ private:
   StoredSystemVariables stored_system_variables_;
   SystemVariables* system_variables_ = &stored_system_variables_;
   std::array<Handler, command_slot_count> table_{};
+  std::array<void*, command_slot_count> contexts_{};  // of the handlers bound with one
   std::vector<std::unique_ptr<LoadedFile>> files_;  // by file number
   std::vector<Variable> variables_;
   ExpressionMachine expr_;
@@ -405,7 +414,6 @@ private:
     pause_seen_ = p;
     paused_.store(p, std::memory_order_relaxed);
   }
-  std::unordered_map<std::type_index, void*> attached_;
 };
 
 // The argument names, kinds and checks of the commands this machine

@@ -4,11 +4,11 @@ namespace kivra::vm {
 
 void install_library_commands(Vm& vm) {
   vm.random_generator.seed(vm.now_ms());
-  vm.bind(60, &library::mathematics);
-  vm.bind(61, &library::perspective_placement);
-  vm.bind(94, &library::script_information);
-  vm.bind(102, &library::variable_utility);
-  vm.bind(103, &library::variable_information);
+  vm.bind(Command::math, &library::mathematics);
+  vm.bind(Command::perspective, &library::perspective_placement);
+  vm.bind(Command::script_info, &library::script_information);
+  vm.bind(Command::var_util, &library::variable_utility);
+  vm.bind(Command::var_info, &library::variable_information);
 }
 
 }  // namespace kivra::vm

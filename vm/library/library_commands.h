@@ -1,9 +1,9 @@
 #pragma once
-// The script machine's library commands: mathematics (60), perspective
-// placement (61), script information (94), the variable utility (102) and
-// variable information (103). install_library_commands binds them into a
-// machine and seeds its random generator from the machine's millisecond
-// clock; call it once at start-up.
+// The script machine's library commands: mathematics (math), perspective
+// placement (perspective), script information (script_info), the variable
+// utility (var_util) and variable information (var_info).
+// install_library_commands binds them into a machine and seeds its random
+// generator from the machine's millisecond clock; call it once at start-up.
 #include "vm/core/vm.h"
 
 namespace kivra::vm {
@@ -12,11 +12,11 @@ void install_library_commands(Vm& vm);
 
 namespace library {
 
-int mathematics(Vm& vm);            // 60
-int perspective_placement(Vm& vm);  // 61
-int script_information(Vm& vm);     // 94
-int variable_utility(Vm& vm);       // 102
-int variable_information(Vm& vm);   // 103
+int mathematics(Vm& vm);            // math
+int perspective_placement(Vm& vm);  // perspective
+int script_information(Vm& vm);     // script_info
+int variable_utility(Vm& vm);       // var_util
+int variable_information(Vm& vm);   // var_info
 
 }  // namespace library
 }  // namespace kivra::vm

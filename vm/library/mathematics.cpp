@@ -14,7 +14,8 @@ namespace kivra::vm::library {
 
 namespace {
 
-enum : std::uint8_t { a_result = 0, a_x = 1, a_y = 2, a_text = 3 };
+namespace ids = args::math;
+enum : std::uint8_t { a_result = ids::var, a_x = ids::x, a_y = ids::y, a_text = ids::text };
 
 using Unary = double (*)(double);
 
@@ -28,25 +29,25 @@ struct Operation {
 
 // In the order the options are looked at: the first one present wins.
 constexpr Operation operations[] = {
-    {4, Kind::unary, [](double x) { return std::sin(x); }},
-    {7, Kind::unary, [](double x) { return std::cos(x); }},
-    {10, Kind::unary, [](double x) { return std::tan(x); }},
-    {5, Kind::unary, [](double x) { return std::asin(x); }},
-    {8, Kind::unary, [](double x) { return std::acos(x); }},
-    {6, Kind::unary, [](double x) { return std::sinh(x); }},
-    {9, Kind::unary, [](double x) { return std::cosh(x); }},
-    {13, Kind::unary, [](double x) { return std::tanh(x); }},
-    {11, Kind::unary, [](double x) { return std::atan(x); }},
-    {12, Kind::atan2},
-    {14, Kind::unary, [](double x) { return std::sqrt(x); }},
-    {15, Kind::absolute},
-    {16, Kind::unary, [](double x) { return std::exp(x); }},
-    {17, Kind::unary, [](double x) { return std::log(x); }},
-    {18, Kind::unary, [](double x) { return std::log10(x); }},
-    {19, Kind::power},
-    {20, Kind::random},
-    {21, Kind::crc},
-    {22, Kind::arithmetic},
+    {ids::sin, Kind::unary, [](double x) { return std::sin(x); }},
+    {ids::cos, Kind::unary, [](double x) { return std::cos(x); }},
+    {ids::tan, Kind::unary, [](double x) { return std::tan(x); }},
+    {ids::asin, Kind::unary, [](double x) { return std::asin(x); }},
+    {ids::acos, Kind::unary, [](double x) { return std::acos(x); }},
+    {ids::sinh, Kind::unary, [](double x) { return std::sinh(x); }},
+    {ids::cosh, Kind::unary, [](double x) { return std::cosh(x); }},
+    {ids::tanh, Kind::unary, [](double x) { return std::tanh(x); }},
+    {ids::atan, Kind::unary, [](double x) { return std::atan(x); }},
+    {ids::atan2, Kind::atan2},
+    {ids::sqrt, Kind::unary, [](double x) { return std::sqrt(x); }},
+    {ids::abs, Kind::absolute},
+    {ids::exp, Kind::unary, [](double x) { return std::exp(x); }},
+    {ids::log, Kind::unary, [](double x) { return std::log(x); }},
+    {ids::log10, Kind::unary, [](double x) { return std::log10(x); }},
+    {ids::pow, Kind::power},
+    {ids::random, Kind::random},
+    {ids::crc32, Kind::crc},
+    {ids::eval, Kind::arithmetic},
 };
 
 int store_real(Vm& vm, const Target& t, double v) { return vm.store_real(t.variable, t.element, v) ? 0 : -1; }
@@ -82,7 +83,7 @@ int absolute(Vm& vm, const Target& t) {
 }  // namespace
 
 int mathematics(Vm& vm) {
-  if (!vm.decode_arguments(60)) return -1;
+  if (!vm.decode_arguments(Command::math)) return -1;
   const auto target = target_of(vm, a_result);
   if (!target) return 0;
   const Target& t = *target;

@@ -7,9 +7,9 @@
 namespace kivra::vm::library {
 
 int perspective_placement(Vm& vm) {
-  if (!vm.decode_arguments(61)) return -1;
-  const auto ints = target_of(vm, 0);
-  const auto reals = target_of(vm, 1);
+  if (!vm.decode_arguments(Command::perspective)) return -1;
+  const auto ints = target_of(vm, args::perspective::ints);
+  const auto reals = target_of(vm, args::perspective::reals);
   if (!ints || !reals) return 0;
   PerspectiveInput in;
   for (std::size_t k = 0; k < in.i.size(); ++k) in.i[k] = read_number(vm, ints->variable, static_cast<std::int64_t>(k));

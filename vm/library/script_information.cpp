@@ -7,7 +7,11 @@ namespace kivra::vm::library {
 
 namespace {
 
-enum : std::uint8_t { o_name = 0, o_count = 1, o_value = 2, o_player = 3, a_position = 4, a_result = 5 };
+namespace ids = args::script_info;
+enum : std::uint8_t {
+  o_name = ids::name, o_count = ids::count, o_value = ids::value, o_player = ids::emote, a_position = ids::position,
+  a_result = ids::var,
+};
 
 // The file record at position k (1-based), or null outside 1..count.
 const compiled::ScriptFileRecord* record_at(Vm& vm, std::int64_t k) {
@@ -19,7 +23,7 @@ const compiled::ScriptFileRecord* record_at(Vm& vm, std::int64_t k) {
 }  // namespace
 
 int script_information(Vm& vm) {
-  if (!vm.decode_arguments(94)) return -1;
+  if (!vm.decode_arguments(Command::script_info)) return -1;
   const auto t = target_of(vm, a_result);
   if (!t || !vm.program()) return 0;
   const DecodedArguments& a = vm.args();

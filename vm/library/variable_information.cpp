@@ -10,10 +10,12 @@ namespace kivra::vm::library {
 
 namespace {
 
+namespace ids = args::var_info;
 enum : std::uint8_t {
-  a_var = 0, a_result = 1, o_type = 2, o_width = 3, o_dims = 4, o_dim1 = 5, o_dim8 = 12, o_length = 13,
-  o_find = 14, o_smallest = 15, o_code = 16, a_int_value = 17, a_real_value = 18, a_text_value = 19,
-  a_from = 20, a_to = 21,
+  a_var = ids::var, a_result = ids::result, o_type = ids::type, o_width = ids::char_width, o_dims = ids::dims,
+  o_dim1 = ids::dim1, o_dim8 = ids::dim8, o_length = ids::length, o_find = ids::find, o_smallest = ids::smallest,
+  o_code = ids::char_code, a_int_value = ids::int_value, a_real_value = ids::real_value, a_text_value = ids::text_value,
+  a_from = ids::from, a_to = ids::to,
 };
 
 constexpr int msg_empty_text = 101450;
@@ -122,7 +124,7 @@ bool answer(Vm& vm, const Variable& v, const Target& var, std::int64_t& result, 
   if (a.given(o_width)) {
     const std::size_t w = cp932::first_character_width(read_text(vm, var));
     if (w == 0) {
-      vm.error(msg_empty_text, {vm.command_name(103), vm.argument_name(103, o_width)});
+      vm.error(msg_empty_text, {vm.command_name(Command::var_info), vm.argument_name(Command::var_info, o_width)});
       failed = true;
       return false;
     }
@@ -162,7 +164,7 @@ bool answer(Vm& vm, const Variable& v, const Target& var, std::int64_t& result, 
 }  // namespace
 
 int variable_information(Vm& vm) {
-  if (!vm.decode_arguments(103)) return -1;
+  if (!vm.decode_arguments(Command::var_info)) return -1;
   const auto var = target_of(vm, a_var);
   const auto out = target_of(vm, a_result);
   if (!var || !out) return 0;

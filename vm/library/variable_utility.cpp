@@ -16,9 +16,11 @@ namespace kivra::vm::library {
 
 namespace {
 
+namespace ids = args::var_util;
 enum : std::uint8_t {
-  a_source = 0, a_dest = 1, o_delete = 2, o_substring = 3, a_start = 4, a_length = 5, o_convert = 6,
-  o_resize = 13, o_insert = 14, o_remove = 15, o_reset = 16,
+  a_source = ids::source, a_dest = ids::dest, o_delete = ids::delete_, o_substring = ids::substring,
+  a_start = ids::start, a_length = ids::length, o_convert = ids::convert, o_resize = ids::resize,
+  o_insert = ids::insert, o_remove = ids::remove, o_reset = ids::reset,
 };
 
 constexpr int msg_not_text = 108220;
@@ -81,12 +83,12 @@ struct TextOption {
   Conversion convert;
 };
 constexpr TextOption text_options[] = {
-    {9, [](std::string_view s) { return cp932::to_full_width(s); }},
-    {10, [](std::string_view s) { return cp932::to_half_width(s); }},
-    {7, [](std::string_view s) { return cp932::to_upper(s, cp932::LetterSet::ascii); }},
-    {8, [](std::string_view s) { return cp932::to_upper(s, cp932::LetterSet::all); }},
-    {11, [](std::string_view s) { return cp932::to_lower(s, cp932::LetterSet::ascii); }},
-    {12, [](std::string_view s) { return cp932::to_lower(s, cp932::LetterSet::all); }},
+    {ids::to_full, [](std::string_view s) { return cp932::to_full_width(s); }},
+    {ids::to_half, [](std::string_view s) { return cp932::to_half_width(s); }},
+    {ids::upper_ascii, [](std::string_view s) { return cp932::to_upper(s, cp932::LetterSet::ascii); }},
+    {ids::upper, [](std::string_view s) { return cp932::to_upper(s, cp932::LetterSet::all); }},
+    {ids::lower_ascii, [](std::string_view s) { return cp932::to_lower(s, cp932::LetterSet::ascii); }},
+    {ids::lower, [](std::string_view s) { return cp932::to_lower(s, cp932::LetterSet::all); }},
 };
 
 // The conversions chain: each works on the result of the one before.
@@ -170,9 +172,9 @@ int shift(Vm& vm, const Target& t, std::uint8_t option) {
 bool selected_for_reset(const DecodedArguments& a, const compiled::VariableDecl& d) {
   if (d.var_class < 1 || d.var_class > 4) return true;
   int first = 0;
-  if (d.type == type_integer) first = 17;
-  else if (d.type == type_real) first = 21;
-  else if (d.type == type_text) first = 25;
+  if (d.type == type_integer) first = ids::reset_int1;
+  else if (d.type == type_real) first = ids::reset_real1;
+  else if (d.type == type_text) first = ids::reset_text1;
   else return false;
   return a.given(static_cast<std::uint8_t>(first + d.var_class - 1));
 }
@@ -231,7 +233,7 @@ int convert_type(Vm& vm, const Operands& o) {
 }  // namespace
 
 int variable_utility(Vm& vm) {
-  if (!vm.decode_arguments(102)) return -1;
+  if (!vm.decode_arguments(Command::var_util)) return -1;
   const DecodedArguments& a = vm.args();
   // The reset names no variable of its own; everything else works on the
   // source (and the destination, the source when absent).

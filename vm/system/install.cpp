@@ -8,9 +8,6 @@ std::unique_ptr<EngineSystemVariables> install_system_variables(Vm& vm, platform
                                                                 SystemContext context) {
   auto variables = std::make_unique<EngineSystemVariables>(vm, platform, std::move(context));
   vm.set_system_variables(*variables);
-  // Handlers of other parts (layer paths, menu paths, the screen settings'
-  // timer switches) find it here.
-  vm.attach<EngineSystemVariables>(variables.get());
   return variables;
 }
 

@@ -2,8 +2,8 @@
 // Installing the system variables and the text file readers into a
 // machine. The engine keeps the returned object alive as long as the Vm
 // and hands its info() to input, windows, sound and the renderer, which
-// fill the values scripts read; command handlers find it with
-// vm.attached<EngineSystemVariables>() (layer and menu paths, timers).
+// fill the values scripts read; command handlers that need it are bound
+// with it as their context.
 // Text files load through a FileSource, bound by the engine to its loader
 // (loose files or packs).
 //

@@ -1,7 +1,6 @@
 #include "vm/system/text_readers.h"
 
 #include "base/cp932.h"
-#include "vm/core/messages.h"
 #include "vm/core/vm.h"
 #include "vm/system/text_scanner.h"
 
@@ -9,17 +8,14 @@ namespace kivra::vm::system {
 
 namespace {
 
-TextReaders* readers_of(Vm& vm) {
-  TextReaders* r = vm.attached<TextReaders>();
-  if (!r) vm.error(msg::no_handler, {static_cast<std::int64_t>(vm.current_instruction().command)});
-  return r;
-}
+// The three commands name their file with the same argument.
+static_assert(args::read_fields::file == args::count_fields::file && args::read_fields::file == args::read_lines::file);
 
-// The bytes of the file named by argument 0; nullopt when it did not load
+// The bytes of the file the command names; nullopt when it did not load
 // (the loader has reported).
 std::optional<std::vector<std::uint8_t>> load_file(Vm& vm, TextReaders& readers) {
   if (!readers.source) return std::nullopt;
-  return readers.source(reader_file_name(vm.args().text(0)));
+  return readers.source(reader_file_name(vm.args().text(args::read_fields::file)));
 }
 
 std::string_view view_of(const std::vector<std::uint8_t>& bytes) {
@@ -95,42 +91,42 @@ std::string reader_file_name(std::string_view name) {
   return out;
 }
 
-int field_reader(Vm& vm) {
-  TextReaders* readers = readers_of(vm);
-  if (!readers || !vm.decode_arguments()) return -1;
+int field_reader(Vm& vm, TextReaders& readers) {
+  namespace ids = args::read_fields;
+  if (!vm.decode_arguments(Command::read_fields)) return -1;
   const DecodedArguments& a = vm.args();
-  if (!a.given(0)) return 0;
-  const auto bytes = load_file(vm, *readers);
+  if (!a.given(ids::file)) return 0;
+  const auto bytes = load_file(vm, readers);
   if (!bytes) return -1;
-  const LastAccess* target = a.access(1);
+  const LastAccess* target = a.access(ids::var);
   if (!target || !target->valid) return 0;
   FieldStore store(vm, target->variable);
   scan_fields(view_of(*bytes), store, true);  // as if the file had one more line end
   return store.ok ? 0 : -1;
 }
 
-int field_counter(Vm& vm) {
-  TextReaders* readers = readers_of(vm);
-  if (!readers || !vm.decode_arguments()) return -1;
+int field_counter(Vm& vm, TextReaders& readers) {
+  namespace ids = args::count_fields;
+  if (!vm.decode_arguments(Command::count_fields)) return -1;
   const DecodedArguments& a = vm.args();
-  if (!a.given(0) || !a.given(1)) return 0;
-  const auto bytes = load_file(vm, *readers);
+  if (!a.given(ids::file) || !a.given(ids::count)) return 0;
+  const auto bytes = load_file(vm, readers);
   if (!bytes) return -1;
   FieldCount count;
   scan_fields(view_of(*bytes), count);
-  const LastAccess* target = a.access(2);
+  const LastAccess* target = a.access(ids::var);
   if (!target || !target->valid) return 0;
   return vm.store_integer(target->variable, target->element, count.count) ? 0 : -1;
 }
 
-int line_reader(Vm& vm) {
-  TextReaders* readers = readers_of(vm);
-  if (!readers || !vm.decode_arguments()) return -1;
+int line_reader(Vm& vm, TextReaders& readers) {
+  namespace ids = args::read_lines;
+  if (!vm.decode_arguments(Command::read_lines)) return -1;
   const DecodedArguments& a = vm.args();
-  if (a.given(0)) {
-    const auto bytes = load_file(vm, *readers);
+  if (a.given(ids::file)) {
+    const auto bytes = load_file(vm, readers);
     if (!bytes) return -1;
-    const LastAccess* target = a.access(1);
+    const LastAccess* target = a.access(ids::var);
     if (target && target->valid) {
       const Variable* v = vm.variable(target->variable);
       LineStore store(vm, target->variable, v ? v->dimensions[0] : 0);
@@ -140,32 +136,25 @@ int line_reader(Vm& vm) {
       if (!vm.store_text(target->variable, store.next + 1, {})) return -1;
     }
   }
-  if (a.integer(2) == 1) vm.message.clear();
+  if (a.integer(ids::clear_message) == 1) vm.message.clear();
   return 0;
 }
 
 void describe_text_reader_arguments(compiled::CommandCatalog& catalog) {
-  using compiled::CommandArgument;
-  auto set = [&](int slot, const char* name, std::vector<CommandArgument> args) {
-    if (catalog.commands.size() <= static_cast<std::size_t>(slot)) catalog.commands.resize(static_cast<std::size_t>(slot) + 1);
-    catalog.commands[static_cast<std::size_t>(slot)].name = name;
-    catalog.commands[static_cast<std::size_t>(slot)].arguments = std::move(args);
-  };
-  set(field_reader_slot, "csvread",
-      {{"file", compiled::kKindText, 0}, {"var", compiled::kKindInteger, 0}});
-  set(field_counter_slot, "csvcount",
-      {{"file", compiled::kKindText, 0}, {"count", compiled::kKindInteger, 0}, {"var", compiled::kKindInteger, 0}});
-  set(line_reader_slot, "lineread",
-      {{"file", compiled::kKindText, 0}, {"var", compiled::kKindInteger, 0}, {"clear", compiled::kKindInteger, 0}});
+  const compiled::CommandCatalog builtin = builtin_command_catalog();
+  for (const Command c : {Command::read_fields, Command::count_fields, Command::read_lines}) {
+    const auto slot = static_cast<std::size_t>(c);
+    if (catalog.commands.size() <= slot) catalog.commands.resize(slot + 1);
+    catalog.commands[slot] = builtin.commands[slot];
+  }
 }
 
 std::unique_ptr<TextReaders> install_text_readers(Vm& vm, FileSource source) {
   auto readers = std::make_unique<TextReaders>();
   readers->source = std::move(source);
-  vm.attach<TextReaders>(readers.get());
-  vm.bind(field_reader_slot, field_reader);
-  vm.bind(field_counter_slot, field_counter);
-  vm.bind(line_reader_slot, line_reader);
+  vm.bind<&field_reader>(Command::read_fields, *readers);
+  vm.bind<&field_counter>(Command::count_fields, *readers);
+  vm.bind<&line_reader>(Command::read_lines, *readers);
   return readers;
 }
 
