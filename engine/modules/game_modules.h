@@ -14,6 +14,7 @@
 #include "engine/modules/resources_module.h"
 #include "engine/modules/save_module.h"
 #include "engine/modules/scripts_module.h"
+#include "engine/modules/sound_module.h"
 #include "engine/modules/worker_pool_module.h"
 
 namespace kivra::engine {
@@ -39,6 +40,7 @@ struct GameModules final : ModuleSet {
   Listed<ScriptsModule> scripts{list, e, resources, configuration};
   Listed<GraphicsModule> graphics{list, e, configuration, resources, images, scripts, workers};
   Listed<FilesModule> files{list, e, resources, configuration, images, scripts, graphics};
+  Listed<SoundModule> sound{list, e, resources, configuration, scripts};
   Listed<SaveModule> saves{list, configuration, scripts, graphics};
 };
 
