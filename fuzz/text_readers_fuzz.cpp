@@ -28,6 +28,7 @@ using namespace kivra;
 using kbn::BodyArgument;
 
 constexpr std::uint16_t kFields = 1000, kLines = 1001, kCount = 1002, kDone = 1003;
+constexpr std::uint8_t cmd_assign = 53, cmd_stop = 13;
 const std::string kKeep = "keep";
 
 BodyArgument text_arg(std::uint8_t n, std::string_view s) { return BodyArgument::expr(n, 3, kbn::text_expression(s)); }
@@ -40,14 +41,14 @@ BodyArgument num_arg(std::uint8_t n, std::int64_t v) {
 
 compiled::ScriptBody script(bool clear) {
   kbn::BodyBuilder b;
-  auto add = [&](vm::Command command, std::vector<BodyArgument> args) {
-    b.add(command, std::move(args), static_cast<std::uint32_t>(b.size() + 1));
+  auto add = [&](int command, std::vector<BodyArgument> args) {
+    b.add(static_cast<std::uint8_t>(command), std::move(args), static_cast<std::uint32_t>(b.size() + 1));
   };
-  add(vm::Command::read_fields, {text_arg(0, "Data/Fuzz.CSV"), var_arg(1, kFields)});
-  add(vm::Command::count_fields, {text_arg(0, "data/fuzz.csv"), num_arg(1, 1), var_arg(2, kCount)});
-  add(vm::Command::read_lines, {text_arg(0, "DATA\\FUZZ.CSV"), var_arg(1, kLines), num_arg(2, clear ? 1 : 0)});
-  add(vm::Command::assign, {var_arg(0, kDone), num_arg(1, 1)});
-  add(vm::Command::quit, {});
+  add(catalog::slot(vm::Command::read_fields), {text_arg(0, "Data/Fuzz.CSV"), var_arg(1, kFields)});
+  add(catalog::slot(vm::Command::count_fields), {text_arg(0, "data/fuzz.csv"), num_arg(1, 1), var_arg(2, kCount)});
+  add(catalog::slot(vm::Command::read_lines), {text_arg(0, "DATA\\FUZZ.CSV"), var_arg(1, kLines), num_arg(2, clear ? 1 : 0)});
+  add(cmd_assign, {var_arg(0, kDone), num_arg(1, 1)});
+  add(cmd_stop, {});
   return b.build();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // A machine on a hand-built program, a fake clock and a recording reporter,
-// for the tests of the script machine.
+// for the tests of the script machine that need bodies built record by
+// record: expression token shapes and bodies no assembler source gives.
+// Behaviour tests run from assembler text (tests/support/script_harness.h).
 #include <cstdint>
 #include <functional>
 #include <optional>
