@@ -73,6 +73,27 @@ CommandLineResult parse_command_line(const std::vector<std::string>& argv) {
     } else if (a == "--dump-variables") {
       c.dump_variables = true;
       if (inline_value) c.dump_variables_file = *inline_value;
+    } else if (a == "--input-script") {
+      if (!value(c.input_script) || c.input_script.empty()) return fail("--input-script needs a file name");
+    } else if (a == "--record-input") {
+      if (!value(c.record_input) || c.record_input.empty()) return fail("--record-input needs a file name");
+    } else if (a == "--fullscreen") {
+      if (!no_value()) return fail("--fullscreen takes no value");
+      c.fullscreen = true;
+    } else if (a == "--window-size") {
+      std::string v;
+      if (!value(v)) return fail("--window-size needs WxH");
+      const auto x = v.find('x');
+      int w = 0, h = 0;
+      bool ok = x != std::string::npos;
+      if (ok) {
+        auto [p1, e1] = std::from_chars(v.data(), v.data() + x, w);
+        auto [p2, e2] = std::from_chars(v.data() + x + 1, v.data() + v.size(), h);
+        ok = e1 == std::errc() && e2 == std::errc() && p1 == v.data() + x && p2 == v.data() + v.size();
+      }
+      if (!ok || w < 1 || h < 1 || w > 8192 || h > 8192)
+        return fail("--window-size needs WxH with sizes 1 to 8192, not \"" + v + "\"");
+      c.window_size = std::pair<int, int>{w, h};
     } else if (a == "--set") {
       std::string v;
       if (!value(v)) return fail("--set needs KEY=VALUE");
@@ -107,6 +128,10 @@ std::string usage_text(const std::string& program) {
          "  --audio-out FILE     write the sound the mixer produced during the run to FILE (WAV)\n"
          "  --dump-variables[=FILE]  print the script variables at the end (default: stdout)\n"
          "  --set KEY=VALUE      override an engine setting (see kivra-settings.txt)\n"
+         "  --fullscreen         start in full screen\n"
+         "  --window-size WxH    start with a window client area of W x H (the picture is scaled)\n"
+         "  --input-script FILE  replay the events FILE gives per turn (headless; see README)\n"
+         "  --record-input FILE  write this run's events and clock readings to FILE\n"
          "  --                   everything after it is passed to the game's scripts\n"
          "\n"
          "Game arguments \"/kvcfg\" (start the settings tool) and \"/info\" (show the\n"

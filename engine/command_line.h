@@ -24,6 +24,10 @@ struct CommandLine {
   bool dump_variables = false;
   std::string dump_variables_file;      // empty: standard output
   std::vector<std::pair<std::string, std::string>> settings;  // --set KEY=VALUE
+  std::string input_script;             // events per turn, replayed (headless)
+  std::string record_input;             // this run's events, written in the same format
+  bool fullscreen = false;
+  std::optional<std::pair<int, int>> window_size;  // --window-size WxH
   std::optional<std::string> game_dir;
   std::vector<std::string> game_args;
 };

@@ -52,6 +52,7 @@ Engine::Engine(platform::Platform& platform, EngineOptions options)
 Engine::~Engine() {
   // The subsystems go first: they use the reporter, the platform and the window.
   variable_dumper = nullptr;
+  close_rule = nullptr;
   for (auto& s : stages_) s = nullptr;
   event_handlers_.clear();
   modules_.reset();
@@ -455,8 +456,10 @@ void Engine::pump_events() {
   for (const auto& ev : platform::poll_platform_events(platform_)) {
     switch (ev.type) {
       case platform::EventType::quit:
-      case platform::EventType::close_request:
         request_close();
+        break;
+      case platform::EventType::close_request:
+        if (!close_rule || close_rule(ev)) request_close();
         break;
       case platform::EventType::minimised:
         minimised.store(true);

@@ -53,6 +53,10 @@ struct EngineOptions {
   EngineSettings settings;
   std::ostream* diagnostics = nullptr;    // report log and notes; nullptr: stderr
   bool verbose = false;                   // debug-level notes (always on in headless runs)
+  std::string input_script;               // --input-script
+  std::string record_input;               // --record-input
+  bool fullscreen = false;                // --fullscreen
+  std::optional<std::pair<int, int>> window_size;  // --window-size
 };
 
 // The game's engine configuration (its compiled settings file fills this;
@@ -127,6 +131,9 @@ public:
   int frame_step();         // nonzero when the engine must stop
   int shut_down();          // returns the exit code
   void request_close();
+  // Decides what a close request of window 0 does (the windows subsystem's
+  // close modes); true: the engine ends. Unset: every close ends it.
+  std::function<bool(const platform::Event&)> close_rule;
   // One turn of window events, for code that waits inside a frame (a
   // started program): the window keeps answering and a close is seen.
   void pump_window_events() { pump_events(); }

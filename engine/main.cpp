@@ -53,6 +53,10 @@ int main(int argc, char** argv) {
   options.dump_variables = cl.dump_variables;
   options.dump_variables_file = cl.dump_variables_file;
   options.verbose = cl.verbose;
+  options.input_script = cl.input_script;
+  options.record_input = cl.record_input;
+  options.fullscreen = cl.fullscreen;
+  options.window_size = cl.window_size;
   std::vector<std::string> problems;
   engine::load_settings_file(options.settings, folder / engine::kSettingsFileName, problems);
   for (const auto& p : problems) std::cerr << "kivra: warning: " << p << "\n";

@@ -4,6 +4,7 @@
 // there is no display, SDL otherwise. make_platform lives in kivra_platform_sdl;
 // make_headless_platform needs only kivra_platform.
 #include <iosfwd>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,10 @@ struct Platform {
   std::unique_ptr<MessageBoxes> message_boxes;
   std::unique_ptr<AudioDevice> audio;
   std::unique_ptr<WindowSystem> windows;  // destroy the engine's windows first
+  // Around every event turn (scripted input and its recording): called
+  // before the window system is polled, and with what the turn gave.
+  std::function<void()> before_poll;
+  std::function<void(const std::vector<Event>&)> after_poll;
 };
 
 // Backend::headless when KIVRA_PLATFORM=headless (or null); KIVRA_PLATFORM=sdl turns

@@ -25,12 +25,14 @@ bool display_available() { return set("DISPLAY") || set("WAYLAND_DISPLAY"); }
 
 std::vector<Event> poll_platform_events(Platform& platform) {
   std::vector<Event> events;
+  if (platform.before_poll) platform.before_poll();
   if (platform.windows) events = platform.windows->poll_events();
   if (platform.instance && platform.instance->poll_activation()) {
     Event e;
     e.type = EventType::activate_request;
     events.push_back(e);
   }
+  if (platform.after_poll) platform.after_poll(events);
   return events;
 }
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,7 @@ enum class EventType {
   mouse_button_down, // button 1 left, 2 right, 4 middle (key index numbering), 5/6 extra
   mouse_button_up,
   mouse_wheel,       // wheel: +120 per notch forward, -120 backward
+  touch,             // a finger touched the window (x, y client coordinates)
   mouse_leave,
   mouse_enter,
   drop_file,         // text = host path (UTF-8)
@@ -77,7 +79,7 @@ struct DesktopMetrics {
 struct MouseState {
   int x = 0, y = 0;        // relative to the window that has the mouse (or last one)
   std::uint32_t window = 0;
-  bool left = false, right = false, middle = false;
+  bool left = false, right = false, middle = false, extra1 = false, extra2 = false;
 };
 
 // A window's picture: packed BGRA rows (stride width * 4).
@@ -99,6 +101,10 @@ public:
   virtual void set_size(int width, int height) = 0;  // client size
   virtual Size size() const = 0;
   virtual void set_position(int x, int y) = 0;
+  virtual std::array<int, 2> position() const = 0;  // outer top-left on the desktop
+  // Full screen at the desktop's mode over the window's display, or back.
+  virtual void set_full_screen(bool on) = 0;
+  virtual bool full_screen() const = 0;
   virtual void minimise() = 0;
   virtual void maximise() = 0;
   virtual void restore() = 0;
@@ -130,6 +136,8 @@ public:
   // Pressed keys by virtual-key code: bit 7 set while held.
   virtual std::array<std::uint8_t, 256> keyboard_state() = 0;
   virtual MouseState mouse_state() = 0;
+  // The pointer on the desktop, wherever it is (nothing when unknown).
+  virtual std::optional<std::array<int, 2>> desktop_mouse() = 0;
   virtual void set_cursor_visible(bool visible) = 0;
   virtual DesktopMetrics desktop() = 0;
 };

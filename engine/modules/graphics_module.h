@@ -35,6 +35,8 @@ public:
   graphics::RowTier tier() const { return tier_; }
   // Valid from the step that creates the layer tree.
   graphics::LayerTree& layers() { return *layers_; }
+  // Valid from the step that starts the compositor (null before).
+  graphics::Presentation* presentation() { return presentation_.get(); }
 
 private:
   bool select_pixel_routines();

@@ -44,6 +44,17 @@ void HeadlessWindow::set_position(int x, int y) {
   y_ = y;
 }
 
+void HeadlessWindow::set_full_screen(bool on) {
+  calls_.push_back(on ? "full screen" : "windowed");
+  if (on == full_screen_) return;
+  full_screen_ = on;
+  // As a desktop does: the client area covers the display, and comes back.
+  if (on) windowed_size_ = size_;
+  const Size target = on ? Size{system_.desktop().width, system_.desktop().height} : windowed_size_;
+  if (target != size_) echo(EventType::resized, target.width, target.height);
+  size_ = target;
+}
+
 void HeadlessWindow::minimise() {
   calls_.push_back("minimise");
   if (!minimised_) echo(EventType::minimised);
@@ -159,6 +170,8 @@ void HeadlessWindowSystem::track_input(const Event& event) {
     if (event.button == 1) mouse_.left = down;
     if (event.button == 2) mouse_.right = down;
     if (event.button == 4) mouse_.middle = down;
+    if (event.button == 5) mouse_.extra1 = down;
+    if (event.button == 6) mouse_.extra2 = down;
   };
   switch (event.type) {
     case EventType::key_down: key(true); break;
@@ -168,7 +181,7 @@ void HeadlessWindowSystem::track_input(const Event& event) {
     default: break;
   }
   if (event.type == EventType::mouse_move || event.type == EventType::mouse_button_down ||
-      event.type == EventType::mouse_button_up) {
+      event.type == EventType::mouse_button_up || event.type == EventType::touch) {
     mouse_.x = event.x;
     mouse_.y = event.y;
     mouse_.window = event.window;
@@ -199,5 +212,10 @@ std::vector<Event> HeadlessWindowSystem::poll_events() {
 std::array<std::uint8_t, 256> HeadlessWindowSystem::keyboard_state() { return keys_; }
 
 MouseState HeadlessWindowSystem::mouse_state() { return mouse_; }
+
+std::optional<std::array<int, 2>> HeadlessWindowSystem::desktop_mouse() {
+  const HeadlessWindow* w = window(mouse_.window);
+  return std::array<int, 2>{mouse_.x + (w ? w->x() : 0), mouse_.y + (w ? w->y() : 0)};
+}
 
 }  // namespace kivra::platform

@@ -28,6 +28,9 @@ public:
   void set_size(int width, int height) override;
   Size size() const override { return size_; }
   void set_position(int x, int y) override;
+  std::array<int, 2> position() const override { return {x_, y_}; }
+  void set_full_screen(bool on) override;
+  bool full_screen() const override { return full_screen_; }
   void minimise() override;
   void maximise() override;
   void restore() override;
@@ -60,7 +63,8 @@ private:
   std::string title_;
   Size size_;
   int x_ = 0, y_ = 0;
-  bool visible_ = false, minimised_ = false, maximised_ = false, focused_ = false;
+  bool visible_ = false, minimised_ = false, maximised_ = false, focused_ = false, full_screen_ = false;
+  Size windowed_size_;
   std::vector<std::string> calls_;
   SurfaceMemory surface_;
   std::uint64_t presents_ = 0;
@@ -76,6 +80,8 @@ public:
   std::vector<Event> poll_events() override;
   std::array<std::uint8_t, 256> keyboard_state() override;
   MouseState mouse_state() override;
+  // The window's position plus the pointer's client position.
+  std::optional<std::array<int, 2>> desktop_mouse() override;
   void set_cursor_visible(bool visible) override { cursor_visible_ = visible; }
   DesktopMetrics desktop() override { return desktop_; }
 

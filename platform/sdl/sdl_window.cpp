@@ -33,6 +33,22 @@ Size SdlWindow::size() const {
 }
 
 void SdlWindow::set_position(int x, int y) { SDL_SetWindowPosition(window_, x, y); }
+std::array<int, 2> SdlWindow::position() const {
+  std::array<int, 2> p{};
+  SDL_GetWindowPosition(window_, &p[0], &p[1]);
+  int top = 0, left = 0;
+  if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) == 0) {
+    p[0] -= left;
+    p[1] -= top;
+  }
+  return p;
+}
+
+// The desktop's own mode: no mode change, so leaving is instant and the
+// other programs' windows stay where they were.
+void SdlWindow::set_full_screen(bool on) { SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); }
+bool SdlWindow::full_screen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
+
 void SdlWindow::minimise() { SDL_MinimizeWindow(window_); }
 void SdlWindow::maximise() { SDL_MaximizeWindow(window_); }
 void SdlWindow::restore() { SDL_RestoreWindow(window_); }
@@ -181,6 +197,20 @@ std::vector<Event> SdlWindowSystem::poll_events() {
         if (e.wheel == 0) continue;
         break;
       }
+      case SDL_FINGERDOWN: {
+        // Touches become left presses through the engine's touch rule, not SDL's mouse emulation.
+        e.type = EventType::touch;
+        SDL_Window* focus = SDL_GetMouseFocus();
+        if (!focus) focus = SDL_GetKeyboardFocus();
+        int w = 0, h = 0;
+        if (focus) {
+          e.window = SDL_GetWindowID(focus);
+          SDL_GetWindowSize(focus, &w, &h);
+        }
+        e.x = static_cast<int>(s.tfinger.x * static_cast<float>(w));
+        e.y = static_cast<int>(s.tfinger.y * static_cast<float>(h));
+        break;
+      }
       case SDL_DROPFILE:
         e.type = EventType::drop_file;
         e.window = s.drop.windowID;
@@ -217,7 +247,15 @@ MouseState SdlWindowSystem::mouse_state() {
   m.left = (buttons & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
   m.right = (buttons & SDL_BUTTON(SDL_BUTTON_RIGHT)) != 0;
   m.middle = (buttons & SDL_BUTTON(SDL_BUTTON_MIDDLE)) != 0;
+  m.extra1 = (buttons & SDL_BUTTON(SDL_BUTTON_X1)) != 0;
+  m.extra2 = (buttons & SDL_BUTTON(SDL_BUTTON_X2)) != 0;
   return m;
+}
+
+std::optional<std::array<int, 2>> SdlWindowSystem::desktop_mouse() {
+  std::array<int, 2> p{};
+  SDL_GetGlobalMouseState(&p[0], &p[1]);
+  return p;
 }
 
 void SdlWindowSystem::set_cursor_visible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }

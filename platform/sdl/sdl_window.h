@@ -27,6 +27,9 @@ public:
   void set_size(int width, int height) override;
   Size size() const override;
   void set_position(int x, int y) override;
+  std::array<int, 2> position() const override;
+  void set_full_screen(bool on) override;
+  bool full_screen() const override;
   void minimise() override;
   void maximise() override;
   void restore() override;
@@ -55,6 +58,7 @@ public:
   std::vector<Event> poll_events() override;
   std::array<std::uint8_t, 256> keyboard_state() override;
   MouseState mouse_state() override;
+  std::optional<std::array<int, 2>> desktop_mouse() override;
   void set_cursor_visible(bool visible) override;
   DesktopMetrics desktop() override;
 

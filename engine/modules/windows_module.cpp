@@ -1,0 +1,359 @@
+#include "engine/modules/windows_module.h"
+
+#include <filesystem>
+#include <sstream>
+
+#include "base/cp932.h"
+#include "engine/engine.h"
+#include "engine/modules/configuration_module.h"
+#include "engine/modules/graphics_module.h"
+#include "engine/modules/scripts_module.h"
+#include "platform/headless/headless_window.h"
+
+namespace kivra::engine {
+
+using platform::Event;
+using platform::EventType;
+
+WindowsModule::WindowsModule(Engine& engine, ConfigurationModule& configuration, ScriptsModule& scripts,
+                             GraphicsModule& graphics)
+    : engine_(engine), configuration_(configuration), scripts_(scripts), graphics_(graphics) {}
+
+WindowsModule::~WindowsModule() {
+  // The platform outlives this module: its turn hooks must not call a gone one.
+  engine_.platform().before_poll = nullptr;
+  engine_.platform().after_poll = nullptr;
+  engine_.close_rule = nullptr;
+}
+
+void WindowsModule::bind(ModuleBinder& b) {
+  b.startup(StartupStepId::create_window_records, [this] { return create_window_records(); });
+  b.startup(StartupStepId::apply_window_mode, [this] { return apply_window_mode(); });
+  // Joysticks are not read on this platform yet: none are counted, so
+  // their inputs keep reading as released.
+  b.startup(StartupStepId::count_joysticks, [] { return true; });
+  // Touches arrive as the window system's finger events; nothing to register.
+  b.startup(StartupStepId::start_touch_input, [] { return true; });
+  b.startup(StartupStepId::apply_full_screen, [this] {
+    if (engine_.options().fullscreen) set_full_screen(true);
+    return true;
+  });
+  b.shutdown(ShutdownStepId::restore_display_mode, [this] {
+    if (records_[0].full_screen) set_full_screen(false);
+  });
+  b.frame(FrameStageId::input, [this] { return input_stage(); });
+  b.event([this](const Event& e) { on_event(e); });
+  b.commands([this](vm::Vm& vm) {
+    context_ = std::make_unique<window::WindowCommandContext>(
+        window::WindowCommandContext{records_, input_, static_cast<window::WindowHost&>(*this)});
+    window::install_window_commands(vm, *context_);
+  });
+}
+
+vm::system::SystemInfo* WindowsModule::info() {
+  auto* v = scripts_.system_variables();
+  return v ? &v->info() : nullptr;
+}
+
+bool WindowsModule::create_window_records() {
+  const GameConfig& c = engine_.config();
+  records_ = window::make_window_records(c.screen_width, c.screen_height);
+  records_[0].title = window::window_title(c.title);
+  records_[0].exists = true;
+  const EngineOptions& o = engine_.options();
+  platform::Platform& p = engine_.platform();
+  if (!o.input_script.empty()) {
+    std::ifstream in(o.input_script, std::ios::binary);
+    std::stringstream text;
+    if (in) text << in.rdbuf();
+    if (!in) {
+      engine_.diagnostics() << "kivra: cannot read the input script " << o.input_script << "\n";
+      return false;
+    }
+    window::InputScriptResult r = window::parse_input_script(text.str());
+    if (!r.error.empty()) {
+      engine_.diagnostics() << "kivra: " << o.input_script << ": " << r.error << "\n";
+      return false;
+    }
+    if (!dynamic_cast<platform::HeadlessWindowSystem*>(p.windows.get()))
+      engine_.diagnostics() << "kivra: warning: --input-script is replayed only by a headless run\n";
+    script_ = std::move(r.script);
+    replaying_ = true;
+  }
+  if (!o.record_input.empty()) {
+    record_.open(o.record_input, std::ios::binary | std::ios::trunc);
+    if (!record_) {
+      engine_.diagnostics() << "kivra: cannot write the input record " << o.record_input << "\n";
+      return false;
+    }
+    record_ << "# kivra input record: turn event arguments (see README, scripted input)\n";
+  }
+  p.before_poll = [this] { before_poll(); };
+  p.after_poll = [this](const std::vector<Event>& events) { after_poll(events); };
+  engine_.close_rule = [this](const Event& e) { return on_close(e); };
+  return true;
+}
+
+bool WindowsModule::apply_window_mode() {
+  platform::Window* w = engine_.main_window();
+  if (!w) return true;
+  records_[0].width = w->size().width;
+  records_[0].height = w->size().height;
+  if (const auto& size = engine_.options().window_size) {
+    records_[0].width = size->first;
+    records_[0].height = size->second;
+    w->set_size(size->first, size->second);
+  }
+  return true;
+}
+
+// ---- event turns -------------------------------------------------------------
+
+void WindowsModule::before_poll() {
+  ++turn_;
+  if (!replaying_) return;
+  auto it = script_.turns.find(turn_);
+  if (it == script_.turns.end()) return;
+  platform::Platform& p = engine_.platform();
+  if (it->second.clock_ms)
+    if (auto* fake = dynamic_cast<platform::FakeClock*>(p.clock.get())) fake->set_ms(*it->second.clock_ms);
+  if (auto* headless = dynamic_cast<platform::HeadlessWindowSystem*>(p.windows.get()))
+    for (const Event& e : it->second.events) headless->post_event(e);
+}
+
+void WindowsModule::after_poll(const std::vector<Event>& events) {
+  if (!record_.is_open()) return;
+  record_ << window::input_script_clock_line(turn_, engine_.platform().clock->now_ms());
+  for (const Event& e : events) record_ << window::input_script_line(turn_, e);
+  record_.flush();
+}
+
+bool WindowsModule::window_active() const {
+  // Before its first showing nothing could have taken the focus from it.
+  const platform::Window* w = engine_.main_window();
+  return !w || !engine_.first_frame_done || w->focused();
+}
+
+void WindowsModule::on_event(const Event& e) {
+  vm::system::SystemInfo* in = info();
+  platform::Window* w = engine_.main_window();
+  const bool main = w && (e.window == 0 || e.window == w->id());
+  switch (e.type) {
+    case EventType::focus_gained:
+    case EventType::focus_lost:
+      if (main) records_[0].active = e.type == EventType::focus_gained;
+      break;
+    case EventType::mouse_wheel: input_.on_wheel(e.wheel); break;
+    case EventType::mouse_move: input_.on_move(); break;
+    case EventType::key_down:
+      if (in) in->last_key = e.key;
+      break;
+    case EventType::mouse_button_down:
+      if (in && (e.button == 1 || e.button == 2 || e.button == 4)) in->last_button = e.button;
+      break;
+    case EventType::touch:
+      input_.on_touch();
+      if (in) in->last_button = 1;
+      break;
+    case EventType::minimised:
+      if (main && in && window::on_minimised(records_[0], *in).restore) w->restore();
+      break;
+    case EventType::maximised:
+      if (main && in && window::on_maximised(records_[0], *in).restore) w->restore();
+      break;
+    case EventType::restored:
+      if (main) records_[0].minimised = records_[0].maximised = false;
+      break;
+    case EventType::resized:
+      if (!main) break;
+      if (records_[0].full_screen) {
+        set_full_screen(true);  // the drawing size follows the display
+      } else if (!engine_.config().resizable) {
+        // Not the player's drag (a fixed frame): the picture is letterboxed.
+        records_[0].width = e.width;
+        records_[0].height = e.height;
+      } else if (auto r = window::on_resized(records_[0], {e.width, e.height}, game_size(), desktop_size());
+                 r.resize_to) {
+        w->set_size(r.resize_to->width, r.resize_to->height);
+      }
+      break;
+    case EventType::drop_file:
+      if (!in) break;
+      if (drop_turn_ != turn_) drops_.clear();  // a new drop replaces the last one's names
+      drop_turn_ = turn_;
+      drops_.push_back(e.text);
+      window::take_dropped_files(drops_, *in, [](const std::string& path) {
+        std::error_code ec;
+        return std::filesystem::is_directory(path, ec);
+      });
+      break;
+    default: break;
+  }
+}
+
+bool WindowsModule::on_close(const Event& e) {
+  platform::Window* w = engine_.main_window();
+  vm::system::SystemInfo* in = info();
+  if (!in || !w || (e.window != 0 && e.window != w->id())) return true;
+  const window::Reaction r = window::on_close(records_[0], *in, [this] {
+    platform::MessageBoxRequest q;
+    q.caption = engine_.config().title;
+    q.text = cp932::from_utf8_lossy("終了します。よろしいですか？");
+    q.buttons = platform::MessageButtons::yes_no;
+    q.icon = platform::MessageIcon::information;
+    auto* boxes = engine_.platform().message_boxes.get();
+    return boxes && boxes->show(q) == platform::answer::yes;
+  });
+  return r.quit;
+}
+
+// ---- the input stage ------------------------------------------------------------
+
+window::PointerMapping WindowsModule::pointer_mapping() const {
+  window::PointerMapping m;
+  const GameConfig& c = engine_.config();
+  m.picture_width = c.screen_width;
+  m.picture_height = c.screen_height;
+  m.display_width = c.screen_width;
+  m.display_height = c.screen_height;
+  graphics::Presentation* p = graphics_.presentation();
+  const graphics::Presenter* presenter = p ? p->presenter(0) : nullptr;
+  if (p && presenter && p->current_mode() != graphics::WindowMode::windowed) {
+    const graphics::FitSize d = p->display_size();
+    m.display_width = d.width;
+    m.display_height = d.height;
+    m.offset_x = (presenter->client_width() - d.width) / 2;
+    m.offset_y = (presenter->client_height() - d.height) / 2;
+  }
+  return m;
+}
+
+int WindowsModule::input_stage() {
+  vm::system::SystemInfo* in = info();
+  if (!in) return 0;
+  platform::WindowSystem* ws = engine_.platform().windows.get();
+  platform::Window* w = engine_.main_window();
+  window::FramePoll poll;
+  records_[0].active = window_active();
+  poll.window_active = records_[0].active;
+  if (ws && poll.window_active) {
+    poll.keyboard = ws->keyboard_state();
+    const platform::MouseState m = ws->mouse_state();
+    poll.left = m.left;
+    poll.right = m.right;
+    poll.middle = m.middle;
+    poll.extra1 = m.extra1;
+    poll.extra2 = m.extra2;
+    poll.pointers[0] = window::map_pointer(m.x, m.y, pointer_mapping());
+    // The pointer over no window of ours is outside, wherever SDL last saw it.
+    if (w && m.window != 0 && m.window != w->id()) poll.pointers[0].outside = true;
+  }
+  input_.poll(poll, *in);
+  input_.update(*in);
+  scripts_.vm().check_activation();
+  return 0;
+}
+
+// ---- the host of the window commands ------------------------------------------------
+
+void WindowsModule::apply(const window::WindowRecord& r) {
+  platform::Window* w = engine_.main_window();
+  if (r.number != 0 || !w) return;  // sub-windows are kept as records only
+  w->set_title(r.title);
+  const platform::Size now = w->size();
+  if (!r.full_screen && !r.maximised && (now.width != r.width || now.height != r.height))
+    w->set_size(r.width, r.height);
+  const std::array<int, 2> at = w->position();
+  if (at[0] != r.x || at[1] != r.y) w->set_position(r.x, r.y);
+  if (engine_.first_frame_done) {
+    if (r.visible && !w->visible()) w->show();
+    if (!r.visible && w->visible()) w->hide();
+  }
+}
+
+void WindowsModule::raise(int window) {
+  if (window == 0 && engine_.main_window()) engine_.main_window()->raise();
+}
+
+void WindowsModule::set_full_screen(bool on) {
+  platform::Window* w = engine_.main_window();
+  if (!w) return;
+  records_[0].full_screen = on;
+  if (w->full_screen() != on) w->set_full_screen(on);
+  graphics::Presentation* p = graphics_.presentation();
+  if (!p) return;
+  if (!on) {
+    p->set_mode(std::nullopt);
+    p->set_display_size(std::nullopt);
+    return;
+  }
+  const window::Extent desktop = desktop_size();
+  const platform::Size client = w->size();
+  const window::ScalingRule rule =
+      static_cast<window::ScalingRule>(std::clamp(configuration_.user().full_screen_scaling_rule, 0, 3));
+  const window::DrawingSize d = window::drawing_size(rule, game_size(), {client.width, client.height}, desktop);
+  if (d.too_large) {
+    engine_.reporter().simple_plain(100010, true);
+    return;
+  }
+  p->set_mode(graphics::WindowMode::full_screen);
+  p->set_display_size(graphics::FitSize{d.width, d.height});
+}
+
+void WindowsModule::minimise(int window, bool hide) {
+  platform::Window* w = engine_.main_window();
+  if (window != 0 || !w) return;
+  w->minimise();
+  if (hide) w->hide();
+}
+
+void WindowsModule::restore(int window) {
+  if (window == 0 && engine_.main_window()) engine_.main_window()->restore();
+}
+
+void WindowsModule::toggle_maximised(int window) {
+  platform::Window* w = engine_.main_window();
+  if (window != 0 || !w) return;
+  if (records_[0].maximised) {
+    w->restore();
+  } else if (records_[0].maximise_allowed) {
+    w->maximise();
+  }
+}
+
+std::array<int, 2> WindowsModule::outer_position(int window) {
+  platform::Window* w = engine_.main_window();
+  if (window == 0 && w) return w->position();
+  return {records_[static_cast<std::size_t>(window)].x, records_[static_cast<std::size_t>(window)].y};
+}
+
+window::Extent WindowsModule::client_size(int window) {
+  platform::Window* w = engine_.main_window();
+  if (window == 0 && w) return {w->size().width, w->size().height};
+  return {records_[static_cast<std::size_t>(window)].width, records_[static_cast<std::size_t>(window)].height};
+}
+
+window::Extent WindowsModule::game_size() { return {engine_.config().screen_width, engine_.config().screen_height}; }
+
+window::Extent WindowsModule::desktop_size() {
+  return {engine_.system().desktop.width, engine_.system().desktop.height};
+}
+
+void WindowsModule::set_run_while_inactive(bool run) { scripts_.vm().run_while_inactive = run; }
+
+void WindowsModule::set_game_size(int width, int height) {
+  // The picture's size is the window layer set's; the window follows it
+  // unless full screen or maximised, where the drawing size is recomputed.
+  if (records_[0].full_screen) set_full_screen(true);
+  else if (platform::Window* w = engine_.main_window(); w && !records_[0].maximised) w->set_size(width, height);
+}
+
+void WindowsModule::set_timer_running(int timer, bool running) {
+  if (auto* v = scripts_.system_variables()) v->set_timer_running(static_cast<std::size_t>(timer), running);
+}
+
+void WindowsModule::set_cursor_shown(bool shown) {
+  if (auto* ws = engine_.platform().windows.get()) ws->set_cursor_visible(shown);
+}
+
+}  // namespace kivra::engine

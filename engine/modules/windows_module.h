@@ -1,0 +1,88 @@
+#pragma once
+// Windows and input: the four window records and their event rules (close
+// modes, minimise and maximise, the aspect kept while resizing, dropped
+// files), full screen, the window and input commands, and each frame the
+// input stage that samples keyboard and mouse into the scripts' key state
+// and lets the script machine pause while the window is inactive. Scripted
+// input (--input-script) and its recording (--record-input) hook every
+// event turn of the platform.
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/module.h"
+#include "window/input_script.h"
+#include "window/input_state.h"
+#include "window/window_commands.h"
+#include "window/window_records.h"
+
+namespace kivra::platform {
+struct Event;
+}
+
+namespace kivra::engine {
+
+class Engine;
+class ConfigurationModule;
+class ScriptsModule;
+class GraphicsModule;
+
+class WindowsModule : public Module, private window::WindowHost {
+public:
+  WindowsModule(Engine& engine, ConfigurationModule& configuration, ScriptsModule& scripts, GraphicsModule& graphics);
+  ~WindowsModule() override;
+  const char* name() const override { return "windows"; }
+  void bind(ModuleBinder& binder) override;
+
+  window::WindowRecords& records() { return records_; }
+  window::InputState& input() { return input_; }
+  std::uint64_t turn() const { return turn_; }
+
+private:
+  bool create_window_records();
+  bool apply_window_mode();
+  int input_stage();
+  void on_event(const platform::Event& e);
+  bool on_close(const platform::Event& e);
+  bool window_active() const;
+  window::PointerMapping pointer_mapping() const;
+  void before_poll();
+  void after_poll(const std::vector<platform::Event>& events);
+  vm::system::SystemInfo* info();
+
+  // WindowHost
+  void apply(const window::WindowRecord& record) override;
+  void raise(int window) override;
+  void set_full_screen(bool on) override;
+  void minimise(int window, bool hide) override;
+  void restore(int window) override;
+  void toggle_maximised(int window) override;
+  std::array<int, 2> outer_position(int window) override;
+  window::Extent client_size(int window) override;
+  window::Extent game_size() override;
+  window::Extent desktop_size() override;
+  void set_run_while_inactive(bool run) override;
+  void set_game_size(int width, int height) override;
+  void set_timer_running(int timer, bool running) override;
+  void set_screen_saver_allowed(bool allowed) override { screen_saver_allowed_ = allowed; }
+  void set_cursor_shown(bool shown) override;
+
+  Engine& engine_;
+  ConfigurationModule& configuration_;
+  ScriptsModule& scripts_;
+  GraphicsModule& graphics_;
+  window::WindowRecords records_{};
+  window::InputState input_;
+  std::unique_ptr<window::WindowCommandContext> context_;
+  window::InputScript script_;
+  bool replaying_ = false;
+  std::ofstream record_;
+  std::uint64_t turn_ = 0;
+  std::uint64_t drop_turn_ = 0;
+  std::vector<std::string> drops_;
+  bool screen_saver_allowed_ = true;
+};
+
+}  // namespace kivra::engine

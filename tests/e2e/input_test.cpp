@@ -1,0 +1,179 @@
+// Player input through a whole run: a scripted input file (--input-script)
+// replayed into a small game reaches its key counters, mouse position and
+// close requests, a click moves a dot where the player clicked in a window
+// of another size, the record of a run replays to the same run, and an
+// inactive window pauses the tasks and the timers.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/modules/windows_module.h"
+#include "tests/e2e/game_run.h"
+#include "tests/e2e/pictures.h"
+#include "tools/fixture/game_folder.h"
+
+namespace kivra::e2e {
+namespace {
+
+constexpr Rgb kBackground{0x20, 0x40, 0x60};
+constexpr Rgb kDot{200, 100, 50};
+
+// Per frame f (1-11) the game notes key counters and the mouse; a click
+// puts the dot where it was; the first close request is noted and turns
+// the close mode to "quit", so the second one ends the run.
+const char* const kInputGame = R"(.config width=128 height=96 title="input"
+.var esc int[12]
+.var left int[12]
+.var wheel int[12]
+.var mx int[12]
+.var closes int[12]
+.var f int
+.var presses int
+.label SYSTEM_START
+set_layer name="bg" number=0 file="bg.png" order=1
+set_layer name="dot" number=0 file="dot.png" order=2
+loop
+  f += 1
+  if f < 12
+    esc[f] = key_frames[27]
+    left[f] = key_frames[1]
+    wheel[f] = key_frames[5]
+    mx[f] = mouse_x
+  end
+  if key_frames[1] == 1
+    set_layer name="dot" number=0 x=mouse_x y=mouse_y
+  end
+  if close_request != 0
+    closes[f] = close_request
+    close_request = 0
+    window close_mode=2
+  end
+  wait frames=1
+end
+)";
+
+const char* const kInputScript = R"(# escape held from turn 2 to 4, a click at (40, 30) of a 256 x 192 client
+2 key_down escape
+3 mouse_move 40 30
+4 mouse_down 1 40 30
+5 key_up escape
+5 mouse_up 1 40 30
+6 wheel 1
+7 close
+9 close
+)";
+
+std::string write_file(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+  return path.string();
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct InputGame {
+  InputGame() : game(kInputGame) {
+    EXPECT_TRUE(write_solid_png(game.path() / "bg.png", 128, 96, kBackground));
+    EXPECT_TRUE(write_solid_png(game.path() / "dot.png", 8, 6, kDot));
+  }
+  fixture::GameFolder game;
+};
+
+TEST(Input, AScriptedRunReachesTheScriptsVariablesAndTheScreen) {
+  InputGame g;
+  const std::string script = write_file(g.game.path() / "input.txt", kInputScript);
+  const auto shot = g.game.path() / "shot.png";
+  const auto record = g.game.path() / "record.txt";
+  GameRun run(g.game.path(), 60, shot.string(), {}, [&](engine::EngineOptions& o) {
+    o.input_script = script;
+    o.record_input = record.string();
+    o.window_size = std::pair<int, int>{256, 192};
+  });
+  ASSERT_EQ(run.run(), 0) << run.output();
+  // The second close ended the run: the pump before frame 9 saw it.
+  EXPECT_EQ(run.engine->frame_counter, 8u);
+  auto v = run.variables();
+  EXPECT_EQ(v[1000], "0,-1,1,2,3,-1,-2,-3,-4,0,0,0");       // escape
+  EXPECT_EQ(v[1001], "0,-1,-2,-3,1,-1,-2,-3,-4,0,0,0");     // left button
+  EXPECT_EQ(v[1002], "0,-1,-2,-3,-4,-5,1,-1,-2,0,0,0");     // wheel forward
+  EXPECT_EQ(v[1003], "0,0,0,20,20,20,20,20,20,0,0,0");      // mouse x in picture units
+  EXPECT_EQ(v[1004], "0,0,0,0,0,0,0,1,0,0,0,0");            // the close request of window 0
+  // The dot went where the click was: picture (20, 15), shown twice as large.
+  const Picture shown = read_png(shot);
+  ASSERT_EQ(shown.width, 256);
+  ASSERT_EQ(shown.height, 192);
+  auto near = [](Rgb a, Rgb b) {
+    auto ok = [](int s, int f) { return s == f || s == f - 1; };
+    return ok(a.r, b.r) && ok(a.g, b.g) && ok(a.b, b.b);
+  };
+  EXPECT_TRUE(near(shown.at(47, 36), kDot)) << shown.at(47, 36);
+  EXPECT_TRUE(near(shown.at(20, 20), kBackground)) << shown.at(20, 20);
+  EXPECT_TRUE(near(shown.at(70, 36), kBackground)) << shown.at(70, 36);
+
+  // The record replays to the same run, clock readings included.
+  const std::string recorded = read_file(record);
+  EXPECT_NE(recorded.find("2 key_down 27\n"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find("4 mouse_down 1 40 30\n"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find("9 close\n"), std::string::npos) << recorded;
+  GameRun again(g.game.path(), 60, {}, {}, [&](engine::EngineOptions& o) {
+    o.input_script = record.string();
+    o.window_size = std::pair<int, int>{256, 192};
+  });
+  ASSERT_EQ(again.run(), 0) << again.output();
+  EXPECT_EQ(again.engine->frame_counter, 8u);
+  EXPECT_EQ(again.variables(), v);
+}
+
+TEST(Input, ABadInputScriptEndsStartUpWithItsLine) {
+  InputGame g;
+  const std::string script = write_file(g.game.path() / "bad.txt", "1 key_down escape\n2 jump\n");
+  GameRun run(g.game.path(), 5, {}, {}, [&](engine::EngineOptions& o) { o.input_script = script; });
+  EXPECT_NE(run.run(), 0);
+  EXPECT_NE(run.output().find("bad.txt: line 2: unknown event \"jump\""), std::string::npos) << run.output();
+}
+
+TEST(Input, AnInactiveWindowPausesTheTasksAndTheTimers) {
+  fixture::GameFolder game(R"(
+.var t int[12]
+.var f int
+.label SYSTEM_START
+screen run_while_inactive=0
+loop
+  f += 1
+  if f < 12
+    t[f] = timer
+  end
+  wait frames=1
+end
+)");
+  // Focus goes at turn 4 and comes back three turns later: frame 4 waits
+  // inside its walk while the paused game pumps turns 5 to 8.
+  const std::string script = write_file(game.path() / "focus.txt", "4 focus_lost\n7 focus_gained\n");
+  GameRun run(game.path(), 8, {}, {}, [&](engine::EngineOptions& o) { o.input_script = script; });
+  ASSERT_EQ(run.run(), 0) << run.output();
+  auto v = run.variables();
+  std::vector<std::int64_t> t;
+  std::stringstream in(v[1000]);
+  for (std::string item; std::getline(in, item, ',');) t.push_back(std::stoll(item));
+  ASSERT_EQ(t.size(), 12u);
+  // The timer moves by at most one frame period (16 or 17 ms) a frame: the
+  // 30 ms the frame waited inactive are not counted. (After the pause the
+  // pacer catches up, so a frame may also move it less.)
+  for (std::size_t f = 2; f <= 8; ++f) {
+    EXPECT_GE(t[f] - t[f - 1], 0) << f;
+    EXPECT_LE(t[f] - t[f - 1], 17) << f;
+  }
+  EXPECT_EQ(v[1001], "8");  // the task ran in every frame, none lost to the pause
+  // One turn before each frame and at the end, and four while paused: the
+  // pause pumps until it sees the focus back, and once more as it leaves.
+  EXPECT_EQ(run.modules().windows.turn(), 9u + 4u);
+}
+
+}  // namespace
+}  // namespace kivra::e2e

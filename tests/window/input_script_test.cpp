@@ -1,0 +1,101 @@
+// The scripted-input format: what it reads, what it refuses, and that a
+// recorded run reads back as the same events.
+#include <gtest/gtest.h>
+
+#include "window/input_script.h"
+
+namespace kivra::window {
+namespace {
+
+using platform::EventType;
+
+TEST(InputScript, ReadsEventsPerTurn) {
+  const InputScriptResult r = parse_input_script(
+      "# a comment\n"
+      "1 clock 1000\n"
+      "3 key_down escape\n"
+      "3 key_down a\n"
+      "  3 mouse_move 100 200   \n"
+      "4 key_up 27\n"
+      "5 mouse_down 1 10 20\n"
+      "6 wheel -2\n"
+      "7 resize 1024 768\n"
+      "8 drop /tmp/with space/and#hash.txt\n"
+      "9 focus_lost\n"
+      "10 touch\n"
+      "11 close\n");
+  ASSERT_EQ(r.error, "");
+  const auto& t = r.script.turns;
+  EXPECT_EQ(t.at(1).clock_ms, 1000u);
+  ASSERT_EQ(t.at(3).events.size(), 3u);
+  EXPECT_EQ(t.at(3).events[0].key, 27);
+  EXPECT_EQ(t.at(3).events[1].key, 'A');
+  EXPECT_EQ(t.at(3).events[2].type, EventType::mouse_move);
+  EXPECT_EQ(t.at(3).events[2].y, 200);
+  EXPECT_EQ(t.at(4).events[0].type, EventType::key_up);
+  EXPECT_EQ(t.at(5).events[0].button, 1);
+  EXPECT_EQ(t.at(6).events[0].wheel, -240);
+  EXPECT_EQ(t.at(7).events[0].width, 1024);
+  EXPECT_EQ(t.at(8).events[0].text, "/tmp/with space/and#hash.txt");
+  EXPECT_EQ(t.at(9).events[0].type, EventType::focus_lost);
+  EXPECT_EQ(t.at(10).events[0].type, EventType::touch);
+  EXPECT_EQ(t.at(11).events[0].type, EventType::close_request);
+}
+
+TEST(InputScript, RefusesWhatItCannotReplay) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"x key_down a\n", "line 1: a turn number of at least 1 comes first"},
+      {"0 close\n", "line 1: a turn number of at least 1 comes first"},
+      {"2 close\n1 close\n", "line 2: turns must not go back"},
+      {"1 key_down nosuchkey\n", "line 1: unknown key \"nosuchkey\""},
+      {"1 mouse_down 3 0 0\n", "line 1: buttons are 1, 2, 4, 5 or 6"},
+      {"1 mouse_move 5\n", "line 1: mouse_move needs X Y"},
+      {"1 resize 9000 10\n", "line 1: resize needs W H (1..8192)"},
+      {"1 wheel 0\n", "line 1: wheel needs notches (-100..100, not 0)"},
+      {"1 dance\n", "line 1: unknown event \"dance\""},
+      {"1 drop\n", "line 1: drop needs a path"},
+      {"1\n", "line 1: an event name follows the turn"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_input_script(c.text).error, c.error) << c.text;
+}
+
+TEST(InputScript, RecordedLinesReadBack) {
+  std::vector<platform::Event> events(8);
+  events[0].type = EventType::key_down;
+  events[0].key = 65;
+  events[1].type = EventType::mouse_move;
+  events[1].x = 3;
+  events[1].y = 4;
+  events[2].type = EventType::mouse_button_up;
+  events[2].button = 2;
+  events[3].type = EventType::mouse_wheel;
+  events[3].wheel = 240;
+  events[4].type = EventType::drop_file;
+  events[4].text = "/a b/c";
+  events[5].type = EventType::minimised;
+  events[6].type = EventType::exposed;  // nothing to replay: not written
+  events[7].type = EventType::resized;
+  events[7].width = 640;
+  events[7].height = 480;
+  std::string text = input_script_clock_line(2, 4242);
+  for (const auto& e : events) text += input_script_line(2, e);
+  const InputScriptResult r = parse_input_script(text);
+  ASSERT_EQ(r.error, "") << text;
+  const InputScriptTurn& t = r.script.turns.at(2);
+  EXPECT_EQ(t.clock_ms, 4242u);
+  ASSERT_EQ(t.events.size(), 7u);
+  EXPECT_EQ(t.events[0].key, 65);
+  EXPECT_EQ(t.events[1].x, 3);
+  EXPECT_EQ(t.events[2].button, 2);
+  EXPECT_EQ(t.events[3].wheel, 240);
+  EXPECT_EQ(t.events[4].text, "/a b/c");
+  EXPECT_EQ(t.events[5].type, EventType::minimised);
+  EXPECT_EQ(t.events[6].height, 480);
+}
+
+}  // namespace
+}  // namespace kivra::window

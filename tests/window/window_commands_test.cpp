@@ -1,0 +1,149 @@
+// The window and input commands from assembled scripts, over a host that
+// records what reached the platform.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/script_harness.h"
+#include "window/window_commands.h"
+
+namespace kivra::window {
+namespace {
+
+struct FakeHost final : WindowHost {
+  std::vector<std::string> calls;
+  bool run_while_inactive = true;
+  std::array<bool, 4> timers{true, true, true, true};
+  void apply(const WindowRecord& r) override {
+    calls.push_back("apply " + std::to_string(r.number) + " " + r.title + " " + std::to_string(r.width) + "x" +
+                    std::to_string(r.height) + (r.visible ? " shown" : " hidden"));
+  }
+  void raise(int w) override { calls.push_back("raise " + std::to_string(w)); }
+  void set_full_screen(bool on) override { calls.push_back(on ? "full screen" : "windowed"); }
+  void minimise(int w, bool hide) override { calls.push_back("minimise " + std::to_string(w) + (hide ? " hide" : "")); }
+  void restore(int w) override { calls.push_back("restore " + std::to_string(w)); }
+  void toggle_maximised(int w) override { calls.push_back("maximise " + std::to_string(w)); }
+  std::array<int, 2> outer_position(int) override { return {30, 40}; }
+  Extent client_size(int) override { return {1000, 750}; }
+  Extent game_size() override { return {800, 600}; }
+  Extent desktop_size() override { return {1920, 1080}; }
+  void set_run_while_inactive(bool run) override { run_while_inactive = run; }
+  void set_game_size(int w, int h) override { calls.push_back("game " + std::to_string(w) + "x" + std::to_string(h)); }
+  void set_timer_running(int t, bool running) override { timers[static_cast<std::size_t>(t)] = running; }
+  void set_screen_saver_allowed(bool) override {}
+  void set_cursor_shown(bool shown) override { calls.push_back(shown ? "cursor shown" : "cursor hidden"); }
+};
+
+struct Harness : kivra::testing::ScriptHarness {
+  WindowRecords records = make_window_records(800, 600);
+  InputState input;
+  FakeHost host;
+  WindowCommandContext context{records, input, host};
+  Harness() {
+    records[0].exists = true;
+    records[0].active = true;
+    install_window_commands(vm, context);
+  }
+  bool run(const std::string& source) {
+    if (!start(source + "quit\n")) return false;
+    frames(1);
+    return true;
+  }
+};
+
+TEST(WindowCommands, WindowNumbersAndTitlesAreChecked) {
+  struct Case {
+    const char* script;
+    std::vector<int> reports;
+  };
+  const Case cases[] = {
+      {"window window=2 visible=1\n", {kMsgWindowNoTitle}},
+      {"window window=4 title=\"x\"\n", {kMsgWindowValue}},
+      {"window window=-1\n", {kMsgWindowValue}},
+      {"window window=0 stacking=3\n", {kMsgWindowValue}},
+      {"window window=0 close_mode=3\n", {kMsgWindowValue}},
+      {"window window=1 title=\"s\" close_mode=3 stacking=3\n", {}},
+      {"window_hide window=0\n", {kMsgHideMainWindow}},
+      {"window window=0 width=9000\n", {kMsgWindowValue}},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    ASSERT_TRUE(h.run(c.script)) << c.script;
+    EXPECT_EQ(h.numbers(), c.reports) << c.script;
+  }
+}
+
+TEST(WindowCommands, TheWindowCommandSetsTheRecordAndThePlatformFollows) {
+  Harness h;
+  ASSERT_TRUE(h.run("window title=\"Game\" width=1000 main_x=-50 main_y=5000 close_mode=1 maximise_allowed=0\n"
+                    "window window=3 title=\"Sub\" visible=1 x=100 y=200\n"
+                    "window foreground=1 full_screen=1 minimise=2\n"));
+  EXPECT_TRUE(h.numbers().empty());
+  const WindowRecord& main = h.records[0];
+  EXPECT_EQ(main.title, "Game");
+  EXPECT_EQ(main.width, 1000);
+  EXPECT_EQ(main.height, 750);  // the height follows the game's aspect
+  EXPECT_EQ(main.x, 0);         // kept on the desktop
+  EXPECT_EQ(main.y, 1080 - 750);
+  EXPECT_EQ(main.close_mode, CloseMode::ask);
+  EXPECT_FALSE(main.maximise_allowed);
+  EXPECT_TRUE(h.records[3].exists);
+  EXPECT_EQ(h.records[3].x, 100);
+  EXPECT_EQ(h.host.calls, (std::vector<std::string>{"apply 0 Game 1000x750 hidden", "apply 3 Sub 128x128 shown",
+                                                    "apply 0 Game 1000x750 hidden", "raise 0", "full screen",
+                                                    "minimise 0 hide"}));
+}
+
+TEST(WindowCommands, WindowInfoReadsBySelector) {
+  Harness h;
+  h.records[0].transparency = 77;
+  h.records[0].full_screen = true;
+  ASSERT_TRUE(h.run(R"(.var v int[12]
+.var t text
+.var none int = 5
+window window=2 title="Two"
+window_info window=0 var=v[0] exists=1
+window_info window=0 var=v[1] transparency=1 exists=1
+window_info window=0 var=v[2] transparency=1
+window_info window=0 var=v[3] active=1
+window_info window=0 var=v[4] left=1
+window_info window=0 var=v[5] top=1
+window_info window=0 var=v[6] client_width=1
+window_info window=0 var=v[7] full_screen=1 maximised=1
+window_info window=0 var=v[8] minimised=1 maximised=1
+window_info window=2 var=v[9] width=1
+window_info window=2 var=t title=1
+window_info window=1 var=none transparency=1
+)"));
+  EXPECT_TRUE(h.numbers().empty());
+  const std::vector<std::int64_t> expected{1, 1, 77, 1, 30, 40, 1000, 1, 0, 128, 0, 0};
+  EXPECT_EQ(h.var("v").integers, expected);
+  EXPECT_EQ(h.t("t"), "Two");
+  EXPECT_EQ(h.i("none"), 0);  // a window that does not exist gives 0
+  EXPECT_EQ(h.records[0].x, 30);
+}
+
+TEST(WindowCommands, InputSwitchesAndScreenSettings) {
+  Harness h;
+  ASSERT_TRUE(h.run("input_switch keyboard=0 joystick=1 mouse=0\n"
+                    "input_switch mouse=0\n"
+                    "screen run_while_inactive=0 timer1=0 timer3=0 width=1024 height=768\n"));
+  EXPECT_FALSE(h.input.switches().keyboard);
+  EXPECT_TRUE(h.input.switches().joystick);
+  EXPECT_FALSE(h.input.switches().mouse);
+  EXPECT_FALSE(h.host.run_while_inactive);
+  EXPECT_EQ(h.host.timers, (std::array<bool, 4>{true, false, true, false}));
+  EXPECT_EQ(h.records[0].width, 1024);
+  EXPECT_EQ(h.host.calls, (std::vector<std::string>{"cursor hidden", "game 1024x768"}));
+}
+
+TEST(WindowCommands, RunWhileInactiveIsTakenOnlyWhileActive) {
+  Harness h;
+  h.records[0].active = false;
+  ASSERT_TRUE(h.run("screen run_while_inactive=0\n"));
+  EXPECT_TRUE(h.host.run_while_inactive);
+}
+
+}  // namespace
+}  // namespace kivra::window

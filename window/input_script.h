@@ -1,0 +1,54 @@
+#pragma once
+// Scripted input: a small text format that gives, per event turn, the
+// platform events that arrive and the clock reading, so a run can be
+// replayed frame for frame (--input-script) and a real run recorded in the
+// same format (--record-input). One line per item; a line starting with '#' is a comment:
+//
+//   TURN clock MS              the millisecond clock at that turn
+//   TURN key_down KEY          KEY: a virtual-key code, a letter or digit,
+//   TURN key_up KEY              or a name (escape, return, space, tab, ...)
+//   TURN mouse_move X Y        client coordinates of window 0
+//   TURN mouse_down BUTTON X Y BUTTON: 1 left, 2 right, 4 middle, 5, 6 extra
+//   TURN mouse_up BUTTON X Y
+//   TURN wheel NOTCHES         +1 forward, -1 backward (120 per notch inside)
+//   TURN touch
+//   TURN resize W H            the client area is now W x H
+//   TURN drop PATH             a file or folder dropped on the window
+//   TURN focus_lost | focus_gained | minimise | maximise | restore | close | quit
+//
+// Turn N is the N-th event pump: the one before frame N, as long as the
+// game is not paused (a paused game pumps while its frame waits, and each
+// of those pumps is a turn of its own).
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/window.h"
+
+namespace kivra::window {
+
+struct InputScriptTurn {
+  std::optional<std::uint32_t> clock_ms;
+  std::vector<platform::Event> events;
+};
+
+struct InputScript {
+  std::map<std::uint64_t, InputScriptTurn> turns;
+};
+
+struct InputScriptResult {
+  InputScript script;
+  std::string error;  // "line 3: ..." when the text is not understood
+};
+
+InputScriptResult parse_input_script(std::string_view text);
+// The lines of one event (empty when the format has no such event).
+std::string input_script_line(std::uint64_t turn, const platform::Event& event);
+std::string input_script_clock_line(std::uint64_t turn, std::uint32_t ms);
+// A key name or number to its virtual-key code; 0 when unknown.
+int virtual_key_from_name(std::string_view name);
+
+}  // namespace kivra::window

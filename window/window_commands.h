@@ -1,0 +1,55 @@
+#pragma once
+// The window and input commands: the input switches (input_switch), the
+// window command (window), hiding a sub-window (window_hide), reading a
+// window's state (window_info) and the screen settings (screen). They work
+// on the window records and the input state; what only the platform can do
+// (moving a real window, full screen, the timers and the pause switch of
+// the script machine) goes through the host the engine gives.
+#include <cstdint>
+#include <string_view>
+
+#include "vm/core/vm.h"
+#include "window/input_state.h"
+#include "window/window_records.h"
+
+namespace kivra::window {
+
+inline constexpr int kMsgWindowValue = 101310;    // a value the window command does not take
+inline constexpr int kMsgWindowNoTitle = 101320;  // a new sub-window needs a title
+inline constexpr int kMsgHideMainWindow = 101330;
+inline constexpr int kMsgLayerSetMissing = 101250;
+
+class WindowHost {
+public:
+  virtual ~WindowHost() = default;
+  // The record changed in what the window shows (title, visibility,
+  // position, size, allowed boxes, resizable frame): bring the real window along.
+  virtual void apply(const WindowRecord& record) = 0;
+  virtual void raise(int window) = 0;
+  virtual void set_full_screen(bool on) = 0;
+  virtual void minimise(int window, bool hide) = 0;
+  virtual void restore(int window) = 0;
+  virtual void toggle_maximised(int window) = 0;
+  // The outer rectangle's top-left on the desktop and the measured client size.
+  virtual std::array<int, 2> outer_position(int window) = 0;
+  virtual Extent client_size(int window) = 0;
+  virtual Extent game_size() = 0;
+  virtual Extent desktop_size() = 0;
+  // The screen settings: the pause switch, a new game size, a timer.
+  virtual void set_run_while_inactive(bool run) = 0;
+  virtual void set_game_size(int width, int height) = 0;
+  virtual void set_timer_running(int timer, bool running) = 0;
+  virtual void set_screen_saver_allowed(bool allowed) = 0;
+  // The input switches changed the cursor (mouse input off hides it).
+  virtual void set_cursor_shown(bool shown) = 0;
+};
+
+struct WindowCommandContext {
+  WindowRecords& records;
+  InputState& input;
+  WindowHost& host;
+};
+
+void install_window_commands(vm::Vm& vm, WindowCommandContext& context);
+
+}  // namespace kivra::window
