@@ -60,8 +60,13 @@ vm::VmServices ScriptsModule::services() {
     r.icon = platform::MessageIcon::information;
     return engine_.platform().message_boxes && engine_.platform().message_boxes->show(r) == platform::answer::yes;
   };
-  // The pointer's desktop position comes with the input subsystem; until
-  // then the debug escape has no corners to see (desktop_mouse unset).
+  // The pointer anywhere on the desktop, for the debug escape's corners.
+  s.desktop_mouse = [this]() -> std::optional<std::pair<int, int>> {
+    platform::WindowSystem* windows = engine_.platform().windows.get();
+    const auto p = windows ? windows->desktop_mouse() : std::nullopt;
+    if (!p) return std::nullopt;
+    return std::pair<int, int>{(*p)[0], (*p)[1]};
+  };
   return s;
 }
 

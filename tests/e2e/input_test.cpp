@@ -77,6 +77,12 @@ std::string read_file(const std::filesystem::path& path) {
   return s.str();
 }
 
+// The smooth scaler may give a flat colour one lower.
+bool near(Rgb a, Rgb b) {
+  auto ok = [](int s, int f) { return s == f || s == f - 1; };
+  return ok(a.r, b.r) && ok(a.g, b.g) && ok(a.b, b.b);
+}
+
 struct InputGame {
   InputGame() : game(kInputGame) {
     EXPECT_TRUE(write_solid_png(game.path() / "bg.png", 128, 96, kBackground));
@@ -108,10 +114,6 @@ TEST(Input, AScriptedRunReachesTheScriptsVariablesAndTheScreen) {
   const Picture shown = read_png(shot);
   ASSERT_EQ(shown.width, 256);
   ASSERT_EQ(shown.height, 192);
-  auto near = [](Rgb a, Rgb b) {
-    auto ok = [](int s, int f) { return s == f || s == f - 1; };
-    return ok(a.r, b.r) && ok(a.g, b.g) && ok(a.b, b.b);
-  };
   EXPECT_TRUE(near(shown.at(47, 36), kDot)) << shown.at(47, 36);
   EXPECT_TRUE(near(shown.at(20, 20), kBackground)) << shown.at(20, 20);
   EXPECT_TRUE(near(shown.at(70, 36), kBackground)) << shown.at(70, 36);
@@ -173,6 +175,68 @@ end
   // One turn before each frame and at the end, and four while paused: the
   // pause pumps until it sees the focus back, and once more as it leaves.
   EXPECT_EQ(run.modules().windows.turn(), 9u + 4u);
+}
+
+
+TEST(Input, TheDebugEscapeSeesThePointerInTheFourCornersOfTheDesktop) {
+  // A busy script, so the machine looks at the pointer within every frame.
+  fixture::GameFolder game(R"(
+.var spins int
+.label SYSTEM_START
+loop
+  loop 600
+    spins += 1
+  end
+  wait frames=1
+end
+)");
+  const std::string script = write_file(game.path() / "corners.txt",
+                                        "2 mouse_move 0 0\n3 mouse_move 0 1079\n4 mouse_move 1919 0\n"
+                                        "5 mouse_move 1919 1079\n");
+  GameRun run(game.path(), 60, {}, {}, [&](engine::EngineOptions& o) {
+    o.input_script = script;
+    o.settings.debug_mode = true;
+  });
+  ASSERT_EQ(run.run(), 0) << run.output();
+  // The question was asked (and answered Yes by the headless box) in frame 5.
+  EXPECT_NE(run.output().find("強制的に終了します。よろしいですか？"), std::string::npos) << run.output();
+  EXPECT_EQ(run.engine->frame_counter, 5u);
+}
+
+TEST(Input, FullScreenShowsThePictureScaledOnTheDesktopAndReturns) {
+  InputGame g;
+  // Full screen from the start; the window command leaves it after frame 3.
+  fixture::GameFolder back(R"(.config width=128 height=96
+.var f int
+.label SYSTEM_START
+set_layer name="bg" number=0 file="bg.png" order=1
+wait frames=3
+window full_screen=0
+loop
+  wait frames=1
+end
+)");
+  ASSERT_TRUE(write_solid_png(back.path() / "bg.png", 128, 96, kBackground));
+  struct Case {
+    const fixture::GameFolder& game;
+    std::uint64_t frames;
+    int width, height;
+  };
+  for (const Case& c : {Case{g.game, 3, 1920, 1080}, Case{back, 6, 128, 96}}) {
+    const auto shot = c.game.path() / "full.png";
+    GameRun run(c.game.path(), c.frames, shot.string(), {}, [&](engine::EngineOptions& o) { o.fullscreen = true; });
+    ASSERT_EQ(run.run(), 0) << run.output();
+    const Picture shown = read_png(shot);
+    ASSERT_EQ(shown.width, c.width);
+    ASSERT_EQ(shown.height, c.height);
+    if (c.width == 1920) {
+      // 128 x 96 fits the 1920 x 1080 desktop as 1440 x 1080, 240 from the left.
+      EXPECT_EQ(shown.at(239, 540), (Rgb{0, 0, 0}));
+      EXPECT_EQ(shown.at(1680, 540), (Rgb{0, 0, 0}));
+      EXPECT_TRUE(near(shown.at(240, 540), kBackground)) << shown.at(240, 540);
+      EXPECT_TRUE(near(shown.at(1679, 540), kBackground)) << shown.at(1679, 540);
+    }
+  }
 }
 
 }  // namespace

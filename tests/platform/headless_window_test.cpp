@@ -150,3 +150,43 @@ TEST(HeadlessWindowSystem, ScriptedBatchesArriveOnePerPoll) {
 
 }  // namespace
 }  // namespace kivra::platform
+
+namespace kivra::platform {
+namespace {
+
+TEST(HeadlessWindow, FullScreenCoversTheDesktopAndGivesTheWindowedSizeBack) {
+  HeadlessWindowSystem system;
+  auto window = system.create_window({"t", 640, 480, false, false, true});
+  window->set_full_screen(true);
+  window->set_full_screen(true);
+  EXPECT_TRUE(window->full_screen());
+  EXPECT_EQ(window->size(), (Size{1920, 1080}));
+  window->set_full_screen(false);
+  EXPECT_EQ(window->size(), (Size{640, 480}));
+  std::vector<int> widths;
+  for (const Event& e : system.poll_events())
+    if (e.type == EventType::resized) widths.push_back(e.width);
+  EXPECT_EQ(widths, (std::vector<int>{1920, 640}));
+}
+
+TEST(HeadlessWindow, TheDesktopPointerIsTheWindowsPlacePlusTheClientPosition) {
+  HeadlessWindowSystem system;
+  auto window = system.create_window({"t", 640, 480, false, false, true});
+  window->set_position(100, 50);
+  Event move;
+  move.type = EventType::mouse_move;
+  move.x = 7;
+  move.y = 9;
+  Event extra;
+  extra.type = EventType::mouse_button_down;
+  extra.button = 5;
+  extra.x = 7;
+  extra.y = 9;
+  system.queue_events({move, extra});
+  system.poll_events();
+  EXPECT_EQ(system.desktop_mouse(), (std::array<int, 2>{107, 59}));
+  EXPECT_TRUE(system.mouse_state().extra1);
+}
+
+}  // namespace
+}  // namespace kivra::platform
