@@ -122,9 +122,11 @@ void WorkerPool::leave_job() {
 unsigned WorkerPool::wait_for_post(unsigned seen) {
   idle_.fetch_add(1);
   const auto until = std::chrono::steady_clock::now() + spin_before_sleep;
+  const unsigned rests = rests_.load(std::memory_order_acquire);
   unsigned posted = posted_.load(std::memory_order_acquire);
   for (unsigned round = 1; posted == seen; ++round) {
-    if (round % 64 == 0 && std::chrono::steady_clock::now() >= until) {
+    if (rests_.load(std::memory_order_relaxed) != rests ||
+        (round % 64 == 0 && std::chrono::steady_clock::now() >= until)) {
       posted_.wait(seen, std::memory_order_acquire);
     } else {
       cpu_relax();

@@ -11,7 +11,8 @@
 // fewer parts, and size() threads in all (the poster among them) do the
 // work. After a job a worker keeps watching for the next one for a short
 // while before it sleeps, since jobs come in bursts (composition, then
-// scaling) and waking a sleeping thread costs far more than a small job.
+// scaling) and waking a sleeping thread costs far more than a small job;
+// rest() ends that watch when the poster knows the burst is over.
 //
 // Any thread may post: one lock is held for each whole fork-join, so posts
 // from the frame step and the image decoder never interleave. The pool has
@@ -79,6 +80,10 @@ public:
     run(code, count_, std::forward<Work>(work));
   }
 
+  // The burst is over (a frame's work is done): workers watching for the
+  // next job go to sleep at once instead of spinning out their while.
+  void rest() { rests_.fetch_add(1, std::memory_order_release); }
+
   // Wakes the idle workers, lets a running job finish and joins them.
   void stop();
   bool stopped() const { return stopping_.load(); }
@@ -120,6 +125,7 @@ private:
   std::atomic<unsigned> next_part_{0};
   std::atomic<unsigned> posted_{0};  // counts posts; waiting workers watch it
   std::atomic<unsigned> idle_{0};
+  std::atomic<unsigned> rests_{0};   // counts rest() calls; spinning workers watch it
   std::atomic<bool> stopping_{false};
   std::mutex error_lock_;
   std::exception_ptr error_;

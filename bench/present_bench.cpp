@@ -71,12 +71,21 @@ void bench_window_present(int client_w, int client_h, const char* name, WorkerPo
   WindowPresenter presenter(*window);
   Presentation presentation(tree, pool);
   presentation.attach(0, &presenter);
-  const double ms = best_ms([&] { presentation.present_frame(); }, 20);
+  // Every frame a new picture (a still one costs nothing: see below).
+  const double ms = best_ms(
+      [&] {
+        target.modified = true;
+        presentation.present_frame();
+      },
+      20);
   Buffer out(client_w, client_h), copy(client_w, client_h);
   const double floor_ms = best_ms(
       [&] { std::memcpy(copy.bytes.data(), out.bytes.data(), std::size_t(client_w) * client_h * 4); }, 20);
   std::printf("BENCH window_present_%s_%s %.3f ms\n", name, pool ? "4t" : "1t", ms);
   std::printf("RATIO window_present_%s_%s_vs_memcpy %.3f\n", name, pool ? "4t" : "1t", floor_ms / ms);
+  target.modified = false;
+  const double still_ms = best_ms([&] { presentation.present_frame(); }, 20);
+  std::printf("BENCH window_present_still_%s_%s %.6f ms\n", name, pool ? "4t" : "1t", still_ms);
 }
 
 }  // namespace

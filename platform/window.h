@@ -119,6 +119,12 @@ public:
   virtual Surface current_surface() const = 0;
   // Puts the surface on screen, 1:1 at the top-left of the client area.
   virtual void present_surface() = 0;
+  // The same, where only that rectangle of the surface changed since the
+  // last present (a backend that keeps an uploaded copy sends only it).
+  virtual void present_surface_area(int x, int y, int width, int height) {
+    (void)x, (void)y, (void)width, (void)height;
+    present_surface();
+  }
 
   // Copies one frame of BGRA rows (stride bytes apart) into the surface and
   // shows it; a frame that is no picture only shows the surface again.

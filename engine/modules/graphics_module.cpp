@@ -103,6 +103,8 @@ int GraphicsModule::compose() {
 int GraphicsModule::present() {
   presentation_->present_frame(engine_.quit_requested.load());
   layers_->reset_after_present();
+  // The frame's pixel work is done: the workers sleep until the next one.
+  if (WorkerPool* pool = workers_.pool()) pool->rest();
   return 0;
 }
 

@@ -163,6 +163,10 @@ void WindowsModule::on_event(const Event& e) {
       break;
     case EventType::restored:
       if (main) records_[0].minimised = records_[0].maximised = false;
+      [[fallthrough]];
+    case EventType::exposed:
+      // The window lost what it showed: show the kept picture again (nothing new is uploaded).
+      if (main) w->present_surface_area(0, 0, 0, 0);
       break;
     case EventType::resized:
       if (!main) break;

@@ -9,7 +9,9 @@ namespace kivra::graphics {
 
 void Presentation::attach(int window, Presenter* presenter) {
   if (window < 0 || window >= window_count) return;
-  windows_[window] = {presenter, presenter != nullptr, false};
+  windows_[window] = WindowState{};
+  windows_[window].presenter = presenter;
+  windows_[window].active = presenter != nullptr;
 }
 
 Presenter* Presentation::presenter(int window) const {
@@ -48,6 +50,21 @@ FitSize Presentation::display_size() const {
   return fit_keeping_aspect(p->client_width(), p->client_height(), t.width, t.height);
 }
 
+void Presentation::repaint(int window) {
+  if (window >= 0 && window < window_count) windows_[window].stale = true;
+}
+
+Presentation::Shape Presentation::shape_of(int window, const WindowState& w) const {
+  Shape shape{w.presenter->client_width(), w.presenter->client_height(), WindowMode::windowed, 0, 0};
+  if (window == 0) {
+    shape.mode = current_mode();
+    const FitSize d = display_size();
+    shape.display_width = d.width;
+    shape.display_height = d.height;
+  }
+  return shape;
+}
+
 void Presentation::present_frame(bool quitting) {
   for (int w = 0; w < window_count; ++w) present_window(w, quitting);
 }
@@ -65,19 +82,24 @@ bool Presentation::present_window(int window, bool quitting) {
   LayerRecord* s = target ? layer_of(*target) : nullptr;
   if (!w.active || !s || !s->visible) {
     paint_black(w);
+    w.painted = false;
     return false;
   }
   if (!s->modified && !w.painted) return false;
-  return paint(window, w, *target, quitting);
+  const bool whole = !w.painted || w.stale || shape_of(window, w) != w.shape;
+  if (!whole && !s->modified) return false;  // the window still shows this picture
+  return paint(window, w, *target, quitting, whole);
 }
 
-bool Presentation::paint(int window, WindowState& w, trees::Node& target, bool quitting) {
+bool Presentation::paint(int window, WindowState& w, trees::Node& target, bool quitting, bool whole) {
   LayerRecord& s = *layer_of(target);
   const PixelBuffer* pixels = s.current_pixels();
   if (!pixels) return false;
   // The record's size never claims more than its buffer holds.
   const int fw = std::min(s.width, pixels->width()), fh = std::min(s.height, pixels->height());
-  s.present_rect = Rect::of_size(0, 0, fw, fh);
+  const Rect frame_rect = Rect::of_size(0, 0, fw, fh);
+  // Only what was recomposed, unless the window needs its whole picture.
+  s.present_rect = whole || s.present_rect.empty() ? frame_rect : s.present_rect.intersect(frame_rect);
 
   PaintInput in;
   in.window = window;
@@ -112,9 +134,14 @@ bool Presentation::paint(int window, WindowState& w, trees::Node& target, bool q
     bytes = w.presenter->blit(out, plan.blit);
   }
   last_blit_ = {plan.blit, bytes, window};
-  w.presenter->show();
+  if (whole) {
+    w.presenter->show();
+  } else {
+    w.presenter->show_area(plan.blit);
+  }
   w.painted = true;
-  s.modified = true;  // presented again next frame
+  w.stale = false;
+  w.shape = shape_of(window, w);
   return true;
 }
 

@@ -6,6 +6,11 @@
 // smooth or nearest scaler into a scratch frame placed at the letterbox
 // offsets, or blitted 1:1 at the target's position.
 //
+// A still picture costs nothing: a window is painted and shown again only
+// when its target was recomposed (1:1, only the recomposed rectangle is
+// copied and shown), or when its client size, mode or display size changed
+// or a repaint was asked for; otherwise the window keeps what it shows.
+//
 // Until display modes exist, window 0's mode and display size follow its
 // client size: a client of the game's size is plain windowed, any other
 // size is a scaled window whose display size keeps the game's aspect.
@@ -56,15 +61,27 @@ public:
   bool present_window(int window, bool quitting = false);
 
   const LastBlit& last_blit() const { return last_blit_; }
+  // The next present paints and shows window 0..3 whole, changed or not.
+  void repaint(int window);
 
 private:
+  // What a paint depends on besides the target's pixels.
+  struct Shape {
+    int client_width = 0, client_height = 0;
+    WindowMode mode = WindowMode::windowed;
+    int display_width = 0, display_height = 0;
+    friend bool operator==(const Shape&, const Shape&) = default;
+  };
   struct WindowState {
     Presenter* presenter = nullptr;
     bool active = false;
-    bool painted = false;  // painted once: repainted every frame after
+    bool painted = false;  // the client picture holds the target's last paint
+    bool stale = false;    // a repaint was asked for
+    Shape shape;           // as painted
   };
+  Shape shape_of(int window, const WindowState& w) const;
   void paint_black(WindowState& w);
-  bool paint(int window, WindowState& w, trees::Node& target, bool quitting);
+  bool paint(int window, WindowState& w, trees::Node& target, bool quitting, bool whole);
 
   LayerTree& tree_;
   WorkerPool* pool_;

@@ -50,6 +50,11 @@ public:
   virtual std::size_t blit(ImageView frame, const BlitRect& rect);
   // Puts the picture on screen.
   virtual void show() = 0;
+  // Puts the picture on screen where only `area` changed since the last show.
+  virtual void show_area(const BlitRect& area) {
+    (void)area;
+    show();
+  }
 
   const ClientImage& image() const { return image_; }
 

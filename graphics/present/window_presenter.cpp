@@ -14,4 +14,11 @@ void WindowPresenter::show() {
   window_.present_surface();
 }
 
+void WindowPresenter::show_area(const BlitRect& area) {
+  follow_client_size();
+  if (image_.width() < 1 || image_.height() < 1) return;
+  window_.present_surface_area(static_cast<int>(area.x), static_cast<int>(area.y), static_cast<int>(area.width),
+                               static_cast<int>(area.height));
+}
+
 }  // namespace kivra::graphics

@@ -13,6 +13,7 @@ public:
   int client_width() const override { return window_.size().width; }
   int client_height() const override { return window_.size().height; }
   void show() override;
+  void show_area(const BlitRect& area) override;
 
 private:
   void follow_client_size() override;

@@ -39,7 +39,16 @@ public:
   bool focused() const override { return focused_; }
   Surface surface(int width, int height) override { return surface_.at(width, height); }
   Surface current_surface() const override { return surface_.current(); }
-  void present_surface() override { ++presents_; }
+  void present_surface() override {
+    ++presents_;
+    last_area_ = {0, 0, surface_.current().width, surface_.current().height};
+  }
+  void present_surface_area(int x, int y, int width, int height) override {
+    ++presents_;
+    last_area_ = {x, y, width, height};
+  }
+  // The rectangle the last present said changed: x, y, width, height.
+  const std::array<int, 4>& last_present_area() const { return last_area_; }
 
   // What a test inspects.
   const std::string& title() const { return title_; }  // code page 932
@@ -68,6 +77,7 @@ private:
   std::vector<std::string> calls_;
   SurfaceMemory surface_;
   std::uint64_t presents_ = 0;
+  std::array<int, 4> last_area_{};
 };
 
 class HeadlessWindowSystem final : public WindowSystem {

@@ -61,12 +61,20 @@ bool SdlWindow::focused() const { return (SDL_GetWindowFlags(window_) & SDL_WIND
 
 void SdlWindow::present_surface() {
   const Surface frame = surface_.current();
+  present(0, 0, frame.width, frame.height);
+}
+
+void SdlWindow::present_surface_area(int x, int y, int width, int height) { present(x, y, width, height); }
+
+void SdlWindow::present(int x, int y, int area_width, int area_height) {
+  const Surface frame = surface_.current();
   if (frame.empty()) return;
   const int width = frame.width, height = frame.height, stride = frame.width * 4;
   if (!renderer_) {
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) return;
   }
+  SDL_Rect area{x, y, area_width, area_height};
   if (!texture_ || texture_width_ != width || texture_height_ != height) {
     if (texture_) SDL_DestroyTexture(texture_);
     // ARGB8888 is a 32-bit value; on a little-endian machine its bytes are B, G, R, A.
@@ -75,12 +83,19 @@ void SdlWindow::present_surface() {
     SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
     texture_width_ = width;
     texture_height_ = height;
+    area = {0, 0, width, height};  // a new texture holds nothing yet
   }
-  SDL_UpdateTexture(texture_, nullptr, frame.pixels, stride);
+  // The texture keeps what was uploaded: only the changed rows go again.
+  const SDL_Rect whole{0, 0, width, height};
+  SDL_Rect upload{};
+  if (SDL_IntersectRect(&area, &whole, &upload) == SDL_TRUE) {
+    const std::uint8_t* first = frame.pixels + static_cast<std::size_t>(upload.y) * static_cast<std::size_t>(stride) +
+                                static_cast<std::size_t>(upload.x) * 4;
+    SDL_UpdateTexture(texture_, &upload, first, stride);
+  }
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  SDL_Rect target{0, 0, width, height};
-  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  SDL_RenderCopy(renderer_, texture_, nullptr, &whole);
   SDL_RenderPresent(renderer_);
 }
 

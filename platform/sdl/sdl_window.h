@@ -39,8 +39,11 @@ public:
   Surface surface(int width, int height) override { return surface_.at(width, height); }
   Surface current_surface() const override { return surface_.current(); }
   void present_surface() override;
+  void present_surface_area(int x, int y, int width, int height) override;
 
 private:
+  // Uploads the area (the whole surface when the texture is new) and shows it.
+  void present(int x, int y, int width, int height);
   SDL_Window* window_;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;

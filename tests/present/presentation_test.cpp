@@ -137,7 +137,7 @@ TEST(Presentation, HiddenInactiveOrMissingTargetsPaintBlack) {
   EXPECT_EQ(other.blacks(), 1);
 }
 
-TEST(Presentation, WindowedFrameIsBlittedWholeAndRepaintedEveryFrame) {
+TEST(Presentation, WindowedFrameIsBlittedWholeOnceThenOnlyWhereRecomposed) {
   Stage st(8, 6);
   MemoryPresenter screen(8, 6);
   Presentation p(st.tree, nullptr);
@@ -150,10 +150,27 @@ TEST(Presentation, WindowedFrameIsBlittedWholeAndRepaintedEveryFrame) {
   EXPECT_EQ(p.last_blit().rect, (BlitRect{0, 0, 0, 0, 8, 6}));
   EXPECT_EQ(p.last_blit().bytes, 8u * 6 * 4);
   EXPECT_EQ(st.w0.present_rect, Rect::of_size(0, 0, 8, 6));
-  EXPECT_TRUE(st.w0.modified);
-  st.w0.modified = false;  // the frame's reset clears it; painted windows go on
-  EXPECT_TRUE(p.present_window(0));
+  st.w0.modified = false;  // the frame's reset clears it: a still picture is not painted or shown again
+  EXPECT_FALSE(p.present_window(0));
+  EXPECT_FALSE(p.present_window(0));
+  EXPECT_EQ(screen.shows(), 1);
+  // A recomposed rectangle is all that is copied.
+  st.w0.modified = true;
+  st.w0.present_rect = Rect::of_size(2, 1, 3, 2);
+  ASSERT_TRUE(p.present_window(0));
+  EXPECT_EQ(p.last_blit().rect, (BlitRect{2, 1, 2, 1, 3, 2}));
+  EXPECT_EQ(p.last_blit().bytes, 3u * 2 * 4);
   EXPECT_EQ(screen.shows(), 2);
+  // A new client size, or a repaint asked for, paints the whole picture again.
+  st.w0.modified = false;
+  p.repaint(0);
+  ASSERT_TRUE(p.present_window(0));
+  EXPECT_EQ(p.last_blit().rect, (BlitRect{0, 0, 0, 0, 8, 6}));
+  screen.set_client_size(16, 12);
+  ASSERT_TRUE(p.present_window(0));
+  EXPECT_EQ(p.current_mode(), WindowMode::scaled_window);
+  EXPECT_FALSE(p.present_window(0));
+  EXPECT_EQ(screen.shows(), 4);
 }
 
 TEST(Presentation, AnotherClientSizeScalesKeepingAspectAndCentres) {
@@ -211,6 +228,19 @@ TEST(WindowPresenter, HandsTheClientPictureToTheWindow) {
   EXPECT_EQ(presenter.image().bytes().size(), headless.last_frame().size());
   EXPECT_EQ(headless.frames_presented(), 1u);
   EXPECT_EQ(presenter.image().pixel(11, 5), st.frame(5, 2));  // nearest x2
+  // A still frame is not shown again; a 1:1 window shows only the recomposed rows.
+  st.w0.modified = false;
+  EXPECT_FALSE(p.present_window(0));
+  EXPECT_EQ(headless.frames_presented(), 1u);
+  headless.set_size(6, 3);
+  (void)system.poll_events();
+  ASSERT_TRUE(p.present_window(0));
+  EXPECT_EQ(headless.last_present_area(), (std::array<int, 4>{0, 0, 6, 3}));
+  st.w0.modified = true;
+  st.w0.present_rect = Rect::of_size(1, 2, 4, 1);
+  ASSERT_TRUE(p.present_window(0));
+  EXPECT_EQ(headless.last_present_area(), (std::array<int, 4>{1, 2, 4, 1}));
+  EXPECT_EQ(headless.frames_presented(), 3u);
 }
 
 }  // namespace
