@@ -93,6 +93,7 @@ void InputState::poll(const FramePoll& p, SystemInfo& info) {
   if (!active_) {
     // No engine window has the focus: everything reads as released.
     raw_.fill(0);
+    latched_.fill(0);
     outside_ = true;
     return;
   }
@@ -104,6 +105,8 @@ void InputState::poll(const FramePoll& p, SystemInfo& info) {
   raw_[index_wheel_forward] = p.extra1 ? 0x80 : 0;
   raw_[index_wheel_backward] = p.extra2 ? 0x80 : 0;
   raw_[index_moved] = 0;
+  for (std::size_t k = 0; k < 256; ++k) raw_[k] |= latched_[k];
+  latched_.fill(0);
   if (touch_countdown_ > 0) {
     if (touch_countdown_ == 1) raw_[index_left] = 0x80;
     --touch_countdown_;

@@ -85,6 +85,11 @@ public:
   void on_wheel(int delta) { wheel_delta_ += delta; }
   void on_move() { moved_ = 0x80; }
   void on_touch() { touch_countdown_ = 2; }
+  // A key or button went down (its key index): a press that is over again
+  // before the next poll still reads as pressed in that poll's frame.
+  void on_press(int index) {
+    if (index > 0 && static_cast<std::size_t>(index) < key_count) latched_[static_cast<std::size_t>(index)] = 0x80;
+  }
 
   void poll(const FramePoll& p, SystemInfo& info);
   void update(SystemInfo& info);
@@ -95,6 +100,7 @@ public:
 
 private:
   std::array<std::uint8_t, key_count> raw_{};
+  std::array<std::uint8_t, 256> latched_{};
   InputSwitches switches_;
   double dead_zone_ = 0.25;
   int wheel_delta_ = 0;

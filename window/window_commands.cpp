@@ -48,7 +48,10 @@ int window_command(vm::Vm& vm, WindowCommandContext& ctx) {
   }
   if (a.given(w::title)) r->title = window_title(a.text(w::title));
   if (a.given(w::transparency)) r->transparency = static_cast<int>(std::clamp<std::int64_t>(a.integer(w::transparency), 0, 255));
-  if (a.given(w::visible)) r->visible = a.integer(w::visible) >= 1;
+  if (a.given(w::visible)) {
+    r->visible = a.integer(w::visible) >= 1;
+    r->visibility_pending = true;
+  }
   const Extent desktop = ctx.host.desktop_size();
   auto on_desktop = [&](std::int64_t v, int size, int desktop_side) {
     // Keeps at least part of the window reachable: never wholly off the desktop.
@@ -66,9 +69,11 @@ int window_command(vm::Vm& vm, WindowCommandContext& ctx) {
     const Extent e = a.given(w::width) ? size_from_width(v, game, desktop) : size_from_height(v, game, desktop);
     r->width = e.width;
     r->height = e.height;
+    r->size_pending = true;
   }
   if (!main && a.given(w::x)) r->x = on_desktop(a.integer(w::x), r->width, desktop.width);
   if (!main && a.given(w::y)) r->y = on_desktop(a.integer(w::y), r->height, desktop.height);
+  if (!main && (a.given(w::x) || a.given(w::y))) r->place_pending = true;
   if (a.given(w::stacking)) {
     const std::int64_t s = a.integer(w::stacking);
     if (s < 0 || s > 3 || (main && s == 3)) {
@@ -79,6 +84,7 @@ int window_command(vm::Vm& vm, WindowCommandContext& ctx) {
   const bool placed = !r->full_screen && !r->maximised;
   if (main && placed && a.given(w::main_x)) r->x = on_desktop(a.integer(w::main_x), r->width, desktop.width);
   if (main && placed && a.given(w::main_y)) r->y = on_desktop(a.integer(w::main_y), r->height, desktop.height);
+  if (main && placed && (a.given(w::main_x) || a.given(w::main_y))) r->place_pending = true;
   if (a.given(w::maximise_allowed)) r->maximise_allowed = a.integer(w::maximise_allowed) != 0;
   if (a.given(w::minimise_allowed)) r->minimise_allowed = a.integer(w::minimise_allowed) != 0;
   if (a.given(w::close_mode)) {
@@ -92,6 +98,7 @@ int window_command(vm::Vm& vm, WindowCommandContext& ctx) {
   if (a.given(w::layer_set)) r->layer_set = std::string(a.text(w::layer_set));
   if (a.given(w::menu)) r->menu = std::string(a.text(w::menu));
   ctx.host.apply(*r);
+  r->place_pending = r->size_pending = r->visibility_pending = false;
   if (a.integer(w::foreground, 0) == 1) ctx.host.raise(r->number);
   if (main && a.given(w::full_screen)) ctx.host.set_full_screen(a.integer(w::full_screen) != 0);
   if (a.given(w::minimise)) {
@@ -114,6 +121,7 @@ int window_hide(vm::Vm& vm, WindowCommandContext& ctx) {
   if (!r) return -1;
   if (!r->exists) return 0;
   r->visible = false;
+  r->visibility_pending = true;
   ctx.host.apply(*r);
   return 0;
 }

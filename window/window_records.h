@@ -38,6 +38,8 @@ struct WindowRecord {
   bool minimised = false, maximised = false, full_screen = false;
   std::string layer_set;          // the layer set the window shows
   std::string menu;               // the menu tree group of its menu bar
+  // What a command changed and the real window has still to follow.
+  bool place_pending = false, size_pending = false, visibility_pending = false;
 };
 
 using WindowRecords = std::array<WindowRecord, window_records>;

@@ -58,7 +58,6 @@ vm::system::SystemInfo* WindowsModule::info() {
 bool WindowsModule::create_window_records() {
   const GameConfig& c = engine_.config();
   records_ = window::make_window_records(c.screen_width, c.screen_height);
-  records_[0].title = window::window_title(c.title);
   records_[0].exists = true;
   const EngineOptions& o = engine_.options();
   platform::Platform& p = engine_.platform();
@@ -97,8 +96,14 @@ bool WindowsModule::create_window_records() {
 bool WindowsModule::apply_window_mode() {
   platform::Window* w = engine_.main_window();
   if (!w) return true;
+  // The engine configuration is read by now: the record takes the window as made.
+  const GameConfig& c = engine_.config();
+  records_[0].title = window::window_title(c.title);
+  records_[0].visible = c.visible_at_start;
   records_[0].width = w->size().width;
   records_[0].height = w->size().height;
+  records_[0].x = w->position()[0];
+  records_[0].y = w->position()[1];
   if (const auto& size = engine_.options().window_size) {
     records_[0].width = size->first;
     records_[0].height = size->second;
@@ -147,9 +152,11 @@ void WindowsModule::on_event(const Event& e) {
     case EventType::mouse_move: input_.on_move(); break;
     case EventType::key_down:
       if (in) in->last_key = e.key;
+      if (!e.repeat) input_.on_press(e.key);
       break;
     case EventType::mouse_button_down:
       if (in && (e.button == 1 || e.button == 2 || e.button == 4)) in->last_button = e.button;
+      input_.on_press(e.button);
       break;
     case EventType::touch:
       input_.on_touch();
@@ -264,12 +271,10 @@ void WindowsModule::apply(const window::WindowRecord& r) {
   platform::Window* w = engine_.main_window();
   if (r.number != 0 || !w) return;  // sub-windows are kept as records only
   w->set_title(r.title);
-  const platform::Size now = w->size();
-  if (!r.full_screen && !r.maximised && (now.width != r.width || now.height != r.height))
-    w->set_size(r.width, r.height);
-  const std::array<int, 2> at = w->position();
-  if (at[0] != r.x || at[1] != r.y) w->set_position(r.x, r.y);
-  if (engine_.first_frame_done) {
+  if (r.size_pending && !r.full_screen && !r.maximised) w->set_size(r.width, r.height);
+  if (r.place_pending) w->set_position(r.x, r.y);
+  // Before the first frame the window is still to be shown by the engine.
+  if (r.visibility_pending && engine_.first_frame_done) {
     if (r.visible && !w->visible()) w->show();
     if (!r.visible && w->visible()) w->hide();
   }

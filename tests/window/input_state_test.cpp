@@ -19,6 +19,7 @@ struct Frame {
   bool touch = false;
   bool moved = false;
   bool active = true;
+  bool tap = false;       // virtual key 65 went down and up again before the poll
 };
 
 struct InputRun {
@@ -28,6 +29,7 @@ struct InputRun {
     if (f.wheel) input.on_wheel(f.wheel);
     if (f.touch) input.on_touch();
     if (f.moved) input.on_move();
+    if (f.tap) input.on_press(65);
     FramePoll p;
     p.window_active = f.active;
     p.keyboard[65] = f.key ? 0x80 : 0;
@@ -60,6 +62,9 @@ TEST(InputState, FrameSequences) {
       {"a touch presses left on the second frame", {Frame{.touch = true}, none, none}, 1, {-1, 1, -1}, 1},
       {"movement", {Frame{.moved = true}, none}, 7, {1, -1}, 1},
       {"an inactive window releases everything", {key, Frame{.key = true, .active = false}}, 65, {1, -1}, 1},
+      {"a tap between two polls is one frame's press", {Frame{.tap = true}, none}, 65, {1, -1}, 1},
+      {"a tap while held changes nothing", {key, Frame{.key = true, .tap = true}}, 65, {1, 2}, 1},
+      {"a tap of an inactive window is none", {Frame{.active = false, .tap = true}, none}, 65, {-1, -2}, 0},
   };
   for (const Case& c : cases) {
     InputRun run;
