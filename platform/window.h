@@ -145,6 +145,10 @@ public:
   // The pointer on the desktop, wherever it is (nothing when unknown).
   virtual std::optional<std::array<int, 2>> desktop_mouse() = 0;
   virtual void set_cursor_visible(bool visible) = 0;
+  // A system cursor by the cursor command's numbers (1 I-beam ... 13 help; others the arrow).
+  virtual void set_cursor_shape(int shape) = 0;
+  // Puts the pointer at client x, y of the window.
+  virtual void warp_mouse(std::uint32_t window, int x, int y) = 0;
   virtual DesktopMetrics desktop() = 0;
 };
 

@@ -25,9 +25,33 @@ int input_switch(vm::Vm& vm, WindowCommandContext& ctx) {
   if (a.given(joystick)) s.joystick = a.integer(joystick) != 0;
   if (a.given(mouse)) {
     const bool on = a.integer(mouse) != 0;
-    if (on != s.mouse) ctx.host.set_cursor_shown(on);
+    if (on != s.mouse) ctx.cursor.request(on);  // carried out in the next frame's input update
     s.mouse = on;
   }
+  return 0;
+}
+
+int cursor(vm::Vm& vm, WindowCommandContext& ctx) {
+  if (!vm.decode_arguments()) return -1;
+  const vm::DecodedArguments& a = vm.args();
+  namespace c = vm::args::cursor;
+  CursorState& s = ctx.cursor;
+  if (a.given(c::delay)) s.set_delay(static_cast<std::uint32_t>(std::clamp<std::int64_t>(a.integer(c::delay), 0, 0x7FFFFFFF)));
+  if (a.given(c::show_on_move)) s.show_on_move = a.integer(c::show_on_move) != 0;
+  if (a.given(c::show_on_click)) s.show_on_left = a.integer(c::show_on_click) != 0;
+  if (a.given(c::show_on_wheel)) s.show_on_wheel = a.integer(c::show_on_wheel) != 0;
+  if (a.given(c::mode)) {
+    const std::int64_t m = a.integer(c::mode);
+    if (m >= 0 && m <= 2) s.set_mode(static_cast<CursorMode>(m));
+  }
+  if (a.given(c::x) || a.given(c::y)) {
+    auto side = [&](std::uint8_t n) -> std::optional<int> {
+      if (!a.given(n)) return std::nullopt;
+      return static_cast<int>(std::clamp<std::int64_t>(a.integer(n), -max_drawing_width, max_drawing_width));
+    };
+    ctx.host.move_pointer(side(c::x), side(c::y));
+  }
+  if (a.given(c::shape)) ctx.host.set_cursor_shape(cursor_shape_from_number(a.integer(c::shape)));
   return 0;
 }
 
@@ -189,6 +213,7 @@ int screen(vm::Vm& vm, WindowCommandContext& ctx) {
 
 void install_window_commands(vm::Vm& vm, WindowCommandContext& ctx) {
   vm.bind<&input_switch>(vm::Command::input_switch, ctx);
+  vm.bind<&cursor>(vm::Command::cursor, ctx);
   vm.bind<&window_command>(vm::Command::window, ctx);
   vm.bind<&window_hide>(vm::Command::window_hide, ctx);
   vm.bind<&window_info>(vm::Command::window_info, ctx);

@@ -1,6 +1,6 @@
 #pragma once
 // The window and input commands: the input switches (input_switch), the
-// window command (window), hiding a sub-window (window_hide), reading a
+// cursor (cursor), the window command (window), hiding a sub-window (window_hide), reading a
 // window's state (window_info) and the screen settings (screen). They work
 // on the window records and the input state; what only the platform can do
 // (moving a real window, full screen, the timers and the pause switch of
@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "vm/core/vm.h"
+#include "window/cursor.h"
 #include "window/input_state.h"
 #include "window/window_records.h"
 
@@ -40,14 +41,17 @@ public:
   virtual void set_game_size(int width, int height) = 0;
   virtual void set_timer_running(int timer, bool running) = 0;
   virtual void set_screen_saver_allowed(bool allowed) = 0;
-  // The input switches changed the cursor (mouse input off hides it).
   virtual void set_cursor_shown(bool shown) = 0;
+  virtual void set_cursor_shape(CursorShape shape) = 0;
+  // Puts the pointer at a picture position of window 0; a side not given stays.
+  virtual void move_pointer(std::optional<int> x, std::optional<int> y) = 0;
 };
 
 struct WindowCommandContext {
   WindowRecords& records;
   InputState& input;
   WindowHost& host;
+  CursorState& cursor;
 };
 
 void install_window_commands(vm::Vm& vm, WindowCommandContext& context);

@@ -45,7 +45,7 @@ void WindowsModule::bind(ModuleBinder& b) {
   b.event([this](const Event& e) { on_event(e); });
   b.commands([this](vm::Vm& vm) {
     context_ = std::make_unique<window::WindowCommandContext>(
-        window::WindowCommandContext{records_, input_, static_cast<window::WindowHost&>(*this)});
+        window::WindowCommandContext{records_, input_, static_cast<window::WindowHost&>(*this), cursor_});
     window::install_window_commands(vm, *context_);
   });
 }
@@ -261,6 +261,13 @@ int WindowsModule::input_stage() {
   }
   input_.poll(poll, *in);
   input_.update(*in);
+  window::CursorInputs c;
+  c.now_ms = engine_.platform().clock->now_ms();
+  c.outside = poll.pointers[0].outside;
+  c.moved = in->keys[window::index_moved].frame_counter > 0;
+  c.left = in->keys[window::index_left].frame_counter > 0;
+  c.wheel = in->keys[window::index_wheel_forward].frame_counter > 0;
+  if (const auto change = cursor_.update(c); change && ws) ws->set_cursor_visible(*change);
   scripts_.vm().check_activation();
   return 0;
 }
@@ -363,6 +370,23 @@ void WindowsModule::set_timer_running(int timer, bool running) {
 
 void WindowsModule::set_cursor_shown(bool shown) {
   if (auto* ws = engine_.platform().windows.get()) ws->set_cursor_visible(shown);
+}
+
+void WindowsModule::set_cursor_shape(window::CursorShape shape) {
+  if (auto* ws = engine_.platform().windows.get()) ws->set_cursor_shape(static_cast<int>(shape));
+}
+
+void WindowsModule::move_pointer(std::optional<int> x, std::optional<int> y) {
+  platform::WindowSystem* ws = engine_.platform().windows.get();
+  platform::Window* w = engine_.main_window();
+  vm::system::SystemInfo* in = info();
+  if (!ws || !w || !in) return;
+  // The side not given stays where the pointer is; the scripts read the new place at once.
+  const int px = x.value_or(in->mouse_x[0]), py = y.value_or(in->mouse_y[0]);
+  const std::array<int, 2> client = window::unmap_pointer(px, py, pointer_mapping());
+  ws->warp_mouse(w->id(), client[0], client[1]);
+  in->mouse_x[0] = px;
+  in->mouse_y[0] = py;
 }
 
 }  // namespace kivra::engine

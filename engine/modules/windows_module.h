@@ -68,6 +68,8 @@ private:
   void set_timer_running(int timer, bool running) override;
   void set_screen_saver_allowed(bool allowed) override { screen_saver_allowed_ = allowed; }
   void set_cursor_shown(bool shown) override;
+  void set_cursor_shape(window::CursorShape shape) override;
+  void move_pointer(std::optional<int> x, std::optional<int> y) override;
 
   Engine& engine_;
   ConfigurationModule& configuration_;
@@ -75,6 +77,7 @@ private:
   GraphicsModule& graphics_;
   window::WindowRecords records_{};
   window::InputState input_;
+  window::CursorState cursor_;
   std::unique_ptr<window::WindowCommandContext> context_;
   window::InputScript script_;
   bool replaying_ = false;

@@ -213,6 +213,12 @@ std::array<std::uint8_t, 256> HeadlessWindowSystem::keyboard_state() { return ke
 
 MouseState HeadlessWindowSystem::mouse_state() { return mouse_; }
 
+void HeadlessWindowSystem::warp_mouse(std::uint32_t window, int x, int y) {
+  mouse_.window = window;
+  mouse_.x = x;
+  mouse_.y = y;
+}
+
 std::optional<std::array<int, 2>> HeadlessWindowSystem::desktop_mouse() {
   const HeadlessWindow* w = window(mouse_.window);
   return std::array<int, 2>{mouse_.x + (w ? w->x() : 0), mouse_.y + (w ? w->y() : 0)};

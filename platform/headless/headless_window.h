@@ -93,6 +93,8 @@ public:
   // The window's position plus the pointer's client position.
   std::optional<std::array<int, 2>> desktop_mouse() override;
   void set_cursor_visible(bool visible) override { cursor_visible_ = visible; }
+  void set_cursor_shape(int shape) override { cursor_shape_ = shape; }
+  void warp_mouse(std::uint32_t window, int x, int y) override;
   DesktopMetrics desktop() override { return desktop_; }
 
   // Scripting. Each queued batch is returned by one poll_events call; an
@@ -105,6 +107,7 @@ public:
   void fail_window_creation(bool fail) { fail_create_ = fail; }
 
   bool cursor_visible() const { return cursor_visible_; }
+  int cursor_shape() const { return cursor_shape_; }
   HeadlessWindow* window(std::uint32_t id) const;
   HeadlessWindow* first_window() const;
   std::size_t open_windows() const { return windows_.size(); }
@@ -123,6 +126,7 @@ private:
   std::array<std::uint8_t, 256> keys_{};
   MouseState mouse_;
   bool cursor_visible_ = true;
+  int cursor_shape_ = 0;
   bool fail_create_ = false;
 };
 

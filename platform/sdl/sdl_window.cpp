@@ -111,6 +111,7 @@ std::unique_ptr<SdlWindowSystem> SdlWindowSystem::open() {
 }
 
 SdlWindowSystem::~SdlWindowSystem() {
+  if (cursor_) SDL_FreeCursor(cursor_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   // The last user also ends SDL's own services (its D-Bus connection).
   if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
@@ -274,6 +275,34 @@ std::optional<std::array<int, 2>> SdlWindowSystem::desktop_mouse() {
 }
 
 void SdlWindowSystem::set_cursor_visible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
+void SdlWindowSystem::set_cursor_shape(int shape) {
+  // SDL has no up arrow (4) or help (13) cursor: the arrow stands in for them.
+  SDL_SystemCursor id = SDL_SYSTEM_CURSOR_ARROW;
+  switch (shape) {
+    case 1: id = SDL_SYSTEM_CURSOR_IBEAM; break;
+    case 2: id = SDL_SYSTEM_CURSOR_WAIT; break;
+    case 3: id = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
+    case 5: id = SDL_SYSTEM_CURSOR_SIZENWSE; break;
+    case 6: id = SDL_SYSTEM_CURSOR_SIZENESW; break;
+    case 7: id = SDL_SYSTEM_CURSOR_SIZEWE; break;
+    case 8: id = SDL_SYSTEM_CURSOR_SIZENS; break;
+    case 9: id = SDL_SYSTEM_CURSOR_SIZEALL; break;
+    case 10: id = SDL_SYSTEM_CURSOR_NO; break;
+    case 11: id = SDL_SYSTEM_CURSOR_HAND; break;
+    case 12: id = SDL_SYSTEM_CURSOR_WAITARROW; break;
+    default: break;
+  }
+  SDL_Cursor* made = SDL_CreateSystemCursor(id);
+  if (!made) return;  // the cursor stays as it was
+  SDL_SetCursor(made);
+  if (cursor_) SDL_FreeCursor(cursor_);
+  cursor_ = made;
+}
+
+void SdlWindowSystem::warp_mouse(std::uint32_t window, int x, int y) {
+  if (SDL_Window* w = SDL_GetWindowFromID(window)) SDL_WarpMouseInWindow(w, x, y);
+}
 
 DesktopMetrics SdlWindowSystem::desktop() {
   DesktopMetrics d;

@@ -11,6 +11,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Cursor;
 
 namespace kivra::platform {
 
@@ -63,10 +64,13 @@ public:
   MouseState mouse_state() override;
   std::optional<std::array<int, 2>> desktop_mouse() override;
   void set_cursor_visible(bool visible) override;
+  void set_cursor_shape(int shape) override;
+  void warp_mouse(std::uint32_t window, int x, int y) override;
   DesktopMetrics desktop() override;
 
 private:
   SdlWindowSystem() = default;
+  SDL_Cursor* cursor_ = nullptr;  // the system cursor made last
 };
 
 }  // namespace kivra::platform

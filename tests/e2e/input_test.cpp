@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/modules/windows_module.h"
+#include "platform/headless/headless_window.h"
 #include "tests/e2e/game_run.h"
 #include "tests/e2e/pictures.h"
 #include "tools/fixture/game_folder.h"
@@ -237,6 +238,36 @@ end
       EXPECT_TRUE(near(shown.at(1679, 540), kBackground)) << shown.at(1679, 540);
     }
   }
+}
+
+TEST(Input, TheCursorHidesItselfAfterTheDelayAndComesBackOnMovement) {
+  fixture::GameFolder game(R"(
+.label SYSTEM_START
+cursor mode=1 delay=1000
+loop
+  wait frames=1
+end
+)");
+  const std::string script = write_file(game.path() / "move.txt", "100 mouse_move 5 5\n");
+  GameRun run(game.path(), 110, {}, {}, [&](engine::EngineOptions& o) { o.input_script = script; });
+  std::vector<bool> shown;  // after each frame's input stage
+  auto input = run.engine->frame_stage(FrameStageId::input);
+  run.engine->frame_stage(FrameStageId::input) = [&] {
+    const int r = input();
+    shown.push_back(dynamic_cast<platform::HeadlessWindowSystem&>(*run.platform->windows).cursor_visible());
+    return r;
+  };
+  ASSERT_EQ(run.run(), 0) << run.output();
+  ASSERT_EQ(shown.size(), 110u);
+  // The timer starts in frame 2 (the command ran in frame 1's walk): a
+  // second of 60 frames later the cursor goes; the movement of turn 100
+  // brings it back in frame 100.
+  std::size_t hidden_from = 0;
+  while (hidden_from < shown.size() && shown[hidden_from]) ++hidden_from;
+  EXPECT_GE(hidden_from + 1, 61u);
+  EXPECT_LE(hidden_from + 1, 63u);
+  EXPECT_FALSE(shown[98]);
+  EXPECT_TRUE(shown[99]);
 }
 
 }  // namespace

@@ -33,13 +33,18 @@ struct FakeHost final : WindowHost {
   void set_timer_running(int t, bool running) override { timers[static_cast<std::size_t>(t)] = running; }
   void set_screen_saver_allowed(bool) override {}
   void set_cursor_shown(bool shown) override { calls.push_back(shown ? "cursor shown" : "cursor hidden"); }
+  void set_cursor_shape(CursorShape shape) override { calls.push_back("shape " + std::to_string(int(shape))); }
+  void move_pointer(std::optional<int> x, std::optional<int> y) override {
+    calls.push_back("pointer " + (x ? std::to_string(*x) : "-") + "," + (y ? std::to_string(*y) : "-"));
+  }
 };
 
 struct Harness : kivra::testing::ScriptHarness {
   WindowRecords records = make_window_records(800, 600);
   InputState input;
   FakeHost host;
-  WindowCommandContext context{records, input, host};
+  CursorState cursor;
+  WindowCommandContext context{records, input, host, cursor};
   Harness() {
     records[0].exists = true;
     records[0].active = true;
@@ -135,7 +140,20 @@ TEST(WindowCommands, InputSwitchesAndScreenSettings) {
   EXPECT_FALSE(h.host.run_while_inactive);
   EXPECT_EQ(h.host.timers, (std::array<bool, 4>{true, false, true, false}));
   EXPECT_EQ(h.records[0].width, 1024);
-  EXPECT_EQ(h.host.calls, (std::vector<std::string>{"cursor hidden", "game 1024x768"}));
+  EXPECT_EQ(h.host.calls, (std::vector<std::string>{"game 1024x768"}));
+  EXPECT_EQ(h.cursor.update({}), false);  // mouse input off hides the cursor at the next update
+}
+
+TEST(WindowCommands, TheCursorCommand) {
+  Harness h;
+  ASSERT_TRUE(h.run("cursor mode=1 delay=1000 show_on_move=0 show_on_click=1 x=40\n"
+                    "cursor y=30 shape=11\ncursor shape=99\n"));
+  EXPECT_EQ(h.cursor.mode(), CursorMode::automatic);
+  EXPECT_FALSE(h.cursor.show_on_move);
+  EXPECT_TRUE(h.cursor.show_on_left);
+  EXPECT_EQ(h.host.calls, (std::vector<std::string>{"pointer 40,-", "pointer -,30", "shape 11", "shape 0"}));
+  h.cursor.update({0, false, false, false, false});
+  EXPECT_EQ(h.cursor.update({1000, false, false, false, false}), false);  // the delay given
 }
 
 TEST(WindowCommands, RunWhileInactiveIsTakenOnlyWhileActive) {
