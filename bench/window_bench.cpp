@@ -187,7 +187,7 @@ end
   if (auto pct = idle_cpu_percent(still.path()))
     std::printf("BENCH idle_cpu_still_720p_percent %.1f %%\n", *pct);
   const std::filesystem::path demo = std::filesystem::path(KIVRA_SOURCE_DIR) / "games/demo/out/game";
-  if (std::filesystem::is_directory(demo / "kvbin")) {
+  if (std::filesystem::is_directory(demo)) {
     if (auto pct = idle_cpu_percent(demo)) std::printf("BENCH idle_cpu_demo_percent %.1f %%\n", *pct);
   } else {
     std::printf("BENCH idle_cpu_demo_percent skipped (make demo builds games/demo/out/game)\n");
