@@ -118,6 +118,12 @@ bool apply_setting(EngineSettings& s, std::string_view key, std::string_view val
     auto b = parse_bool(value);
     if (!b) return bad("expected 0 or 1");
     s.debug_mode = *b;
+  } else if (key == "joystick_dead_zone") {
+    int v = 0;
+    auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
+    if (ec != std::errc() || p != value.data() + value.size() || value.empty() || v < 0 || v > 95)
+      return bad("expected a percentage 0..95");
+    s.joystick_dead_zone_percent = v;
   } else if (key == "start_guard_timeout_ms") {
     std::uint32_t v = 0;
     auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), v);

@@ -39,6 +39,8 @@ struct EngineSettings {
   std::uint32_t start_guard_timeout_ms = 5000;
   std::string lock_folder;                 // empty: the platform default
   std::optional<bool> debug_mode;          // overrides the game's debug switch
+  // How far (percent of the full travel) a joystick axis must move to count as pressed.
+  int joystick_dead_zone_percent = 25;
   // The folder names of the save suffix "<maker>_SaveData/<game>/save/";
   // checked to be plain names when the save folder is placed.
   std::string save_maker = "KIVRA";

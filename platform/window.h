@@ -76,6 +76,14 @@ struct DesktopMetrics {
   int work_x = 0, work_y = 0, work_width = 0, work_height = 0;  // usable area
 };
 
+// One joystick's reading: axes 0 and 1 (-32768..32767; a hat counts as full
+// travel), buttons 0-31 as a mask; ok false when it could not be read.
+struct JoystickState {
+  bool ok = false;
+  int x = 0, y = 0;
+  std::uint32_t buttons = 0;
+};
+
 struct MouseState {
   int x = 0, y = 0;        // relative to the window that has the mouse (or last one)
   std::uint32_t window = 0;
@@ -150,6 +158,9 @@ public:
   // Puts the pointer at client x, y of the window.
   virtual void warp_mouse(std::uint32_t window, int x, int y) = 0;
   virtual DesktopMetrics desktop() = 0;
+  // Opens the joysticks there are (at most 16) and returns how many.
+  virtual int open_joysticks() = 0;
+  virtual JoystickState joystick(int index) = 0;
 };
 
 }  // namespace kivra::platform

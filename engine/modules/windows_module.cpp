@@ -1,5 +1,6 @@
 #include "engine/modules/windows_module.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -29,9 +30,12 @@ WindowsModule::~WindowsModule() {
 void WindowsModule::bind(ModuleBinder& b) {
   b.startup(StartupStepId::create_window_records, [this] { return create_window_records(); });
   b.startup(StartupStepId::apply_window_mode, [this] { return apply_window_mode(); });
-  // Joysticks are not read on this platform yet: none are counted, so
-  // their inputs keep reading as released.
-  b.startup(StartupStepId::count_joysticks, [] { return true; });
+  b.startup(StartupStepId::count_joysticks, [this] {
+    platform::WindowSystem* ws = engine_.platform().windows.get();
+    joysticks_ = ws ? std::min(ws->open_joysticks(), window::max_joysticks) : 0;
+    input_.dead_zone() = engine_.settings().joystick_dead_zone_percent / 100.0;
+    return true;
+  });
   // Touches arrive as the window system's finger events; nothing to register.
   b.startup(StartupStepId::start_touch_input, [] { return true; });
   b.startup(StartupStepId::apply_full_screen, [this] {
@@ -258,6 +262,11 @@ int WindowsModule::input_stage() {
     poll.pointers[0] = window::map_pointer(m.x, m.y, pointer_mapping());
     // The pointer over no window of ours is outside, wherever SDL last saw it.
     if (w && m.window != 0 && m.window != w->id()) poll.pointers[0].outside = true;
+    if (input_.switches().joystick)
+      for (int j = 0; j < joysticks_; ++j) {
+        const platform::JoystickState s = ws->joystick(j);
+        poll.joysticks.push_back({s.ok, s.x, s.y, s.buttons});
+      }
   }
   input_.poll(poll, *in);
   input_.update(*in);

@@ -86,6 +86,7 @@ private:
   std::uint64_t drop_turn_ = 0;
   std::vector<std::string> drops_;
   bool screen_saver_allowed_ = true;
+  int joysticks_ = 0;
 };
 
 }  // namespace kivra::engine

@@ -96,6 +96,13 @@ public:
   void set_cursor_shape(int shape) override { cursor_shape_ = shape; }
   void warp_mouse(std::uint32_t window, int x, int y) override;
   DesktopMetrics desktop() override { return desktop_; }
+  int open_joysticks() override { return static_cast<int>(joysticks_.size()); }
+  JoystickState joystick(int index) override {
+    return index >= 0 && static_cast<std::size_t>(index) < joysticks_.size() ? joysticks_[static_cast<std::size_t>(index)]
+                                                                              : JoystickState{};
+  }
+  // Scripting: the joysticks there are and what they read.
+  void set_joysticks(std::vector<JoystickState> joysticks) { joysticks_ = std::move(joysticks); }
 
   // Scripting. Each queued batch is returned by one poll_events call; an
   // event with window 0 is addressed to the first open window.
@@ -127,6 +134,7 @@ private:
   MouseState mouse_;
   bool cursor_visible_ = true;
   int cursor_shape_ = 0;
+  std::vector<JoystickState> joysticks_;
   bool fail_create_ = false;
 };
 

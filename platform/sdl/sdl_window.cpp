@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "base/cp932.h"
 #include "platform/virtual_keys.h"
 
@@ -112,6 +114,9 @@ std::unique_ptr<SdlWindowSystem> SdlWindowSystem::open() {
 
 SdlWindowSystem::~SdlWindowSystem() {
   if (cursor_) SDL_FreeCursor(cursor_);
+  for (SDL_Joystick* j : joysticks_)
+    if (j) SDL_JoystickClose(j);
+  if (SDL_WasInit(SDL_INIT_JOYSTICK)) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   // The last user also ends SDL's own services (its D-Bus connection).
   if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
@@ -298,6 +303,41 @@ void SdlWindowSystem::set_cursor_shape(int shape) {
   SDL_SetCursor(made);
   if (cursor_) SDL_FreeCursor(cursor_);
   cursor_ = made;
+}
+
+int SdlWindowSystem::open_joysticks() {
+  if (!joysticks_.empty()) return static_cast<int>(joysticks_.size());
+  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return 0;
+  const int n = std::min(SDL_NumJoysticks(), 16);
+  for (int i = 0; i < n; ++i) joysticks_.push_back(SDL_JoystickOpen(i));
+  // Read by the engine once a frame, not through events.
+  SDL_JoystickEventState(SDL_IGNORE);
+  return n;
+}
+
+JoystickState SdlWindowSystem::joystick(int index) {
+  JoystickState s;
+  if (index < 0 || static_cast<std::size_t>(index) >= joysticks_.size() || !joysticks_[static_cast<std::size_t>(index)])
+    return s;
+  SDL_Joystick* j = joysticks_[static_cast<std::size_t>(index)];
+  if (index == 0) SDL_JoystickUpdate();  // all of them, once a poll
+  if (!SDL_JoystickGetAttached(j)) return s;
+  s.ok = true;
+  if (SDL_JoystickNumAxes(j) >= 2) {
+    s.x = SDL_JoystickGetAxis(j, 0);
+    s.y = SDL_JoystickGetAxis(j, 1);
+  }
+  if (SDL_JoystickNumHats(j) >= 1) {
+    const Uint8 hat = SDL_JoystickGetHat(j, 0);
+    if (hat & SDL_HAT_LEFT) s.x = -32768;
+    if (hat & SDL_HAT_RIGHT) s.x = 32767;
+    if (hat & SDL_HAT_UP) s.y = -32768;
+    if (hat & SDL_HAT_DOWN) s.y = 32767;
+  }
+  const int buttons = std::min(SDL_JoystickNumButtons(j), 32);
+  for (int b = 0; b < buttons; ++b)
+    if (SDL_JoystickGetButton(j, b)) s.buttons |= 1u << b;
+  return s;
 }
 
 void SdlWindowSystem::warp_mouse(std::uint32_t window, int x, int y) {

@@ -4,6 +4,7 @@
 // on present into a streaming ARGB8888 texture (BGRA bytes on a
 // little-endian machine) copied 1:1 to the top-left of the client area.
 #include <memory>
+#include <vector>
 
 #include "platform/surface_memory.h"
 #include "platform/window.h"
@@ -12,6 +13,8 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Cursor;
+struct _SDL_Joystick;
+typedef struct _SDL_Joystick SDL_Joystick;
 
 namespace kivra::platform {
 
@@ -67,10 +70,13 @@ public:
   void set_cursor_shape(int shape) override;
   void warp_mouse(std::uint32_t window, int x, int y) override;
   DesktopMetrics desktop() override;
+  int open_joysticks() override;
+  JoystickState joystick(int index) override;
 
 private:
   SdlWindowSystem() = default;
   SDL_Cursor* cursor_ = nullptr;  // the system cursor made last
+  std::vector<SDL_Joystick*> joysticks_;
 };
 
 }  // namespace kivra::platform

@@ -270,5 +270,36 @@ end
   EXPECT_TRUE(shown[99]);
 }
 
+TEST(Input, JoysticksCountOnceSwitchedOnAndAStickAtRestIsNoPress) {
+  fixture::GameFolder game(R"(
+.var seen int[6]
+.var f int
+.label SYSTEM_START
+loop
+  f += 1
+  if f == 3
+    input_switch joystick=1
+  end
+  if f == 5
+    seen[0] = joy_right[0]
+    seen[1] = joy_left[0]
+    seen[2] = joy_up[0]
+    seen[3] = joy_down[1]
+    seen[4] = joy_button[3]
+    seen[5] = joy_button[32 + 3]
+  end
+  wait frames=1
+end
+)");
+  GameRun run(game.path(), 6, {}, {}, [](engine::EngineOptions& o) { o.settings.joystick_dead_zone_percent = 30; });
+  // Joystick 0 pushed right with button 3 held; joystick 1 at rest (SDL's
+  // centre -1) with a jitter inside the dead zone.
+  dynamic_cast<platform::HeadlessWindowSystem&>(*run.platform->windows)
+      .set_joysticks({{true, 32767, -1, 1u << 3}, {true, -1, 9000, 0}});
+  ASSERT_EQ(run.run(), 0) << run.output();
+  // Switched on in frame 3's walk: read from frame 4, so frame 5 holds for the second frame.
+  EXPECT_EQ(run.variables()[1000], "2,-2,-2,-2,2,-2");
+}
+
 }  // namespace
 }  // namespace kivra::e2e

@@ -52,6 +52,10 @@ TEST(EngineSettings, FileThenOptionsOverrideAndBadLinesAreReported) {
   EXPECT_TRUE(s.activate_running_instance);
   EXPECT_FALSE(apply_setting(s, "pack_name_swaps", "01:2G0", error));
   EXPECT_FALSE(apply_setting(s, "start_guard_timeout_ms", "-1", error));
+  EXPECT_TRUE(apply_setting(s, "joystick_dead_zone", "40", error));
+  EXPECT_EQ(s.joystick_dead_zone_percent, 40);
+  EXPECT_FALSE(apply_setting(s, "joystick_dead_zone", "96", error));
+  EXPECT_EQ(s.joystick_dead_zone_percent, 40);
   EXPECT_FALSE(apply_setting(s, "script_key_text", "", error));
   EXPECT_EQ(s.script_key_text, "MY-GAME-KEY");
 
