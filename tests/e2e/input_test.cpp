@@ -5,11 +5,13 @@
 // inactive window pauses the tasks and the timers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "engine/modules/windows_module.h"
+#include "platform/headless/headless_message_box.h"
 #include "platform/headless/headless_window.h"
 #include "tests/e2e/game_run.h"
 #include "tests/e2e/pictures.h"
@@ -299,6 +301,65 @@ end
   ASSERT_EQ(run.run(), 0) << run.output();
   // Switched on in frame 3's walk: read from frame 4, so frame 5 holds for the second frame.
   EXPECT_EQ(run.variables()[1000], "2,-2,-2,-2,2,-2");
+}
+
+TEST(Input, WindowEventsFollowTheRecordsRules) {
+  fixture::GameFolder game(R"(
+.var minimised int
+.var maximised int
+.var count int
+.var first text
+.var second text
+.label SYSTEM_START
+window close_mode=1 maximise_allowed=0
+loop
+  if minimise_request != 0
+    minimised = minimise_request
+    minimise_request = 0
+  end
+  if maximise_request != 0
+    maximised = maximise_request
+  end
+  if dropped_count != 0
+    count = dropped_count
+    first = dropped_file[0]
+    second = dropped_file[1]
+  end
+  wait frames=1
+end
+)");
+  std::filesystem::create_directories(game.path() / "in" / "folder");
+  const std::string in = (game.path() / "in").string();
+  const std::string script = write_file(game.path() / "events.txt",
+                                        "3 minimise\n4 restore\n5 maximise\n6 drop " + in + "/a.txt\n6 drop " + in +
+                                            "/folder\n8 close\n");
+  GameRun run(game.path(), 12, {}, {}, [&](engine::EngineOptions& o) { o.input_script = script; });
+  // The close question is answered No: the game runs on to its last frame.
+  dynamic_cast<platform::HeadlessMessageBoxes&>(*run.platform->message_boxes).script_answer(platform::answer::no);
+  std::vector<std::string> calls;
+  auto present = run.engine->frame_stage(FrameStageId::present);
+  run.engine->frame_stage(FrameStageId::present) = [&] {
+    calls = dynamic_cast<platform::HeadlessWindow&>(*run.engine->main_window()).calls();
+    return present();
+  };
+  ASSERT_EQ(run.run(), 0) << run.output();
+  EXPECT_EQ(run.engine->frame_counter, 12u);
+  EXPECT_NE(run.output().find("終了します。よろしいですか？"), std::string::npos) << run.output();
+  auto v = run.variables();
+  EXPECT_EQ(v[1000], "1");  // window 0 + 1
+  EXPECT_EQ(v[1001], "0");  // maximising is not allowed: undone, not told
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "restore"), calls.end());
+  EXPECT_EQ(v[1002], "2");
+  std::string base = in;
+  for (char& c : base)
+    if (c == '/') c = '\\';
+  auto quoted = [](std::string t) {
+    std::string out = "\"";
+    for (char c : t) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return out + "\"";
+  };
+  EXPECT_EQ(v[1003], quoted(base + "\\a.txt"));
+  EXPECT_EQ(v[1004], quoted(base + "\\folder\\"));  // a folder ends in "\"
 }
 
 }  // namespace
