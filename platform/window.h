@@ -113,6 +113,8 @@ public:
   // Full screen at the desktop's mode over the window's display, or back.
   virtual void set_full_screen(bool on) = 0;
   virtual bool full_screen() const = 0;
+  // Whether the player may drag the frame to resize the window.
+  virtual void set_resizable(bool resizable) = 0;
   virtual void minimise() = 0;
   virtual void maximise() = 0;
   virtual void restore() = 0;
@@ -153,6 +155,8 @@ public:
   // The pointer on the desktop, wherever it is (nothing when unknown).
   virtual std::optional<std::array<int, 2>> desktop_mouse() = 0;
   virtual void set_cursor_visible(bool visible) = 0;
+  // Whether the desktop's screen saver may start while the engine runs.
+  virtual void set_screen_saver_allowed(bool allowed) = 0;
   // A system cursor by the cursor command's numbers (1 I-beam ... 13 help; others the arrow).
   virtual void set_cursor_shape(int shape) = 0;
   // Puts the pointer at client x, y of the window.

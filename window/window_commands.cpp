@@ -119,10 +119,14 @@ int window_command(vm::Vm& vm, WindowCommandContext& ctx) {
     }
     r->close_mode = static_cast<CloseMode>(m);
   }
+  if (a.given(w::resizable)) {
+    r->resizable = a.integer(w::resizable) != 0;
+    r->frame_pending = true;
+  }
   if (a.given(w::layer_set)) r->layer_set = std::string(a.text(w::layer_set));
   if (a.given(w::menu)) r->menu = std::string(a.text(w::menu));
   ctx.host.apply(*r);
-  r->place_pending = r->size_pending = r->visibility_pending = false;
+  r->place_pending = r->size_pending = r->visibility_pending = r->frame_pending = false;
   if (a.integer(w::foreground, 0) == 1) ctx.host.raise(r->number);
   if (main && a.given(w::full_screen)) ctx.host.set_full_screen(a.integer(w::full_screen) != 0);
   if (a.given(w::minimise)) {

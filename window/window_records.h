@@ -36,10 +36,11 @@ struct WindowRecord {
   std::string title = " ";        // code page 932
   bool active = false;
   bool minimised = false, maximised = false, full_screen = false;
+  bool resizable = false;         // the player may drag the frame (window 0)
   std::string layer_set;          // the layer set the window shows
   std::string menu;               // the menu tree group of its menu bar
   // What a command changed and the real window has still to follow.
-  bool place_pending = false, size_pending = false, visibility_pending = false;
+  bool place_pending = false, size_pending = false, visibility_pending = false, frame_pending = false;
 };
 
 using WindowRecords = std::array<WindowRecord, window_records>;

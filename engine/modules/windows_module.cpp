@@ -104,6 +104,7 @@ bool WindowsModule::apply_window_mode() {
   const GameConfig& c = engine_.config();
   records_[0].title = window::window_title(c.title);
   records_[0].visible = c.visible_at_start;
+  records_[0].resizable = c.resizable;
   records_[0].width = w->size().width;
   records_[0].height = w->size().height;
   records_[0].x = w->position()[0];
@@ -183,7 +184,7 @@ void WindowsModule::on_event(const Event& e) {
       if (!main) break;
       if (records_[0].full_screen) {
         set_full_screen(true);  // the drawing size follows the display
-      } else if (!engine_.config().resizable) {
+      } else if (!records_[0].resizable) {
         // Not the player's drag (a fixed frame): the picture is letterboxed.
         records_[0].width = e.width;
         records_[0].height = e.height;
@@ -289,6 +290,7 @@ void WindowsModule::apply(const window::WindowRecord& r) {
   w->set_title(r.title);
   if (r.size_pending && !r.full_screen && !r.maximised) w->set_size(r.width, r.height);
   if (r.place_pending) w->set_position(r.x, r.y);
+  if (r.frame_pending) w->set_resizable(r.resizable);
   // Before the first frame the window is still to be shown by the engine.
   if (r.visibility_pending && engine_.first_frame_done) {
     if (r.visible && !w->visible()) w->show();
@@ -375,6 +377,12 @@ void WindowsModule::set_game_size(int width, int height) {
 
 void WindowsModule::set_timer_running(int timer, bool running) {
   if (auto* v = scripts_.system_variables()) v->set_timer_running(static_cast<std::size_t>(timer), running);
+}
+
+void WindowsModule::set_screen_saver_allowed(bool allowed) {
+  // A screen-saver build always lets the screen saver through.
+  screen_saver_allowed_ = allowed || engine_.source().screen_saver_mode;
+  if (auto* ws = engine_.platform().windows.get()) ws->set_screen_saver_allowed(screen_saver_allowed_);
 }
 
 void WindowsModule::set_cursor_shown(bool shown) {

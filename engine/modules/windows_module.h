@@ -66,7 +66,7 @@ private:
   void set_run_while_inactive(bool run) override;
   void set_game_size(int width, int height) override;
   void set_timer_running(int timer, bool running) override;
-  void set_screen_saver_allowed(bool allowed) override { screen_saver_allowed_ = allowed; }
+  void set_screen_saver_allowed(bool allowed) override;
   void set_cursor_shown(bool shown) override;
   void set_cursor_shape(window::CursorShape shape) override;
   void move_pointer(std::optional<int> x, std::optional<int> y) override;

@@ -31,6 +31,7 @@ public:
   std::array<int, 2> position() const override { return {x_, y_}; }
   void set_full_screen(bool on) override;
   bool full_screen() const override { return full_screen_; }
+  void set_resizable(bool resizable) override { calls_.push_back(resizable ? "resizable" : "fixed size"); }
   void minimise() override;
   void maximise() override;
   void restore() override;
@@ -94,6 +95,8 @@ public:
   std::optional<std::array<int, 2>> desktop_mouse() override;
   void set_cursor_visible(bool visible) override { cursor_visible_ = visible; }
   void set_cursor_shape(int shape) override { cursor_shape_ = shape; }
+  void set_screen_saver_allowed(bool allowed) override { screen_saver_allowed_ = allowed; }
+  bool screen_saver_allowed() const { return screen_saver_allowed_; }
   void warp_mouse(std::uint32_t window, int x, int y) override;
   DesktopMetrics desktop() override { return desktop_; }
   int open_joysticks() override { return static_cast<int>(joysticks_.size()); }
@@ -134,6 +137,7 @@ private:
   MouseState mouse_;
   bool cursor_visible_ = true;
   int cursor_shape_ = 0;
+  bool screen_saver_allowed_ = true;
   std::vector<JoystickState> joysticks_;
   bool fail_create_ = false;
 };

@@ -51,6 +51,8 @@ std::array<int, 2> SdlWindow::position() const {
 void SdlWindow::set_full_screen(bool on) { SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); }
 bool SdlWindow::full_screen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
 
+void SdlWindow::set_resizable(bool resizable) { SDL_SetWindowResizable(window_, resizable ? SDL_TRUE : SDL_FALSE); }
+
 void SdlWindow::minimise() { SDL_MinimizeWindow(window_); }
 void SdlWindow::maximise() { SDL_MaximizeWindow(window_); }
 void SdlWindow::restore() { SDL_RestoreWindow(window_); }
@@ -280,6 +282,11 @@ std::optional<std::array<int, 2>> SdlWindowSystem::desktop_mouse() {
 }
 
 void SdlWindowSystem::set_cursor_visible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
+void SdlWindowSystem::set_screen_saver_allowed(bool allowed) {
+  if (allowed) SDL_EnableScreenSaver();
+  else SDL_DisableScreenSaver();
+}
 
 void SdlWindowSystem::set_cursor_shape(int shape) {
   // SDL has no up arrow (4) or help (13) cursor: the arrow stands in for them.

@@ -34,6 +34,7 @@ public:
   std::array<int, 2> position() const override;
   void set_full_screen(bool on) override;
   bool full_screen() const override;
+  void set_resizable(bool resizable) override;
   void minimise() override;
   void maximise() override;
   void restore() override;
@@ -68,6 +69,7 @@ public:
   std::optional<std::array<int, 2>> desktop_mouse() override;
   void set_cursor_visible(bool visible) override;
   void set_cursor_shape(int shape) override;
+  void set_screen_saver_allowed(bool allowed) override;
   void warp_mouse(std::uint32_t window, int x, int y) override;
   DesktopMetrics desktop() override;
   int open_joysticks() override;

@@ -31,7 +31,7 @@ struct FakeHost final : WindowHost {
   void set_run_while_inactive(bool run) override { run_while_inactive = run; }
   void set_game_size(int w, int h) override { calls.push_back("game " + std::to_string(w) + "x" + std::to_string(h)); }
   void set_timer_running(int t, bool running) override { timers[static_cast<std::size_t>(t)] = running; }
-  void set_screen_saver_allowed(bool) override {}
+  void set_screen_saver_allowed(bool allowed) override { calls.push_back(allowed ? "saver on" : "saver off"); }
   void set_cursor_shown(bool shown) override { calls.push_back(shown ? "cursor shown" : "cursor hidden"); }
   void set_cursor_shape(CursorShape shape) override { calls.push_back("shape " + std::to_string(int(shape))); }
   void move_pointer(std::optional<int> x, std::optional<int> y) override {
@@ -81,7 +81,7 @@ TEST(WindowCommands, WindowNumbersAndTitlesAreChecked) {
 
 TEST(WindowCommands, TheWindowCommandSetsTheRecordAndThePlatformFollows) {
   Harness h;
-  ASSERT_TRUE(h.run("window title=\"Game\" width=1000 main_x=-50 main_y=5000 close_mode=1 maximise_allowed=0\n"
+  ASSERT_TRUE(h.run("window title=\"Game\" width=1000 main_x=-50 main_y=5000 close_mode=1 maximise_allowed=0 resizable=1\n"
                     "window window=3 title=\"Sub\" visible=1 x=100 y=200\n"
                     "window foreground=1 full_screen=1 minimise=2\n"));
   EXPECT_TRUE(h.numbers().empty());
@@ -93,6 +93,7 @@ TEST(WindowCommands, TheWindowCommandSetsTheRecordAndThePlatformFollows) {
   EXPECT_EQ(main.y, 1080 - 750);
   EXPECT_EQ(main.close_mode, CloseMode::ask);
   EXPECT_FALSE(main.maximise_allowed);
+  EXPECT_TRUE(main.resizable);
   EXPECT_TRUE(h.records[3].exists);
   EXPECT_EQ(h.records[3].x, 100);
   EXPECT_EQ(h.host.calls, (std::vector<std::string>{"apply 0 Game 1000x750 hidden", "apply 3 Sub 128x128 shown",
@@ -133,14 +134,14 @@ TEST(WindowCommands, InputSwitchesAndScreenSettings) {
   Harness h;
   ASSERT_TRUE(h.run("input_switch keyboard=0 joystick=1 mouse=0\n"
                     "input_switch mouse=0\n"
-                    "screen run_while_inactive=0 timer1=0 timer3=0 width=1024 height=768\n"));
+                    "screen screen_saver=0 run_while_inactive=0 timer1=0 timer3=0 width=1024 height=768\n"));
   EXPECT_FALSE(h.input.switches().keyboard);
   EXPECT_TRUE(h.input.switches().joystick);
   EXPECT_FALSE(h.input.switches().mouse);
   EXPECT_FALSE(h.host.run_while_inactive);
   EXPECT_EQ(h.host.timers, (std::array<bool, 4>{true, false, true, false}));
   EXPECT_EQ(h.records[0].width, 1024);
-  EXPECT_EQ(h.host.calls, (std::vector<std::string>{"game 1024x768"}));
+  EXPECT_EQ(h.host.calls, (std::vector<std::string>{"saver off", "game 1024x768"}));
   EXPECT_EQ(h.cursor.update({}), false);  // mouse input off hides the cursor at the next update
 }
 
