@@ -13,6 +13,7 @@
 #include "engine/modules/images_module.h"
 #include "engine/modules/resources_module.h"
 #include "engine/modules/scripts_module.h"
+#include "engine/modules/text_module.h"
 #include "engine/modules/worker_pool_module.h"
 
 namespace kivra::engine {
@@ -38,6 +39,7 @@ struct GameModules final : ModuleSet {
   Listed<ScriptsModule> scripts{list, e, resources, configuration};
   Listed<GraphicsModule> graphics{list, e, configuration, resources, images, scripts, workers};
   Listed<FilesModule> files{list, e, resources, configuration, images, scripts, graphics};
+  Listed<TextModule> text{list, e, graphics};
 };
 
 // Builds the modules, binds them into the engine and gives it their owner;
