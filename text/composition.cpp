@@ -8,14 +8,34 @@ namespace {
 
 struct Rgb {
   int r, g, b;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 Rgb rgb(std::uint32_t c) { return {static_cast<int>(c >> 16 & 0xFF), static_cast<int>(c >> 8 & 0xFF), static_cast<int>(c & 0xFF)}; }
 std::uint32_t packed(Rgb c) {
   return static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | static_cast<std::uint32_t>(c.b);
 }
-// a + (b - a) * n / d per channel, truncating toward zero.
-Rgb between(Rgb a, Rgb b, int n, int d) {
-  return {a.r + (b.r - a.r) * n / d, a.g + (b.g - a.g) * n / d, a.b + (b.b - a.b) * n / d};
+
+// Exact division by 1..256 of numerators up to 65280 in magnitude,
+// truncating toward zero, by a multiply: with m = ceil(2^32 / n) the error
+// stays below 1 / n, so the quotient never crosses an integer.
+constexpr std::array<std::uint64_t, 257> make_reciprocals() {
+  std::array<std::uint64_t, 257> t{};
+  for (std::uint64_t n = 1; n <= 256; ++n) t[n] = ((std::uint64_t{1} << 32) + n - 1) / n;
+  return t;
+}
+constexpr std::array<std::uint64_t, 257> reciprocal = make_reciprocals();
+// Without a branch on the sign: colour differences change sign at random.
+inline int divide_by(int x, std::uint64_t m) {
+  const int sign = x >> 31;  // 0 or -1
+  const auto magnitude = static_cast<std::uint64_t>(static_cast<std::uint32_t>((x ^ sign) - sign));
+  const int q = static_cast<int>((magnitude * m) >> 32);
+  return (q ^ sign) - sign;
+}
+inline int divide(int x, int n) { return divide_by(x, reciprocal[static_cast<std::size_t>(n)]); }
+
+// a + (b - a) * n / d per channel, truncating toward zero (d at most 255).
+inline Rgb between(Rgb a, Rgb b, int n, int d) {
+  return {a.r + divide((b.r - a.r) * n, d), a.g + divide((b.g - a.g) * n, d), a.b + divide((b.b - a.b) * n, d)};
 }
 
 constexpr std::array<std::uint16_t, 256> make_coverage() {
@@ -39,19 +59,24 @@ constexpr std::array<std::uint8_t, 17> make_alpha() {
 }
 constexpr std::array<std::uint8_t, 17> alpha_of = make_alpha();
 
-void write(std::uint8_t* p, Rgb c, int alpha, bool blend) {
-  if (!blend) {
-    p[0] = static_cast<std::uint8_t>(c.b);
-    p[1] = static_cast<std::uint8_t>(c.g);
-    p[2] = static_cast<std::uint8_t>(c.r);
-    p[3] = static_cast<std::uint8_t>(alpha);
-    return;
-  }
-  const int a = alpha + 1;
+inline void put(std::uint8_t* p, Rgb c, int alpha) {
+  p[0] = static_cast<std::uint8_t>(c.b);
+  p[1] = static_cast<std::uint8_t>(c.g);
+  p[2] = static_cast<std::uint8_t>(c.r);
+  p[3] = static_cast<std::uint8_t>(alpha);
+}
+
+// The blend rule: a = alpha + 1 over the pixel's alpha P.
+inline void blend(std::uint8_t* p, Rgb c, int alpha) {
   const int old = p[3];
+  if (alpha == 255) return put(p, c, 255);        // a = 256: the colour, opaque
+  if (alpha == 0 && old == 255) return;           // a = 1 over opaque: every change truncates to 0
+  const int a = alpha + 1;
   const int next = old + a - ((old * a) >> 8) - 1;
-  const int channels[3] = {c.b, c.g, c.r};
-  for (int k = 0; k < 3; ++k) p[k] = static_cast<std::uint8_t>(p[k] + (channels[k] - p[k]) * a / (next + 1));
+  const std::uint64_t m = reciprocal[static_cast<std::size_t>(next + 1)];
+  p[0] = static_cast<std::uint8_t>(p[0] + divide_by((c.b - p[0]) * a, m));
+  p[1] = static_cast<std::uint8_t>(p[1] + divide_by((c.g - p[1]) * a, m));
+  p[2] = static_cast<std::uint8_t>(p[2] + divide_by((c.r - p[2]) * a, m));
   p[3] = static_cast<std::uint8_t>(next);
 }
 
@@ -96,38 +121,56 @@ bool compose_glyph(graphics::PixelBuffer& image, const CellBitmap& cell, const T
 
   const std::int64_t step = std::max<std::int64_t>(1, (100 * std::int64_t{e}) / d);
   const int side = cell.side();
-  const int X = static_cast<int>(x), Y = static_cast<int>(y);
+  const std::size_t bytes = static_cast<std::size_t>(cell.row_bytes());
+  const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(image.stride());
+  // Where cell column 0 of row r lands, and the step to the next column.
+  std::ptrdiff_t column_step = 4;
+  if (rot == 1) column_step = stride;
+  if (rot == 2) column_step = -4;
+  if (rot == 3) column_step = -stride;
+  std::array<std::uint8_t, 256> alphas;
   for (int r = 0; r < e; ++r) {
     const std::int64_t sr = ((look.smoothing ? 400 : 100) * std::int64_t{r}) / step;
     // Smoothing reads four rows; a row beyond the cell leaves this one undrawn.
     if (sr + (look.smoothing ? 3 : 0) >= side) continue;
     const Rgb left = e > 1 ? between(tl, bl, r, e - 1) : tl;
     const Rgb right = e > 1 ? between(tr, br, r, e - 1) : tr;
+    const bool flat = left == right || d == 1;
     const std::uint8_t* src = cell.row(static_cast<int>(sr));
-    const std::size_t bytes = static_cast<std::size_t>(cell.row_bytes());
-    for (int col = 0; col < d; ++col) {
-      const Rgb colour = d > 1 ? between(left, right, col, d - 1) : left;
-      int px, py;
-      switch (rot) {
-        case 0: px = X + col, py = Y + r; break;
-        case 1: px = X + e - 1 - r, py = Y + col; break;
-        case 2: px = X + d - 1 - col, py = Y + e - 1 - r; break;
-        default: px = X + r, py = Y + d - 1 - col; break;
-      }
-      std::uint8_t* p = image.pixel(px, py);
-      if (look.smoothing) {
+    // Offsets into the image: the one past the last column is never used.
+    std::uint8_t* const base = image.data();
+    std::ptrdiff_t at = 0;
+    switch (rot) {
+      case 0: at = image.pixel(static_cast<int>(x), static_cast<int>(y) + r) - base; break;
+      case 1: at = image.pixel(static_cast<int>(x) + e - 1 - r, static_cast<int>(y)) - base; break;
+      case 2: at = image.pixel(static_cast<int>(x) + d - 1, static_cast<int>(y) + e - 1 - r) - base; break;
+      default: at = image.pixel(static_cast<int>(x) + r, static_cast<int>(y) + d - 1) - base; break;
+    }
+    if (look.smoothing) {
+      // One byte holds the sub-columns of two cell columns.
+      for (int col = 0; col < d; col += 2) {
         const std::size_t byte = static_cast<std::size_t>(col) / 2;
-        if (byte >= bytes) continue;
-        const unsigned sum = coverage[src[byte]] + coverage[src[byte + bytes]] + coverage[src[byte + 2 * bytes]] +
-                             coverage[src[byte + 3 * bytes]];
-        const int count = static_cast<int>(col % 2 == 0 ? sum >> 8 : sum & 0xFF);
-        write(p, colour, alpha_of[static_cast<std::size_t>(count)], look.blend);
-      } else {
+        const unsigned sum = byte < bytes ? coverage[src[byte]] + coverage[src[byte + bytes]] +
+                                                coverage[src[byte + 2 * bytes]] + coverage[src[byte + 3 * bytes]]
+                                          : 0;
+        alphas[static_cast<std::size_t>(col)] = alpha_of[sum >> 8];
+        if (col + 1 < d) alphas[static_cast<std::size_t>(col) + 1] = alpha_of[sum & 0xFF];
+      }
+      for (int col = 0; col < d; ++col, at += column_step) {
+        const Rgb colour = flat ? left : between(left, right, col, d - 1);
+        const int alpha = alphas[static_cast<std::size_t>(col)];
+        if (look.blend)
+          blend(base + at, colour, alpha);
+        else
+          put(base + at, colour, alpha);
+      }
+    } else {
+      for (int col = 0; col < d; ++col, at += column_step) {
         const bool ink = col < side && (src[col >> 3] & (0x80u >> (col & 7))) == 0;
         if (ink)
-          write(p, colour, 255, false);
+          put(base + at, flat ? left : between(left, right, col, d - 1), 255);
         else if (!look.blend)
-          write(p, {0, 0, 0}, 255, false);
+          put(base + at, {0, 0, 0}, 255);
       }
     }
   }

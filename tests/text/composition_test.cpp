@@ -18,6 +18,102 @@ CellBitmap inked_cell(const TextLook& look) {
   return c;
 }
 
+// The composition written the plain way, one pixel at a time with plain
+// divisions, for comparing against the drawing code's faster form.
+void reference_compose(graphics::PixelBuffer& image, const CellBitmap& cell, const TextLook& l, int X, int Y) {
+  const int d = l.size, e = l.height;
+  const Corners s = screen_corners(l);
+  Corners c = s;
+  if (l.rotation == 1) c = {s.top_right, s.bottom_right, s.top_left, s.bottom_left};
+  if (l.rotation == 2) c = {s.bottom_right, s.bottom_left, s.top_right, s.top_left};
+  if (l.rotation == 3) c = {s.bottom_left, s.top_left, s.bottom_right, s.top_right};
+  auto ch = [](std::uint32_t v, int k) { return static_cast<int>(v >> (16 - 8 * k) & 0xFF); };  // r, g, b
+  const int step = std::max(1, 100 * e / d);
+  for (int r = 0; r < e; ++r) {
+    const int sr = (l.smoothing ? 400 : 100) * r / step;
+    if (sr + (l.smoothing ? 3 : 0) >= cell.side()) continue;
+    for (int col = 0; col < d; ++col) {
+      int colour[3];
+      for (int k = 0; k < 3; ++k) {
+        const int left = e > 1 ? ch(c.top_left, k) + (ch(c.bottom_left, k) - ch(c.top_left, k)) * r / (e - 1)
+                               : ch(c.top_left, k);
+        const int right = e > 1 ? ch(c.top_right, k) + (ch(c.bottom_right, k) - ch(c.top_right, k)) * r / (e - 1)
+                                : ch(c.top_right, k);
+        colour[k] = d > 1 ? left + (right - left) * col / (d - 1) : left;
+      }
+      int px = X + col, py = Y + r;
+      if (l.rotation == 1) px = X + e - 1 - r, py = Y + col;
+      if (l.rotation == 2) px = X + d - 1 - col, py = Y + e - 1 - r;
+      if (l.rotation == 3) px = X + r, py = Y + d - 1 - col;
+      std::uint8_t* p = image.pixel(px, py);
+      if (l.smoothing) {
+        int n = 0;
+        for (int dy = 0; dy < 4; ++dy)
+          for (int dx = 0; dx < 4; ++dx) {
+            const int bx = 4 * col + dx;
+            n += (cell.row(sr + dy)[bx >> 3] & (0x80 >> (bx & 7))) == 0;
+          }
+        const int alpha = std::min(18 * n, 255);
+        if (!l.blend) {
+          p[0] = static_cast<std::uint8_t>(colour[2]), p[1] = static_cast<std::uint8_t>(colour[1]);
+          p[2] = static_cast<std::uint8_t>(colour[0]), p[3] = static_cast<std::uint8_t>(alpha);
+        } else {
+          const int a = alpha + 1, P = p[3];
+          const int next = P + a - ((P * a) >> 8) - 1;
+          for (int k = 0; k < 3; ++k) p[k] = static_cast<std::uint8_t>(p[k] + (colour[2 - k] - p[k]) * a / (next + 1));
+          p[3] = static_cast<std::uint8_t>(next);
+        }
+      } else {
+        const bool ink = (cell.row(sr)[col >> 3] & (0x80 >> (col & 7))) == 0;
+        if (ink) {
+          p[0] = static_cast<std::uint8_t>(colour[2]), p[1] = static_cast<std::uint8_t>(colour[1]);
+          p[2] = static_cast<std::uint8_t>(colour[0]), p[3] = 255;
+        } else if (!l.blend) {
+          p[0] = p[1] = p[2] = 0, p[3] = 255;
+        }
+      }
+    }
+  }
+}
+
+// Random cells, looks and backgrounds: the drawing code gives exactly the
+// plain form's pixels.
+TEST(Composition, MatchesThePlainFormOnRandomCases) {
+  std::uint32_t seed = 12345;
+  auto next = [&](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 300; ++round) {
+    TextLook l;
+    l.size = 1 + static_cast<int>(next(40));
+    l.height = 1 + static_cast<int>(next(40));
+    l.colour_1 = next(0x1000000);
+    l.colour_2 = next(0x1000000);
+    l.gradient = static_cast<int>(next(9));
+    l.rotation = next(4);
+    l.smoothing = next(2) == 1;
+    l.blend = next(2) == 1;
+    CellBitmap cell;
+    cell.reset(cell_side(l.size));
+    const int inks = static_cast<int>(next(2000));
+    for (int k = 0; k < inks; ++k) cell.set_ink(static_cast<int>(next(static_cast<std::uint32_t>(cell.side()))),
+                                                static_cast<int>(next(static_cast<std::uint32_t>(cell.side()))));
+    RecordingReporter quiet;
+    auto ours = graphics::PixelBuffer::allocate(90, 90, quiet);
+    for (int y = 0; y < 90; ++y)
+      for (int x = 0; x < 90; ++x)
+        for (int k = 0; k < 4; ++k) ours->pixel(x, y)[k] = static_cast<std::uint8_t>(next(4) == 0 ? 255 * (k == 3) : next(256));
+    graphics::PixelBuffer plain = ours->clone();
+    const int X = static_cast<int>(next(40)), Y = static_cast<int>(next(40));
+    ASSERT_TRUE(compose_glyph(*ours, cell, l, X, Y));
+    reference_compose(plain, cell, l, X, Y);
+    for (int y = 0; y < 90; ++y)
+      for (int x = 0; x < 90; ++x)
+        ASSERT_EQ(argb(*ours, x, y), argb(plain, x, y)) << "round " << round << " at " << x << "," << y;
+  }
+}
+
 TEST(Composition, CoverageTableCountsZeroBitsOfEachNibble) {
   const std::uint16_t* t = coverage_table();
   EXPECT_EQ(t[0xFF], 0);
