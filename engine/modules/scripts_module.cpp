@@ -34,6 +34,7 @@ vm::VmServices ScriptsModule::services() {
   platform::Clock* clock = engine_.platform().clock.get();
   s.now_ms = [clock] { return clock->now_ms(); };
   s.sleep_ms = [clock](std::uint32_t ms) { clock->sleep_ms(ms); };
+  s.quick_forms = engine_.settings().vm_quick_forms;
   // The library commands' notices: plain boxes with an empty caption (in
   // headless runs printed with the other boxes). The text is data, never a format.
   s.show_message = [this](std::string_view text) {

@@ -230,7 +230,7 @@ int SetLayer::run() {
     ctx_.tree.mark_layer_changed(node);
     const std::string_view file = a_.text(a_file);
     if (!(ctx_.load_image ? ctx_.load_image(r, file) : install_placeholder(r, vm_.reporter()))) {
-      vm_.quit_requested = true;
+      vm_.request_quit();
       return -1;
     }
     file_loaded = changed_ = true;
@@ -244,7 +244,7 @@ int SetLayer::run() {
     if (mask && layer_of(*mask)) {
       if (mask_to_alpha(r, *layer_of(*mask)) == MaskToAlphaResult::size_mismatch) {
         if (ctx_.message_box) ctx_.message_box(mask_size_text);
-        vm_.quit_requested = true;
+        vm_.request_quit();
         return -1;
       }
     }

@@ -144,7 +144,7 @@ TEST(Flow, ConstructCommandsOutsideTheirConstructReport) {
     EXPECT_TRUE(h.reporter.requests.empty()) << int(c.command);
     h.frames(1);
     EXPECT_EQ(h.numbers(), std::vector<int>{c.message}) << int(c.command);
-    EXPECT_TRUE(h.vm.quit_requested);
+    EXPECT_TRUE(h.vm.quit_requested());
   }
 }
 
@@ -400,7 +400,7 @@ TEST(Flow, PositionPastTheFileIsAFatalReport) {
     EXPECT_TRUE(h.reporter.requests[0].fatal) << c.name;
     EXPECT_EQ(h.reporter.requests[0].args, (std::vector<ReportArg>{std::string("main"), c.position})) << c.name;
     EXPECT_EQ(h.task("SYSTEM").ip, c.position) << c.name;
-    EXPECT_TRUE(h.vm.quit_requested) << c.name;
+    EXPECT_TRUE(h.vm.quit_requested()) << c.name;
   }
 }
 
@@ -422,7 +422,7 @@ TEST(Flow, EngineSwitches) {
   EXPECT_EQ(h.vm.option_flags[1], 0);
   EXPECT_EQ(h.vm.option_flags[121], 5);
   EXPECT_EQ(h.vm.option_flags[2], 1);
-  EXPECT_TRUE(h.vm.quit_requested);
+  EXPECT_TRUE(h.vm.quit_requested());
   EXPECT_TRUE(h.vm.restart_engine);
   EXPECT_TRUE(h.reporter.requests.empty());
 
@@ -550,14 +550,14 @@ TEST(Commands, FastAssignmentAndBlockHeadsGiveTheGeneralResults) {
   EXPECT_TRUE(commands::is_fast_block_head(code.handler(6)));
   // The quick forms go with the faster handlers and the block end; a bound
   // handler replaces them.
-  EXPECT_NE(code.step(0), nullptr);
-  EXPECT_EQ(code.step(4), nullptr);
-  EXPECT_NE(code.step(6), nullptr);
-  EXPECT_NE(code.step(8), nullptr);
+  EXPECT_TRUE(code.has_quick_form(0));
+  EXPECT_FALSE(code.has_quick_form(4));
+  EXPECT_TRUE(code.has_quick_form(6));
+  EXPECT_TRUE(code.has_quick_form(8));
   general.vm.bind(Command::assign, &commands::assign);
   general.vm.bind(Command::block_head, &commands::block_head);
-  EXPECT_EQ(general.task("SYSTEM").code->step(0), nullptr);
-  EXPECT_EQ(general.task("SYSTEM").code->step(6), nullptr);
+  EXPECT_FALSE(general.task("SYSTEM").code->has_quick_form(0));
+  EXPECT_FALSE(general.task("SYSTEM").code->has_quick_form(6));
   fast.frames(1);
   general.frames(1);
   for (const std::uint16_t n : {I, ARR, E})
@@ -760,9 +760,9 @@ TEST(Commands, QuickLoopAndBlockEndsGiveTheGeneralResults) {
     };
     auto fast = run(false), general = run(true);
     const LoadedFile& code = *fast->task("SYSTEM").code;
-    EXPECT_NE(code.step(10), nullptr) << c.name;
-    EXPECT_NE(code.step(6), nullptr) << c.name;
-    EXPECT_EQ(general->task("SYSTEM").code->step(10), nullptr) << c.name;
+    EXPECT_TRUE(code.has_quick_form(10)) << c.name;
+    EXPECT_TRUE(code.has_quick_form(6)) << c.name;
+    EXPECT_FALSE(general->task("SYSTEM").code->has_quick_form(10)) << c.name;
     EXPECT_EQ(fast->i(X), general->i(X)) << c.name;
     EXPECT_EQ(fast->i(Y), general->i(Y)) << c.name;
     EXPECT_EQ(fast->numbers(), general->numbers()) << c.name;

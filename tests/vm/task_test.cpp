@@ -382,11 +382,11 @@ TEST(Tasks, DebugEscapeAsksOnceTheMouseVisitedAllFourCorners) {
     h.frames(1);
     if (yes) {
       EXPECT_EQ(asked, 1);
-      EXPECT_TRUE(h.vm.quit_requested);
+      EXPECT_TRUE(h.vm.quit_requested());
       EXPECT_LT(h.i(1000), 2100);
     } else {
       EXPECT_EQ(asked, 2);  // the corners are gathered anew after a No
-      EXPECT_FALSE(h.vm.quit_requested);
+      EXPECT_FALSE(h.vm.quit_requested());
       EXPECT_EQ(h.i(1000), 5000);
     }
   }

@@ -193,7 +193,7 @@ quit
   EXPECT_EQ(h.get(128), 0);
   EXPECT_EQ(h.get_text(128), "W1");
   ASSERT_EQ(h.numbers(), std::vector<int>{msg::not_writable});
-  EXPECT_TRUE(h.vm.quit_requested);
+  EXPECT_TRUE(h.vm.quit_requested());
 }
 
 TEST(SystemVariables, StoresIntoSystemVariablesChangeNoEngineState) {

@@ -385,7 +385,7 @@ int frame_rate(Vm& vm) {
 int end_engine(Vm& vm) {
   if (!vm.decode_arguments()) return -1;
   if (vm.args().given(args::quit::restart)) vm.restart_engine = vm.args().integer(args::quit::restart) != 0;
-  vm.quit_requested = true;
+  vm.request_quit();
   return 0;
 }
 

@@ -85,7 +85,7 @@ bool apply_state_text(Vm& vm, TaskRecord& t, std::string_view text) {
     if (!back || f.return_ip >= back->count() || f.block_depth < blocks_below || f.loop_depth < loops_below ||
         static_cast<std::size_t>(f.block_depth) > s->blocks.size() ||
         static_cast<std::size_t>(f.loop_depth) > s->loops.size()) {
-      if (!vm.quit_requested) vm.error(msg::bad_state_text, {});
+      if (!vm.quit_requested()) vm.error(msg::bad_state_text, {});
       return false;
     }
     level_files.push_back(back);
