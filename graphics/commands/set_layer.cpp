@@ -105,7 +105,7 @@ int SetLayer::create(Address& at, std::int64_t key, bool has_key) {
   const bool file = a_.given(a_file), share = a_.given(a_share);
   if (!at.resolved.is_set) {
     if (!file && !share) {
-      if (vm_.option_flags[static_cast<std::size_t>(command)] == 0) return 0;
+      if (vm_.shared().option_flags[static_cast<std::size_t>(command)] == 0) return 0;
       return report(layer_msg::no_such_layer, {at.name});
     }
     if (!has_key) return report(layer_msg::no_order_key, {vm_.command_name(command)});

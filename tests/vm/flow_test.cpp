@@ -417,13 +417,13 @@ TEST(Flow, EngineSwitches) {
   h.frames(1);
   EXPECT_EQ(h.i(X), 0);
   EXPECT_EQ(h.task("SYSTEM").ip, 3u);
-  EXPECT_EQ(h.vm.frames_per_second, 1);
-  EXPECT_TRUE(h.vm.frame_skip_allowed);
-  EXPECT_EQ(h.vm.option_flags[1], 0);
-  EXPECT_EQ(h.vm.option_flags[121], 5);
-  EXPECT_EQ(h.vm.option_flags[2], 1);
+  EXPECT_EQ(h.vm.frame().frames_per_second, 1);
+  EXPECT_TRUE(h.vm.frame().frame_skip_allowed);
+  EXPECT_EQ(h.vm.shared().option_flags[1], 0);
+  EXPECT_EQ(h.vm.shared().option_flags[121], 5);
+  EXPECT_EQ(h.vm.shared().option_flags[2], 1);
   EXPECT_TRUE(h.vm.quit_requested());
-  EXPECT_TRUE(h.vm.restart_engine);
+  EXPECT_TRUE(h.vm.requests().restart_engine);
   EXPECT_TRUE(h.reporter.requests.empty());
 
   Harness fast;
@@ -432,7 +432,7 @@ TEST(Flow, EngineSwitches) {
   f.stop();
   ASSERT_TRUE(fast.start(f));
   fast.frames(1);
-  EXPECT_EQ(fast.vm.frames_per_second, 1000);
+  EXPECT_EQ(fast.vm.frame().frames_per_second, 1000);
 }
 
 TEST(Commands, ChecksRejectFullValuesAndNoOpsEvaluateNothing) {

@@ -147,7 +147,7 @@ Outcome run(const Case& c, bool quick_forms, bool debug) {
   h->declare(R, type_real, {}, 1);
   h->declare(T, type_text);
   h->program.add_label("F", 0, 6);
-  h->vm.debug_mode = debug;
+  h->vm.debug().enabled = debug;
   EXPECT_TRUE(h->start(c.script())) << c.name;
   h->frames(c.frames);
   Outcome o;
@@ -160,7 +160,7 @@ Outcome run(const Case& c, bool quick_forms, bool debug) {
   o.block_depth = t.block_depth;
   o.loop_depth = t.loop_depth;
   o.quit = h->vm.quit_requested();
-  o.executed = h->vm.executed_instructions;
+  o.executed = h->vm.debug().executed_instructions;
   for (std::uint32_t k = 0; t.code && k < t.code->count(); ++k) o.had_quick_forms |= t.code->has_quick_form(k);
   return o;
 }

@@ -12,7 +12,7 @@ constexpr Command kLog = Command::eval66;
 // eval66 logs "task@frame" in these tests.
 std::vector<std::string>* g_log = nullptr;
 int log_handler(Vm& vm) {
-  g_log->push_back(vm.current_task_node()->name() + "@" + std::to_string(vm.frame_counter));
+  g_log->push_back(vm.current_task_node()->name() + "@" + std::to_string(vm.timers().frame_counter));
   return 0;
 }
 
@@ -339,8 +339,8 @@ TEST(Tasks, PausedTasksWaitAndTimersSkipThePause) {
   TaskHarness h;
   int polls = 0;
   h.window_active = [&] { return ++polls > 3; };  // inactive for three polls
-  h.vm.run_while_inactive = false;
-  h.vm.time_base_runs = {1, 0, 1, 0};
+  h.vm.timers().run_while_inactive = false;
+  h.vm.timers().time_base_runs = {1, 0, 1, 0};
   Script s;
   s.cmd(kLog);
   s.cmd(kLog);
@@ -353,7 +353,7 @@ TEST(Tasks, PausedTasksWaitAndTimersSkipThePause) {
   // The instruction due when the pause began runs once it ends, in the
   // same turn; two 10 ms sleeps passed meanwhile.
   EXPECT_EQ(h.log, (std::vector<std::string>{"SYSTEM@1", "SYSTEM@1"}));
-  EXPECT_EQ(h.vm.time_bases, (std::array<std::uint32_t, 4>{20, 0, 20, 0}));
+  EXPECT_EQ(h.vm.timers().time_bases, (std::array<std::uint32_t, 4>{20, 0, 20, 0}));
 }
 
 TEST(Tasks, DebugEscapeAsksOnceTheMouseVisitedAllFourCorners) {
@@ -362,7 +362,7 @@ TEST(Tasks, DebugEscapeAsksOnceTheMouseVisitedAllFourCorners) {
   for (const bool yes : {true, false}) {
     Harness h;
     h.declare_int(1000);
-    h.vm.debug_mode = true;
+    h.vm.debug().enabled = true;
     int polls = 0, asked = 0;
     h.desktop_mouse = [&]() -> std::optional<std::pair<int, int>> {
       constexpr std::pair<int, int> corners[] = {{0, 0}, {3, 599}, {799, 2}, {795, 595}};
@@ -596,12 +596,12 @@ TEST(Messages, BufferCommands) {
   s.stop();
   ASSERT_TRUE(h.start(s));
   h.frames(1);
-  EXPECT_EQ(h.vm.message.text, "Hi\x82\xa0" "42a b");
-  EXPECT_EQ(h.vm.message.attributes, "11211111E");
-  EXPECT_TRUE(h.vm.message.flush);
+  EXPECT_EQ(h.vm.shared().message.text, "Hi\x82\xa0" "42a b");
+  EXPECT_EQ(h.vm.shared().message.attributes, "11211111E");
+  EXPECT_TRUE(h.vm.shared().message.flush);
   EXPECT_EQ(h.task("SYSTEM").message_mark_b, 9u);
   h.frames(1);  // the next turn clears the buffer first
-  EXPECT_TRUE(h.vm.message.text.empty());
+  EXPECT_TRUE(h.vm.shared().message.text.empty());
   EXPECT_TRUE(h.reporter.requests.empty());
 
   Harness full;
@@ -612,7 +612,7 @@ TEST(Messages, BufferCommands) {
   ASSERT_TRUE(full.start(f));
   full.frames(1);
   EXPECT_EQ(full.numbers(), std::vector<int>{msg::message_full});
-  EXPECT_EQ(full.vm.message.text.size(), 8000u);
+  EXPECT_EQ(full.vm.shared().message.text.size(), 8000u);
 }
 
 }  // namespace

@@ -78,8 +78,9 @@ int past_the_end(Vm& vm);
 // two 32-bit fields read apart are not joined into one 64-bit load (which
 // would wait for a handler's narrower store to the one), and the fields of
 // a loop entry are addressed from one pointer rather than one address each.
-// Measured: the loops of vm_bench lose speed without it. Elsewhere than g++
-// and clang it does nothing, which is only slower.
+// Measured (vm_bench under callgrind, g++ 12): without it the loop end's
+// quick form runs an eighth more instructions. Elsewhere than g++ and clang
+// it does nothing, which is only slower.
 template <class... T>
 [[gnu::always_inline]] inline void keep_apart([[maybe_unused]] T&... values) {
 #if defined(__GNUC__)

@@ -17,14 +17,14 @@ NextStep stop_at(Step step, const PreparedInstruction* next) { return {step, nex
 
 int Vm::run_turn(TaskRecord& task) {
   // The debug switch is set before scripts run; a turn reads it once.
-  const int result = debug_mode ? run_instructions<true>(task) : run_instructions<false>(task);
+  const int result = debug_.enabled ? run_instructions<true>(task) : run_instructions<false>(task);
   // The file's records need not outlive the turn; its position does.
   position_only_.ip = current_prepared_->ip;
   current_prepared_ = &position_only_;
   return result;
 }
 
-template <bool debug>
+template <bool escape>
 int Vm::run_instructions(TaskRecord& task) {
   const LoadedFile* code = task.code;
   std::uint32_t i = task.ip;
@@ -57,8 +57,8 @@ int Vm::run_instructions(TaskRecord& task) {
       // processor takes only every other time.
       NextStep next{p->step, p};
       auto quick = [&] {
-        next = next.step(*this, task, *next.record, debug ? 1 : quick_run_budget);
-        if (debug && (++executed_instructions & 1023) == 0) [[unlikely]] {
+        next = next.step(*this, task, *next.record, escape ? 1 : quick_run_budget);
+        if (escape && (++debug_.executed_instructions & 1023) == 0) [[unlikely]] {
           debug_escape_poll();
           return false;
         }
@@ -83,7 +83,7 @@ int Vm::run_instructions(TaskRecord& task) {
       task.set_position(p->ip + 1, changes);
       current_prepared_ = p;
       result = attention_needed ? pause_stub() : p->handler(*this);
-      if (debug && (++executed_instructions & 1023) == 0) [[unlikely]]
+      if (escape && (++debug_.executed_instructions & 1023) == 0) [[unlikely]]
         debug_escape_poll();
     }
     if (result != 0) return result;

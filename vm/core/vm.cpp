@@ -23,7 +23,6 @@ Vm::Vm(Reporter& reporter, VmServices services)
       table_(default_command_table()),
       expr_(*this),
       tasks_(trees::make_root()) {
-  option_flags.fill(1);
   tasks_->set_record(std::make_unique<TaskRecord>());
   // The task root holds a group of empty name and the system task, both
   // with key 100 and a record of their own.
@@ -98,10 +97,10 @@ Handler Vm::handler_of(Command slot) const {
 // ---- running ----------------------------------------------------------------
 
 bool Vm::run_frame() {
-  ++frame_counter;
+  ++timers_.frame_counter;
   do {
     restart_flag_ = false;
-    ++walk_counter;
+    ++timers_.walk_counter;
     walk_tasks(*tasks_);
     // A resume key only lives for the walk after the request: a key that no
     // task reached must not freeze every later walk.
@@ -137,11 +136,11 @@ void Vm::visit(trees::Node& node) {
     walk_tasks(node);
     return;
   }
-  if (task->walk_stamp == walk_counter) return;
-  task->walk_stamp = walk_counter;
+  if (task->walk_stamp == timers_.walk_counter) return;
+  task->walk_stamp = timers_.walk_counter;
   if (task->clear_message_pending) {
     task->clear_message_pending = false;
-    if (message.flush) message.clear();
+    if (shared_.message.flush) shared_.message.clear();
   }
   if (task->wait_frames != 0) --task->wait_frames;
   if (task->wait_until != 0 && static_cast<std::int32_t>(now_ms() - task->wait_until) >= 0)
@@ -156,21 +155,21 @@ void Vm::visit(trees::Node& node) {
 }
 
 void Vm::check_activation() {
-  if (run_while_inactive) {
+  if (timers_.run_while_inactive) {
     set_paused(false);
     return;
   }
   const bool active = services_.window_active ? services_.window_active() : true;
   const bool paused = paused_.load(std::memory_order_relaxed);
   if (!active && !paused) {
-    pause_start = now_ms();
+    timers_.pause_start = now_ms();
     set_paused(true);
   } else if (active && paused) {
     set_paused(false);
-    const std::uint32_t d = now_ms() - pause_start;
-    for (std::size_t k = 0; k < time_bases.size(); ++k)
-      if (time_base_runs[k]) time_bases[k] += d;
-    pause_start = 0;
+    const std::uint32_t d = now_ms() - timers_.pause_start;
+    for (std::size_t k = 0; k < timers_.time_bases.size(); ++k)
+      if (timers_.time_base_runs[k]) timers_.time_bases[k] += d;
+    timers_.pause_start = 0;
   }
 }
 
@@ -181,12 +180,12 @@ void Vm::debug_escape_poll() {
   const auto [w, h] = services_.desktop_size();
   const auto [x, y] = *pos;
   const bool left = x < 8, top = y < 8, right = x >= w - 9, bottom = y >= h - 9;
-  if (left && top) corner_mask |= 1;
-  if (left && bottom) corner_mask |= 2;
-  if (right && top) corner_mask |= 4;
-  if (right && bottom) corner_mask |= 8;
-  if (corner_mask == 15) {
-    corner_mask = 0;
+  if (left && top) debug_.corner_mask |= 1;
+  if (left && bottom) debug_.corner_mask |= 2;
+  if (right && top) debug_.corner_mask |= 4;
+  if (right && bottom) debug_.corner_mask |= 8;
+  if (debug_.corner_mask == 15) {
+    debug_.corner_mask = 0;
     if (services_.confirm_debug_quit && services_.confirm_debug_quit()) request_quit();
   }
 }
@@ -279,8 +278,8 @@ bool Vm::decode_arguments(Command slot, bool call_variant) {
       }
     } else if (check >= 3 && check <= 27 && check != 24 && check != 25) {
       CheckRange r = check_ranges[check];
-      if (check == 26) r = {0, static_cast<std::int64_t>(screen_width) - 1};
-      if (check == 27) r = {0, static_cast<std::int64_t>(screen_height) - 1};
+      if (check == 26) r = {0, static_cast<std::int64_t>(frame_.screen_width) - 1};
+      if (check == 27) r = {0, static_cast<std::int64_t>(frame_.screen_height) - 1};
       if (v < r.min || v > r.max) {
         auto [c, n] = names();
         tap_.error(msg::check_range, true, {c, n, v, r.min, r.max});

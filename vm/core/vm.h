@@ -101,6 +101,51 @@ struct MessageBuffer {
   }
 };
 
+// What the commands ask of the engine (the end command's restart, a new
+// frame rate); a quit is Vm::quit_requested().
+struct EngineRequests {
+  bool restart_engine = false;
+  bool frame_rate_changed = false;  // the frame step restarts its statistics
+};
+
+// The frame pacing the scripts set and the screen size their checks use.
+struct FrameSettings {
+  int frames_per_second = 60;  // 1..1000
+  bool frame_skip_allowed = false;
+  int screen_width = 800;
+  int screen_height = 600;
+};
+
+// The frame and walk counts, the pause and the time bases of the script
+// timers.
+struct TimerState {
+  std::uint64_t frame_counter = 0;
+  std::uint64_t walk_counter = 0;
+  bool run_while_inactive = true;
+  std::uint32_t pause_start = 0;
+  std::array<std::uint32_t, 4> time_bases{};
+  std::array<std::uint8_t, 4> time_base_runs{1, 1, 1, 1};
+};
+
+// The debug escape: with the debug switch on, moving the mouse to the four
+// desktop corners offers to quit; the turn counts instructions for it.
+struct DebugEscape {
+  bool enabled = false;  // set before scripts run
+  std::uint64_t executed_instructions = 0;
+  std::uint8_t corner_mask = 0;
+};
+
+// State the commands share: the option flags, the message buffer, the
+// mathematics command's generator (seeded when the library commands are
+// installed) and whether the animation player library is loaded.
+struct CommandState {
+  CommandState() { option_flags.fill(1); }
+  std::array<std::uint8_t, 128> option_flags;
+  MessageBuffer message;
+  std::mt19937 random_generator;
+  bool emote_player_loaded = false;
+};
+
 // Services the machine is given; every member may stay empty.
 struct VmServices {
   std::function<std::uint32_t()> now_ms;            // wrapping millisecond clock
@@ -156,8 +201,8 @@ public:
   Handler handler_of(Command command) const;
   void set_system_variables(SystemVariables& hook) { system_variables_ = &hook; }
   void set_screen_size(int width, int height) {
-    screen_width = width;
-    screen_height = height;
+    frame_.screen_width = width;
+    frame_.screen_height = height;
   }
 
   // ---- running ------------------------------------------------------------
@@ -267,38 +312,35 @@ public:
   // the machine stops before the next instruction. It is never taken back.
   bool quit_requested() const { return (attention_ & attention_quit) != 0; }
   void request_quit() { attention_ |= attention_quit; }
-  bool restart_engine = false;     // the end command asked for a restart
-  int frames_per_second = 60;      // 1..1000
-  bool frame_skip_allowed = false;
-  bool frame_rate_changed = false;  // the frame step restarts its statistics
-  std::array<std::uint8_t, 128> option_flags;
-  MessageBuffer message;
-  int screen_width = 800;
-  int screen_height = 600;
-  std::uint64_t frame_counter = 0;
-  std::uint64_t walk_counter = 0;
-  // Pause and the time bases of the script timers.
-  bool run_while_inactive = true;
-  std::uint32_t pause_start = 0;
-  std::array<std::uint32_t, 4> time_bases{};
-  std::array<std::uint8_t, 4> time_base_runs{1, 1, 1, 1};
-  // Debug escape (moving the mouse to the four desktop corners).
-  bool debug_mode = false;
-  std::uint64_t executed_instructions = 0;
-  std::uint8_t corner_mask = 0;
+  // What the engine reads from the machine after a frame step, and sets
+  // in it at start-up; the commands change it.
+  EngineRequests& requests() { return requests_; }
+  const EngineRequests& requests() const { return requests_; }
+  FrameSettings& frame() { return frame_; }
+  const FrameSettings& frame() const { return frame_; }
+  TimerState& timers() { return timers_; }
+  const TimerState& timers() const { return timers_; }
+  DebugEscape& debug() { return debug_; }
+  const DebugEscape& debug() const { return debug_; }
+  // State the commands share among themselves.
+  CommandState& shared() { return shared_; }
+  const CommandState& shared() const { return shared_; }
 
   std::uint32_t now_ms() const { return services_.now_ms ? services_.now_ms() : 0; }
   void show_message(std::string_view text) const {
     if (services_.show_message) services_.show_message(text);
   }
 
-  // The mathematics command's generator (seeded when the library commands
-  // are installed) and whether the animation player library is loaded.
-  std::mt19937 random_generator;
-  bool emote_player_loaded = false;
-
 private:
   friend struct Dispatch;  // the fast path (dispatch.h)
+
+  // Ahead of the machine's own members: placed after them, the handlers'
+  // path measured a tenth slower (vm_bench's calls).
+  EngineRequests requests_;
+  FrameSettings frame_;
+  TimerState timers_;
+  DebugEscape debug_;
+  CommandState shared_;
 
   class Tap final : public Reporter {
   public:
@@ -318,7 +360,7 @@ private:
   }
   void visit(trees::Node& node);
   int run_turn(TaskRecord& task);
-  template <bool debug>
+  template <bool escape>
   int run_instructions(TaskRecord& task);
   int pause_stub();
   void debug_escape_poll();
