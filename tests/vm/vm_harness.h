@@ -78,7 +78,12 @@ struct Harness {
   std::function<bool()> window_active;
   std::function<std::optional<std::pair<int, int>>()> desktop_mouse;
   std::function<bool()> confirm_debug_quit;
+  bool quick_forms = true;
   Vm vm{reporter, services()};
+
+  Harness() = default;
+  // A machine without the quick forms (every instruction through its handler).
+  explicit Harness(bool with_quick_forms) : quick_forms(with_quick_forms) {}
 
   VmServices services() {
     VmServices s;
@@ -91,6 +96,7 @@ struct Harness {
     };
     s.desktop_size = [] { return std::pair{800, 600}; };
     s.confirm_debug_quit = [this] { return confirm_debug_quit && confirm_debug_quit(); };
+    s.quick_forms = quick_forms;
     return s;
   }
 
