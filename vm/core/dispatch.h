@@ -81,11 +81,15 @@ int past_the_end(Vm& vm);
 // Measured (vm_bench under callgrind, g++ 12): without it the loop end's
 // quick form runs an eighth more instructions. Elsewhere than g++ and clang
 // it does nothing, which is only slower.
-template <class... T>
-[[gnu::always_inline]] inline void keep_apart([[maybe_unused]] T&... values) {
+template <class T>
+[[gnu::always_inline]] inline void keep_apart_one([[maybe_unused]] T& value) {
 #if defined(__GNUC__)
-  ([&] { asm("" : "+r"(values)); }(), ...);
+  asm("" : "+r"(value));
 #endif
+}
+template <class... T>
+[[gnu::always_inline]] inline void keep_apart(T&... values) {
+  (keep_apart_one(values), ...);
 }
 
 // The machine's side of the fast path: the record of the running
