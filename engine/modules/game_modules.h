@@ -12,7 +12,9 @@
 #include "engine/modules/graphics_module.h"
 #include "engine/modules/images_module.h"
 #include "engine/modules/resources_module.h"
+#include "engine/modules/save_module.h"
 #include "engine/modules/scripts_module.h"
+#include "engine/modules/sound_module.h"
 #include "engine/modules/text_module.h"
 #include "engine/modules/worker_pool_module.h"
 
@@ -39,6 +41,8 @@ struct GameModules final : ModuleSet {
   Listed<ScriptsModule> scripts{list, e, resources, configuration};
   Listed<GraphicsModule> graphics{list, e, configuration, resources, images, scripts, workers};
   Listed<FilesModule> files{list, e, resources, configuration, images, scripts, graphics};
+  Listed<SoundModule> sound{list, e, resources, configuration, scripts};
+  Listed<SaveModule> saves{list, configuration, scripts, graphics};
   Listed<TextModule> text{list, e, graphics};
 };
 
