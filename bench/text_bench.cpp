@@ -1,8 +1,9 @@
 // Text drawing with the system's fonts through FreeType: characters per
 // second at sizes 20, 64 and 256, smoothed or not, with the glyph cache warm
 // or without one; and a 40-character Japanese dialogue line at size 28,
-// smoothed and outlined (a thickened pass, then the plain one), against the
-// 16.67 ms frame budget, with the cache warm and cold.
+// smoothed and outlined (a thickened pass, then the plain one), blended
+// over a see-through dialogue box, against the 16.67 ms frame budget, with
+// the cache warm and cold (and, for comparison, replacing the box's pixels).
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -70,7 +71,13 @@ int main() {
   slot.font = list.default_font();
   slot.size = slot.height = 28;
   slot.blend = 1;
+  // A dialogue box: a see-through dark blue panel the text blends over.
   graphics::LayerRecord box = layer(1280, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 1280; ++x) {
+      std::uint8_t* p = box.owned_pixels->pixel(x, y);
+      p[0] = 80, p[1] = 30, p[2] = 20, p[3] = 176;
+    }
   auto outlined = [&] {
     slot.colour_1 = 0x101030;
     graphics::draw_text(box, ts, line, 8, 8, 2);

@@ -1,7 +1,14 @@
 #include "text/composition.h"
 
+#include "text/exact_division.h"
+
 #include <algorithm>
 #include <array>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kivra::text {
 namespace {
@@ -14,24 +21,6 @@ Rgb rgb(std::uint32_t c) { return {static_cast<int>(c >> 16 & 0xFF), static_cast
 std::uint32_t packed(Rgb c) {
   return static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | static_cast<std::uint32_t>(c.b);
 }
-
-// Exact division by 1..256 of numerators up to 65280 in magnitude,
-// truncating toward zero, by a multiply: with m = ceil(2^32 / n) the error
-// stays below 1 / n, so the quotient never crosses an integer.
-constexpr std::array<std::uint64_t, 257> make_reciprocals() {
-  std::array<std::uint64_t, 257> t{};
-  for (std::uint64_t n = 1; n <= 256; ++n) t[n] = ((std::uint64_t{1} << 32) + n - 1) / n;
-  return t;
-}
-constexpr std::array<std::uint64_t, 257> reciprocal = make_reciprocals();
-// Without a branch on the sign: colour differences change sign at random.
-inline int divide_by(int x, std::uint64_t m) {
-  const int sign = x >> 31;  // 0 or -1
-  const auto magnitude = static_cast<std::uint64_t>(static_cast<std::uint32_t>((x ^ sign) - sign));
-  const int q = static_cast<int>((magnitude * m) >> 32);
-  return (q ^ sign) - sign;
-}
-inline int divide(int x, int n) { return divide_by(x, reciprocal[static_cast<std::size_t>(n)]); }
 
 // a + (b - a) * n / d per channel, truncating toward zero (d at most 255).
 inline Rgb between(Rgb a, Rgb b, int n, int d) {
@@ -67,10 +56,48 @@ inline void put(std::uint8_t* p, Rgb c, int alpha) {
 }
 
 // The blend rule: a = alpha + 1 over the pixel's alpha P.
-inline void blend(std::uint8_t* p, Rgb c, int alpha) {
+// Three shortcuts give the rule's own results: over alpha 0 the new alpha
+// is `alpha` and each channel moves by (colour - C) * a / a; with alpha
+// 255 (a = 256) the pixel becomes the opaque colour; with alpha 0 over an
+// opaque pixel every change is below 1 and truncates away.
+inline bool blend_shortcut(std::uint8_t* p, Rgb c, int alpha) {
   const int old = p[3];
-  if (alpha == 255) return put(p, c, 255);        // a = 256: the colour, opaque
-  if (alpha == 0 && old == 255) return;           // a = 1 over opaque: every change truncates to 0
+  if (old == 0 || alpha == 255) {
+    put(p, c, alpha);
+    return true;
+  }
+  return alpha == 0 && old == 255;
+}
+
+#if defined(__SSE2__)
+inline __m128 colour_lanes(Rgb c) {
+  return _mm_setr_ps(static_cast<float>(c.b), static_cast<float>(c.g), static_cast<float>(c.r), 0.0f);
+}
+
+inline void blend(std::uint8_t* p, Rgb c, __m128 colour, int alpha) {
+  if (blend_shortcut(p, c, alpha)) return;
+  const int old = p[3];
+  const int a = alpha + 1;
+  const int next = old + a - ((old * a) >> 8) - 1;
+  std::uint32_t word;
+  std::memcpy(&word, p, 4);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lanes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), zero), zero);
+  const __m128 x = _mm_mul_ps(_mm_sub_ps(colour, _mm_cvtepi32_ps(lanes)), _mm_set1_ps(static_cast<float>(a)));
+  const __m128i q = _mm_cvttps_epi32(_mm_mul_ps(x, _mm_set1_ps(float_reciprocal[static_cast<std::size_t>(next + 1)])));
+  const __m128i sum = _mm_add_epi32(lanes, q);
+  const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sum, sum), zero);
+  word = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
+  std::memcpy(p, &word, 3);
+  p[3] = static_cast<std::uint8_t>(next);
+}
+#else
+struct NoLanes {};
+inline NoLanes colour_lanes(Rgb) { return {}; }
+
+inline void blend(std::uint8_t* p, Rgb c, NoLanes, int alpha) {
+  if (blend_shortcut(p, c, alpha)) return;
+  const int old = p[3];
   const int a = alpha + 1;
   const int next = old + a - ((old * a) >> 8) - 1;
   const std::uint64_t m = reciprocal[static_cast<std::size_t>(next + 1)];
@@ -79,6 +106,7 @@ inline void blend(std::uint8_t* p, Rgb c, int alpha) {
   p[2] = static_cast<std::uint8_t>(p[2] + divide_by((c.r - p[2]) * a, m));
   p[3] = static_cast<std::uint8_t>(next);
 }
+#endif
 
 }  // namespace
 
@@ -102,11 +130,47 @@ Corners screen_corners(const TextLook& look) {
   }
 }
 
-bool compose_glyph(graphics::PixelBuffer& image, const CellBitmap& cell, const TextLook& look, std::int64_t x,
-                   std::int64_t y) {
+void measure_coverage(const CellBitmap& cell, const TextLook& look, GlyphCoverage& out) {
+  const int d = std::max(look.size, 0), e = std::max(look.height, 0);
+  out.size = d;
+  out.height = e;
+  out.smoothing = look.smoothing;
+  out.row_drawn.assign(static_cast<std::size_t>(e), 0);
+  out.alpha.resize(static_cast<std::size_t>(d) * static_cast<std::size_t>(e));
+  if (d == 0 || e == 0) return;
+  const std::int64_t step = std::max<std::int64_t>(1, (100 * std::int64_t{e}) / d);
+  const int side = cell.side();
+  const std::size_t bytes = static_cast<std::size_t>(cell.row_bytes());
+  for (int r = 0; r < e; ++r) {
+    const std::int64_t sr = ((look.smoothing ? 400 : 100) * std::int64_t{r}) / step;
+    // Smoothing reads four rows; a row beyond the cell leaves this one undrawn.
+    if (sr + (look.smoothing ? 3 : 0) >= side) continue;
+    out.row_drawn[static_cast<std::size_t>(r)] = 1;
+    const std::uint8_t* src = cell.row(static_cast<int>(sr));
+    std::uint8_t* alphas = out.alpha.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(d);
+    if (look.smoothing) {
+      // One byte holds the sub-columns of two cell columns.
+      for (int col = 0; col < d; col += 2) {
+        const std::size_t byte = static_cast<std::size_t>(col) / 2;
+        const unsigned sum = byte < bytes ? coverage[src[byte]] + coverage[src[byte + bytes]] +
+                                                coverage[src[byte + 2 * bytes]] + coverage[src[byte + 3 * bytes]]
+                                          : 0;
+        alphas[col] = alpha_of[sum >> 8];
+        if (col + 1 < d) alphas[col + 1] = alpha_of[sum & 0xFF];
+      }
+    } else {
+      for (int col = 0; col < d; ++col)
+        alphas[col] = col < side && (src[col >> 3] & (0x80u >> (col & 7))) == 0 ? 255 : 0;
+    }
+  }
+}
+
+bool compose_coverage(graphics::PixelBuffer& image, const GlyphCoverage& glyph, const TextLook& look, std::int64_t x,
+                      std::int64_t y) {
   const int d = look.size, e = look.height;
   const std::int64_t rot = look.rotation;
   if (d <= 0 || e <= 0 || rot < 0 || rot > 3) return false;
+  if (glyph.size != d || glyph.height != e || glyph.smoothing != look.smoothing) return false;
   const bool turned = rot == 1 || rot == 3;
   const std::int64_t w = turned ? e : d, h = turned ? d : e;
   if (x < 0 || y < 0 || x + w > image.width() || y + h > image.height()) return false;
@@ -119,26 +183,20 @@ bool compose_glyph(graphics::PixelBuffer& image, const CellBitmap& cell, const T
   if (rot == 3) c = {s.bottom_left, s.top_left, s.bottom_right, s.top_right};
   const Rgb tl = rgb(c.top_left), tr = rgb(c.top_right), bl = rgb(c.bottom_left), br = rgb(c.bottom_right);
 
-  const std::int64_t step = std::max<std::int64_t>(1, (100 * std::int64_t{e}) / d);
-  const int side = cell.side();
-  const std::size_t bytes = static_cast<std::size_t>(cell.row_bytes());
   const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(image.stride());
-  // Where cell column 0 of row r lands, and the step to the next column.
+  // The step from one cell column to the next in the image.
   std::ptrdiff_t column_step = 4;
   if (rot == 1) column_step = stride;
   if (rot == 2) column_step = -4;
   if (rot == 3) column_step = -stride;
-  std::array<std::uint8_t, 256> alphas;
+  std::uint8_t* const base = image.data();
   for (int r = 0; r < e; ++r) {
-    const std::int64_t sr = ((look.smoothing ? 400 : 100) * std::int64_t{r}) / step;
-    // Smoothing reads four rows; a row beyond the cell leaves this one undrawn.
-    if (sr + (look.smoothing ? 3 : 0) >= side) continue;
+    if (!glyph.row_drawn[static_cast<std::size_t>(r)]) continue;
     const Rgb left = e > 1 ? between(tl, bl, r, e - 1) : tl;
     const Rgb right = e > 1 ? between(tr, br, r, e - 1) : tr;
     const bool flat = left == right || d == 1;
-    const std::uint8_t* src = cell.row(static_cast<int>(sr));
+    const std::uint8_t* alphas = glyph.alpha.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(d);
     // Offsets into the image: the one past the last column is never used.
-    std::uint8_t* const base = image.data();
     std::ptrdiff_t at = 0;
     switch (rot) {
       case 0: at = image.pixel(static_cast<int>(x), static_cast<int>(y) + r) - base; break;
@@ -147,27 +205,25 @@ bool compose_glyph(graphics::PixelBuffer& image, const CellBitmap& cell, const T
       default: at = image.pixel(static_cast<int>(x) + r, static_cast<int>(y) + d - 1) - base; break;
     }
     if (look.smoothing) {
-      // One byte holds the sub-columns of two cell columns.
-      for (int col = 0; col < d; col += 2) {
-        const std::size_t byte = static_cast<std::size_t>(col) / 2;
-        const unsigned sum = byte < bytes ? coverage[src[byte]] + coverage[src[byte + bytes]] +
-                                                coverage[src[byte + 2 * bytes]] + coverage[src[byte + 3 * bytes]]
-                                          : 0;
-        alphas[static_cast<std::size_t>(col)] = alpha_of[sum >> 8];
-        if (col + 1 < d) alphas[static_cast<std::size_t>(col) + 1] = alpha_of[sum & 0xFF];
-      }
+      const auto flat_lanes = colour_lanes(left);
       for (int col = 0; col < d; ++col, at += column_step) {
-        const Rgb colour = flat ? left : between(left, right, col, d - 1);
-        const int alpha = alphas[static_cast<std::size_t>(col)];
+        const int alpha = alphas[col];
+        if (flat) {
+          if (look.blend)
+            blend(base + at, left, flat_lanes, alpha);
+          else
+            put(base + at, left, alpha);
+          continue;
+        }
+        const Rgb colour = between(left, right, col, d - 1);
         if (look.blend)
-          blend(base + at, colour, alpha);
+          blend(base + at, colour, colour_lanes(colour), alpha);
         else
           put(base + at, colour, alpha);
       }
     } else {
       for (int col = 0; col < d; ++col, at += column_step) {
-        const bool ink = col < side && (src[col >> 3] & (0x80u >> (col & 7))) == 0;
-        if (ink)
+        if (alphas[col])
           put(base + at, flat ? left : between(left, right, col, d - 1), 255);
         else if (!look.blend)
           put(base + at, {0, 0, 0}, 255);
@@ -175,6 +231,13 @@ bool compose_glyph(graphics::PixelBuffer& image, const CellBitmap& cell, const T
     }
   }
   return true;
+}
+
+bool compose_glyph(graphics::PixelBuffer& image, const CellBitmap& cell, const TextLook& look, std::int64_t x,
+                   std::int64_t y) {
+  GlyphCoverage glyph;
+  measure_coverage(cell, look, glyph);
+  return compose_coverage(image, glyph, look, x, y);
 }
 
 }  // namespace kivra::text

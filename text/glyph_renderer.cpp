@@ -48,10 +48,10 @@ int GlyphRenderer::draw(graphics::LayerRecord& layer, int slot, const FontSlot& 
   layer.has_alpha = true;
   if (!layer.owned_pixels) return m.advance;
   const TextLook look = look_of(settings);
-  const CellBitmap& bits = cell(slot);
+  measure_coverage(cell(slot), look, coverage_);
   graphics::PixelBuffer& image = *layer.owned_pixels;
   bool drawn = false;
-  auto at = [&](std::int64_t dx, std::int64_t dy) { drawn |= compose_glyph(image, bits, look, x + dx, y + dy); };
+  auto at = [&](std::int64_t dx, std::int64_t dy) { drawn |= compose_coverage(image, coverage_, look, x + dx, y + dy); };
   if (spread >= 1 && spread <= 10) {
     at(spread, 0), at(0, -spread), at(0, 0), at(0, spread), at(-spread, 0);
   } else if (spread >= 11) {

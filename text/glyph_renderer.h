@@ -10,6 +10,7 @@
 
 #include "graphics/layers/layer_record.h"
 #include "text/cell_bitmap.h"
+#include "text/composition.h"
 #include "text/font_list.h"
 #include "text/font_slots.h"
 #include "text/glyph_cache.h"
@@ -56,6 +57,7 @@ private:
   const FontList& fonts_;
   GlyphCache* cache_;
   std::array<SlotCell, slot_count> cells_;
+  GlyphCoverage coverage_;  // the last drawn glyph's, kept for its buffers
 };
 
 }  // namespace kivra::text

@@ -4,6 +4,7 @@
 
 #include "tests/text/fake_glyphs.h"
 #include "text/composition.h"
+#include "text/exact_division.h"
 
 namespace kivra::text::testing {
 namespace {
@@ -112,6 +113,16 @@ TEST(Composition, MatchesThePlainFormOnRandomCases) {
       for (int x = 0; x < 90; ++x)
         ASSERT_EQ(argb(*ours, x, y), argb(plain, x, y)) << "round " << round << " at " << x << "," << y;
   }
+}
+
+// Every numerator and divisor the blend and the gradients can produce.
+TEST(ExactDivision, BothFormsGiveTheTruncatedQuotientEverywhere) {
+  for (int n = 1; n <= 256; ++n)
+    for (int x = 0; x <= max_numerator; ++x) {
+      const int q = x / n;
+      if (divide(x, n) != q || divide(-x, n) != -q || float_divide(x, n) != q || float_divide(-x, n) != -q)
+        FAIL() << x << " / " << n;
+    }
 }
 
 TEST(Composition, CoverageTableCountsZeroBitsOfEachNibble) {
