@@ -91,7 +91,47 @@ inline void blend(std::uint8_t* p, Rgb c, __m128 colour, int alpha) {
   std::memcpy(p, &word, 3);
   p[3] = static_cast<std::uint8_t>(next);
 }
+
+// Four pixels of a row in one colour, by the blend rule without shortcuts
+// (its shortcuts give the same results): alpha, old alpha and the channels
+// in 32-bit lanes, one pixel per lane. Returns how many pixels it did
+// (a multiple of 4).
+inline int blend_row_of_four(std::uint8_t* p, Rgb c, const std::uint8_t* alphas, int count) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i byte_mask = _mm_set1_epi32(0xFF);
+  const __m128i one = _mm_set1_epi32(1);
+  const __m128 cb = _mm_set1_ps(static_cast<float>(c.b)), cg = _mm_set1_ps(static_cast<float>(c.g)),
+               cr = _mm_set1_ps(static_cast<float>(c.r));
+  int done = 0;
+  for (; done + 4 <= count; done += 4, p += 16, alphas += 4) {
+    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    std::uint32_t four;
+    std::memcpy(&four, alphas, 4);
+    const __m128i a = _mm_add_epi32(
+        _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), zero), zero), one);
+    const __m128i old = _mm_srli_epi32(px, 24);
+    // old * a stays below 2^16, so the 16-bit product is the whole product.
+    const __m128i next = _mm_sub_epi32(_mm_sub_epi32(_mm_add_epi32(old, a), _mm_srli_epi32(_mm_mullo_epi16(old, a), 8)), one);
+    alignas(16) std::int32_t n[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(n), next);
+    const __m128 r = _mm_setr_ps(float_reciprocal[static_cast<std::size_t>(n[0] + 1)],
+                                 float_reciprocal[static_cast<std::size_t>(n[1] + 1)],
+                                 float_reciprocal[static_cast<std::size_t>(n[2] + 1)],
+                                 float_reciprocal[static_cast<std::size_t>(n[3] + 1)]);
+    const __m128 af = _mm_cvtepi32_ps(a);
+    auto channel = [&](int shift, __m128 colour) {
+      const __m128i v = _mm_and_si128(_mm_srli_epi32(px, shift), byte_mask);
+      const __m128 x = _mm_mul_ps(_mm_sub_ps(colour, _mm_cvtepi32_ps(v)), af);
+      return _mm_add_epi32(v, _mm_cvttps_epi32(_mm_mul_ps(x, r)));
+    };
+    const __m128i out = _mm_or_si128(_mm_or_si128(channel(0, cb), _mm_slli_epi32(channel(8, cg), 8)),
+                                     _mm_or_si128(_mm_slli_epi32(channel(16, cr), 16), _mm_slli_epi32(next, 24)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
+  }
+  return done;
+}
 #else
+inline int blend_row_of_four(std::uint8_t*, Rgb, const std::uint8_t*, int) { return 0; }
 struct NoLanes {};
 inline NoLanes colour_lanes(Rgb) { return {}; }
 
@@ -206,7 +246,13 @@ bool compose_coverage(graphics::PixelBuffer& image, const GlyphCoverage& glyph, 
     }
     if (look.smoothing) {
       const auto flat_lanes = colour_lanes(left);
-      for (int col = 0; col < d; ++col, at += column_step) {
+      int col = 0;
+      // Unrotated, one colour: four pixels at a time.
+      if (rot == 0 && flat && look.blend) {
+        col = blend_row_of_four(base + at, left, alphas, d);
+        at += 4 * col;
+      }
+      for (; col < d; ++col, at += column_step) {
         const int alpha = alphas[col];
         if (flat) {
           if (look.blend)

@@ -85,7 +85,7 @@ TEST(Composition, MatchesThePlainFormOnRandomCases) {
     seed = seed * 1664525u + 1013904223u;
     return (seed >> 8) % n;
   };
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 600; ++round) {
     TextLook l;
     l.size = 1 + static_cast<int>(next(40));
     l.height = 1 + static_cast<int>(next(40));
@@ -95,6 +95,12 @@ TEST(Composition, MatchesThePlainFormOnRandomCases) {
     l.rotation = next(4);
     l.smoothing = next(2) == 1;
     l.blend = next(2) == 1;
+    // Every other round the busiest form: unrotated, smoothed, blended, one colour per row.
+    if (round % 2) {
+      l.rotation = 0;
+      l.gradient = static_cast<int>(next(3));
+      l.smoothing = l.blend = true;
+    }
     CellBitmap cell;
     cell.reset(cell_side(l.size));
     const int inks = static_cast<int>(next(2000));
