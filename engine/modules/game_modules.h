@@ -14,6 +14,7 @@
 #include "engine/modules/resources_module.h"
 #include "engine/modules/scripts_module.h"
 #include "engine/modules/sound_module.h"
+#include "engine/modules/system_module.h"
 #include "engine/modules/worker_pool_module.h"
 
 namespace kivra::engine {
@@ -40,6 +41,7 @@ struct GameModules final : ModuleSet {
   Listed<GraphicsModule> graphics{list, e, configuration, resources, images, scripts, workers};
   Listed<FilesModule> files{list, e, resources, configuration, images, scripts, graphics};
   Listed<SoundModule> sound{list, e, resources, configuration, scripts};
+  Listed<SystemUtilityModule> system{list, e, resources, configuration, scripts};
 };
 
 // Builds the modules, binds them into the engine and gives it their owner;
