@@ -15,6 +15,7 @@
 #include "engine/modules/save_module.h"
 #include "engine/modules/scripts_module.h"
 #include "engine/modules/sound_module.h"
+#include "engine/modules/system_module.h"
 #include "engine/modules/text_module.h"
 #include "engine/modules/worker_pool_module.h"
 
@@ -43,6 +44,7 @@ struct GameModules final : ModuleSet {
   Listed<FilesModule> files{list, e, resources, configuration, images, scripts, graphics};
   Listed<SoundModule> sound{list, e, resources, configuration, scripts};
   Listed<SaveModule> saves{list, configuration, scripts, graphics};
+  Listed<SystemUtilityModule> system{list, e, resources, configuration, scripts};
   Listed<TextModule> text{list, e, graphics};
 };
 
