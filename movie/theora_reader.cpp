@@ -144,7 +144,8 @@ std::unique_ptr<TheoraReader> TheoraReader::open(std::span<const std::uint8_t> f
   const th_info& info = d.info;
   const std::uint64_t w = info.pic_width, h = info.pic_height;
   if (w == 0 || h == 0 || w > max_movie_side || h > max_movie_side || w * h * 4 > max_movie_pixel_bytes ||
-      std::uint64_t{info.pic_x} + w > info.frame_width || std::uint64_t{info.pic_y} + h > info.frame_height) {
+      std::uint64_t{info.pic_x} + w > info.frame_width || std::uint64_t{info.pic_y} + h > info.frame_height ||
+      info.frame_width > max_movie_side + 512 || info.frame_height > max_movie_side + 512) {
     error = "the movie's picture size " + std::to_string(w) + "x" + std::to_string(h) + " is not supported";
     return nullptr;
   }
