@@ -42,7 +42,7 @@ end
   // The test runner asks every program for the headless platform; this
   // one must have the real one.
   const std::string env = "DISPLAY=" + server.display() +
-                          " KIVRA_PLATFORM=sdl SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software"
+                          " KIVRA_PLATFORM=sdl SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy"
                           " ASAN_OPTIONS=detect_leaks=0 ";
   // The engine runs in the background until the test has taken the X
   // server's picture and asks it to end (SIGTERM is a quit, as from the
