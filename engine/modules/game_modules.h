@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/modules/configuration_module.h"
 #include "engine/modules/files_module.h"
+#include "engine/modules/gpu_module.h"
 #include "engine/modules/graphics_module.h"
 #include "engine/modules/images_module.h"
 #include "engine/modules/resources_module.h"
@@ -38,6 +39,7 @@ struct GameModules final : ModuleSet {
   Listed<ScriptsModule> scripts{list, e, resources, configuration};
   Listed<GraphicsModule> graphics{list, e, configuration, resources, images, scripts, workers};
   Listed<FilesModule> files{list, e, resources, configuration, images, scripts, graphics};
+  Listed<GpuModule> gpu{list, e, configuration, scripts, graphics, workers};
 };
 
 // Builds the modules, binds them into the engine and gives it their owner;
