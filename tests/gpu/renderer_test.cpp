@@ -4,6 +4,7 @@
 // read-back picture is opaque.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "graphics/gpu/gpu_renderer.h"
@@ -229,6 +230,69 @@ TEST(GpuRenderer, TexturesFollowPixelChangesAndInvalidation) {
   renderer->invalidate_textures();
   ASSERT_TRUE(renderer->draw(*gpu.tree->window_set(), nullptr));
   EXPECT_EQ(renderer->upload_stats().uploads, 3u) << "invalidated textures are made again";
+}
+
+// The two layer passes against their formulas, drawn over black: the
+// cross-fade mixes the layer d3d_text names by d3d_level / 256; the rule
+// mask weighs alpha by saturate((fade - red / 2) * softness), fade being
+// threshold * (256 / softness + 128) / 65536.
+TEST(GpuRenderer, LayerPassesFollowTheirFormulas) {
+  constexpr int W = 64, H = 8;
+  Scene s;
+  s.width = W;
+  s.height = H;
+  LayerSpec top = layer("W0/top", 1, W, H, 0, 0, testing_scene::solid, true, 256, 0);
+  top.colour = 0xFFC08040;
+  LayerSpec other = layer("W0/other", 2, W, H, 0, 0, testing_scene::solid, false, 256, 0);
+  other.colour = 0xFF2060E0;
+  other.visible = false;
+  LayerSpec rule = layer("W0/rule", 3, W, H, 0, 0, testing_scene::solid, false, 256, 0);
+  rule.visible = false;
+  s.layers = {top, other, rule};
+  World w(with_kind(s, 1));
+  set_fine_positions(w, s);
+  // The rule's red rises from 0 to 255 left to right.
+  LayerRecord& r = w.record("W0/rule");
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) r.owned_pixels->pixel(x, y)[2] = static_cast<std::uint8_t>(x * 255 / (W - 1));
+  r.pixels_changed();
+  platform::GlContextResult made = testing::headless_context();
+  KIVRA_NEED_GL(made);
+  std::string why;
+  GpuOptions options;
+  options.width = W;
+  options.height = H;
+  auto renderer = GpuRenderer::start(std::move(made.context), options, why);
+  ASSERT_TRUE(renderer) << why;
+  renderer->set_tree(w.tree.get());
+  auto picture = PixelBuffer::allocate(W, H, w.reporter);
+  const int a[3] = {0x40, 0x80, 0xC0}, b[3] = {0xE0, 0x60, 0x20};  // blue, green, red bytes
+
+  LayerRecord& t = w.record("W0/top");
+  t.d3d_text = "other";
+  t.d3d_level = 64;
+  ASSERT_TRUE(renderer->draw(*w.tree->window_set(), nullptr));
+  ASSERT_TRUE(renderer->read_back(*picture));
+  for (int c = 0; c < 3; ++c)
+    EXPECT_NEAR(picture->pixel(10, 3)[c], a[c] * 0.75 + b[c] * 0.25, 1.5) << "cross-fade channel " << c;
+
+  t.mask_name = "rule";
+  t.mask_threshold = 128;
+  t.mask_softness = 4;  // the mask wins over the cross-fade
+  ASSERT_TRUE(renderer->draw(*w.tree->window_set(), nullptr));
+  ASSERT_TRUE(renderer->read_back(*picture));
+  const double fade = 128 * (256.0 / 4 + 128) / 65536;
+  for (int x = 0; x < W; ++x) {
+    const double red = (x * 255 / (W - 1)) / 255.0;
+    const double alpha = std::clamp((fade - 0.5 * red) * 4, 0.0, 1.0);
+    for (int c = 0; c < 3; ++c)
+      ASSERT_NEAR(picture->pixel(x, 3)[c], a[c] * alpha, 2.0) << "rule mask at x " << x << " channel " << c;
+  }
+
+  t.mask_softness = 0;  // no rule pass: the cross-fade again
+  ASSERT_TRUE(renderer->draw(*w.tree->window_set(), nullptr));
+  ASSERT_TRUE(renderer->read_back(*picture));
+  EXPECT_NEAR(picture->pixel(60, 3)[2], a[2] * 0.75 + b[2] * 0.25, 1.5);
 }
 
 }  // namespace
