@@ -80,6 +80,7 @@ inline constexpr std::size_t startup_step_count = static_cast<std::size_t>(Start
 
 // The shutdown steps after the started threads have ended, in order.
 enum class ShutdownStepId : std::uint8_t {
+  stop_sound_thread,
   stop_worker_pool,
   stop_image_threads,
   stop_file_reader,

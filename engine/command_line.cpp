@@ -68,6 +68,8 @@ CommandLineResult parse_command_line(const std::vector<std::string>& argv) {
       c.frames = n;
     } else if (a == "--screenshot") {
       if (!value(c.screenshot) || c.screenshot.empty()) return fail("--screenshot needs a file name");
+    } else if (a == "--audio-out") {
+      if (!value(c.audio_out) || c.audio_out.empty()) return fail("--audio-out needs a file name");
     } else if (a == "--dump-variables") {
       c.dump_variables = true;
       if (inline_value) c.dump_variables_file = *inline_value;
@@ -102,6 +104,7 @@ std::string usage_text(const std::string& program) {
          "  --frames N           stop cleanly after N frames (exit code 0)\n"
          "  --fake-clock         a simulated clock: each frame takes exactly one frame period\n"
          "  --screenshot FILE    write the picture presented at the last frame to FILE (PNG)\n"
+         "  --audio-out FILE     write the sound the mixer produced during the run to FILE (WAV)\n"
          "  --dump-variables[=FILE]  print the script variables at the end (default: stdout)\n"
          "  --set KEY=VALUE      override an engine setting (see kivra-settings.txt)\n"
          "  --                   everything after it is passed to the game's scripts\n"

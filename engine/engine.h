@@ -47,6 +47,7 @@ struct EngineOptions {
   std::vector<std::string> game_args;     // what scripts see after the program name
   std::optional<std::uint64_t> max_frames;
   std::string screenshot;                 // PNG of the screen at the end of the run
+  std::string audio_out;                  // WAV of what the mixer produced during the run
   bool dump_variables = false;
   std::string dump_variables_file;
   EngineSettings settings;

@@ -118,6 +118,10 @@ bool apply_setting(EngineSettings& s, std::string_view key, std::string_view val
     auto b = parse_bool(value);
     if (!b) return bad("expected 0 or 1");
     s.debug_mode = *b;
+  } else if (key == "vm_quick_forms") {
+    auto b = parse_bool(value);
+    if (!b) return bad("expected 0 or 1");
+    s.vm_quick_forms = *b;
   } else if (key == "start_guard_timeout_ms") {
     std::uint32_t v = 0;
     auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), v);

@@ -39,6 +39,10 @@ struct EngineSettings {
   std::uint32_t start_guard_timeout_ms = 5000;
   std::string lock_folder;                 // empty: the platform default
   std::optional<bool> debug_mode;          // overrides the game's debug switch
+  // The script machine's quick forms of its busiest commands; off runs every
+  // instruction through its handler (same results, slower), to tell a fault
+  // of the quick forms from one of the handlers.
+  bool vm_quick_forms = true;
   // The folder names of the save suffix "<maker>_SaveData/<game>/save/";
   // checked to be plain names when the save folder is placed.
   std::string save_maker = "KIVRA";

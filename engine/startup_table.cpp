@@ -64,6 +64,7 @@ constexpr StartupStepInfo kStartup[] = {
 };
 
 constexpr ShutdownStepInfo kShutdown[] = {
+  {ShutdownStepId::stop_sound_thread,       "stop the sound thread and close the sound device", "sound", none},
   {ShutdownStepId::stop_worker_pool,        "stop the worker pool",                "workers", none},
   {ShutdownStepId::stop_image_threads,      "stop the preload worker and the image decoder", "images", none},
   {ShutdownStepId::stop_file_reader,        "stop the file reader",                "resources", none},

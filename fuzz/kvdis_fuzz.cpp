@@ -2,8 +2,9 @@
 // of a small assembled game (or kvcfg.kbn, which it lacks); the rest takes
 // that file's place. The file printed alone as a table, and the game with
 // it printed as source, either succeed or refuse with a DisassembleError;
-// with KIVRA_KVDIS_ROUND_TRIP set, a game printout that claims to be exact assembles back to the same bytes
-// (less any bytes past the parts a file declares).
+// a game printout that claims to be exact (it has no "not reproduced"
+// note) assembles back to the same bytes, less any bytes past the parts a
+// file declares.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -37,11 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (printed.find("not reproduced") != std::string::npos) return 0;
-  // The round trip of damaged files still finds open faults (a kve.kbn
-  // whose count disagrees with its entries prints more messages than it
-  // declares), so it runs only when asked for.
-  static const bool round_trip = std::getenv("KIVRA_KVDIS_ROUND_TRIP") != nullptr;
-  if (!round_trip) return 0;
   std::map<std::string, std::vector<std::uint8_t>> again;
   try {
     again = kvasm::game_files(kvasm::assemble({{"printed.kvs", printed}}));

@@ -133,7 +133,7 @@ void set_be(Bytes& b, std::size_t at, std::uint32_t v, int n) {
 void decoders_large() {
   std::vector<std::uint8_t> px(6 * 4 * 4);
   for (std::size_t i = 0; i < px.size(); ++i) px[i] = static_cast<std::uint8_t>(i * 37);
-  writers::ImageView v{6, 4, px.data(), 24, true};
+  ImageView v{px.data(), 6, 4, 24, true};
   const Bytes bmp = writers::encode_bmp(v).bytes, png = writers::encode_png(v, 6).bytes,
               jpeg = writers::encode_jpeg(v, 80).bytes, webp = writers::encode_webp(v, 101).bytes;
   const Bytes kcg = kcg_writer::write_kcg(6, 4, px);

@@ -41,12 +41,12 @@ BodyArgument num_arg(std::uint8_t n, std::int64_t v) {
 
 compiled::ScriptBody script(bool clear) {
   kbn::BodyBuilder b;
-  auto add = [&](std::uint8_t command, std::vector<BodyArgument> args) {
-    b.add(command, std::move(args), static_cast<std::uint32_t>(b.size() + 1));
+  auto add = [&](int command, std::vector<BodyArgument> args) {
+    b.add(static_cast<std::uint8_t>(command), std::move(args), static_cast<std::uint32_t>(b.size() + 1));
   };
-  add(vm::system::field_reader_slot, {text_arg(0, "Data/Fuzz.CSV"), var_arg(1, kFields)});
-  add(vm::system::field_counter_slot, {text_arg(0, "data/fuzz.csv"), num_arg(1, 1), var_arg(2, kCount)});
-  add(vm::system::line_reader_slot, {text_arg(0, "DATA\\FUZZ.CSV"), var_arg(1, kLines), num_arg(2, clear ? 1 : 0)});
+  add(catalog::slot(vm::Command::read_fields), {text_arg(0, "Data/Fuzz.CSV"), var_arg(1, kFields)});
+  add(catalog::slot(vm::Command::count_fields), {text_arg(0, "data/fuzz.csv"), num_arg(1, 1), var_arg(2, kCount)});
+  add(catalog::slot(vm::Command::read_lines), {text_arg(0, "DATA\\FUZZ.CSV"), var_arg(1, kLines), num_arg(2, clear ? 1 : 0)});
   add(cmd_assign, {var_arg(0, kDone), num_arg(1, 1)});
   add(cmd_stop, {});
   return b.build();

@@ -1,11 +1,15 @@
 #pragma once
 // The sound output device. The mixer fills blocks of interleaved signed
 // 16-bit samples when the device asks for them (from the device's thread).
-// Only the null device exists so far: it accepts every format and is
-// driven by hand (render) in tests.
+// The SDL device plays through the sound card from its own thread; the
+// null device has no clock of its own: it accepts every format and mixes
+// when driven, by hand (render) or by the engine clock (advance_to), so
+// headless runs still produce their mixed sound.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace kivra::platform {
@@ -27,6 +31,9 @@ public:
   virtual bool is_open() const = 0;
   virtual void set_paused(bool paused) = 0;
   virtual AudioFormat format() const = 0;
+  // A device without its own clock mixes the frames due by this time of
+  // the engine clock; a real device ignores it.
+  virtual void advance_to(std::uint32_t now_ms) { (void)now_ms; }
 };
 
 class NullAudioDevice final : public AudioDevice {
@@ -51,11 +58,33 @@ public:
     if (open_ && !paused_ && fill_) fill_(out.data(), frames);
     return out;
   }
+  void advance_to(std::uint32_t now_ms) override {
+    if (!started_) {
+      started_ = true;
+      origin_ = now_ms;
+    }
+    const std::uint64_t due = static_cast<std::uint64_t>(now_ms - origin_) * static_cast<std::uint64_t>(format_.rate) / 1000;
+    while (rendered_ < due) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(due - rendered_, 4096));
+      render(n);
+      rendered_ += n;
+    }
+    if (now_ms - origin_ > 0x40000000u) {  // re-base long before the clock wraps
+      origin_ = now_ms;
+      rendered_ = 0;
+    }
+  }
 
 private:
   AudioFormat format_;
   AudioFill fill_;
   bool open_ = false, paused_ = false;
+  bool started_ = false;
+  std::uint32_t origin_ = 0;
+  std::uint64_t rendered_ = 0;
 };
+
+// The sound card through SDL2 audio (a null pointer when SDL has none).
+std::unique_ptr<AudioDevice> make_sdl_audio_device();
 
 }  // namespace kivra::platform

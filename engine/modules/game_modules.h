@@ -13,7 +13,10 @@
 #include "engine/modules/graphics_module.h"
 #include "engine/modules/images_module.h"
 #include "engine/modules/resources_module.h"
+#include "engine/modules/save_module.h"
 #include "engine/modules/scripts_module.h"
+#include "engine/modules/sound_module.h"
+#include "engine/modules/system_module.h"
 #include "engine/modules/worker_pool_module.h"
 
 namespace kivra::engine {
@@ -39,6 +42,9 @@ struct GameModules final : ModuleSet {
   Listed<ScriptsModule> scripts{list, e, resources, configuration};
   Listed<GraphicsModule> graphics{list, e, configuration, resources, images, scripts, workers};
   Listed<FilesModule> files{list, e, resources, configuration, images, scripts, graphics};
+  Listed<SoundModule> sound{list, e, resources, configuration, scripts};
+  Listed<SaveModule> saves{list, configuration, scripts, graphics};
+  Listed<SystemUtilityModule> system{list, e, resources, configuration, scripts};
   Listed<GpuModule> gpu{list, e, configuration, scripts, graphics, workers};
 };
 

@@ -28,6 +28,8 @@ public:
   void bind(ModuleBinder& binder) override;
 
   // Valid from the step that creates the task tree.
+  // The system variables scripts read (null before the task tree).
+  vm::system::EngineSystemVariables* system_variables() { return system_variables_.get(); }
   vm::Vm& vm() { return *vm_; }
   // The scripts' current layer path ("W0" until scripts set one).
   std::string_view layer_path() const;

@@ -19,6 +19,7 @@ std::unique_ptr<Platform> make_platform(const PlatformOptions& options) {
   p->backend_name = "sdl";
   p->capabilities = PlatformCapabilities{.real_window = true, .native_message_boxes = true};
   p->message_boxes = std::make_unique<SdlMessageBoxes>();
+  p->audio = make_sdl_audio_device();
   p->windows = std::move(windows);
   return p;
 }

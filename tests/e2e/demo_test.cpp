@@ -73,6 +73,9 @@ TEST(Demo, LooseFilesPackAndOneFileProgramRunTheSameGame) {
     EXPECT_EQ(values_of(text, 1005), "20") << f.name;
     EXPECT_EQ(values_of(text, 1009), "70") << f.name;
     EXPECT_EQ(values_of(text, 1011), "\"beta\"") << f.name;
+    // Scene 4 saved the total and a layer's image and loaded both back.
+    EXPECT_EQ(values_of(text, 1014), "70") << f.name;
+    EXPECT_EQ(values_of(text, 1016), "1") << f.name;
     // Scene 2: the sky's top row and both opaque cards whole on screen.
     EXPECT_EQ(picture.at(0, 0), (Rgb{40, 50, 220})) << f.name;
     EXPECT_EQ(picture.count(Rgb{220, 60, 50}), 120u * 120u) << f.name;

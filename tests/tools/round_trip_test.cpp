@@ -3,8 +3,11 @@
 // several script files and the game-wide directives.
 #include <gtest/gtest.h>
 
+#include "base/report.h"
+#include "tools/kbn/kbn_writers.h"
 #include "tools/kvasm/assembler.h"
 #include "tools/kvasm/disassembler.h"
+#include "vm/compiled/message_file.h"
 
 namespace kivra::kvasm {
 namespace {
@@ -160,6 +163,42 @@ TEST(RoundTrip, BodyWrittenByHandPrintsWithRawEscapes) {
   std::string text = kvdis::disassemble_game(kvbin_of(g));
   Game again = assemble({{"printed.kvs", text}});
   EXPECT_EQ(game_files(again), game_files(g)) << text;
+}
+
+TEST(RoundTrip, DamagedMessageFilePrintsTheTextsTheEngineShows) {
+  // kve.kbn files the reader takes although the text form cannot write
+  // them: a number given twice (the engine shows its first text) and a
+  // header count above the 256 records the reader keeps.
+  compiled::MessageFile repeated;
+  repeated.entries = {{7, "first"}, {8, "b"}, {7, "second"}};
+  compiled::MessageFile many;
+  for (std::uint32_t n = 0; n < 300; ++n) many.entries.push_back({n, "m" + std::to_string(n)});
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> kve;
+    const char* note;
+  };
+  const Case cases[] = {
+      {"a repeated number", kbn::write_message_file(repeated), " kve.kbn repeated message numbers"},
+      {"300 records", kbn::write_message_file(many), " kve.kbn count above 256"},
+  };
+  for (const Case& c : cases) {
+    kvdis::KvbinFiles files = kvbin_of(assemble({{"m.kvs", ".label SYSTEM_START\nquit\n"}}));
+    files["kve.kbn"] = c.kve;
+    const std::string text = kvdis::disassemble_game(files);
+    EXPECT_NE(text.find("; not reproduced by this text:"), std::string::npos) << c.name << "\n" << text;
+    EXPECT_NE(text.find(c.note), std::string::npos) << c.name << "\n" << text;
+    RecordingReporter rep;
+    const auto original = compiled::read_message_file(c.kve, rep);
+    const auto printed = compiled::read_message_file(game_files(assemble({{"p.kvs", text}})).at("kvbin/kve.kbn"), rep);
+    ASSERT_TRUE(original && printed) << c.name;
+    EXPECT_LE(printed->entries.size(), compiled::kMaxMessages) << c.name;
+    for (const auto& e : original->entries) {
+      ASSERT_NE(printed->find(e.number), nullptr) << c.name << " " << e.number;
+      EXPECT_EQ(*printed->find(e.number), *original->find(e.number)) << c.name << " " << e.number;
+    }
+    EXPECT_TRUE(rep.requests.empty()) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,67 +1,65 @@
+// Blocks, loops, calls, jumps and the engine switches, run from assembler
+// text. The bodies no source can express (construct commands outside their
+// construct, nesting past the limit, positions past a file) are in
+// malformed_body_test.cpp.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
+#include "tests/support/script_harness.h"
+#include "tools/kbn/expression_encoder.h"
 #include "vm/compiled/compiled_messages.h"
+#include "vm/core/command_table.h"
+#include "vm/core/int_ops.h"
 #include "vm/core/messages.h"
-#include "vm_harness.h"
 
 namespace kivra::vm::testing {
 namespace {
 
-using kbn::BodyArgument;
-constexpr std::uint16_t X = 1000, Y = 1001, N = 1002;
+using kivra::testing::ScriptHarness;
+using kivra::testing::tok;
 
-Tokens eq(Tokens a, std::int64_t b) { return join({std::move(a), num(b)}, {'='}); }
-Tokens lt(Tokens a, std::int64_t b) { return join({std::move(a), num(b)}, {'<'}); }
-BodyArgument target(std::uint32_t ip) { return BodyArgument::jump_target(1, ip); }
-
-// if (n = 1) x = 10 elif (n = 2) x = 20 else x = 30
 TEST(Flow, IfElifElseTakesOneBranch) {
   for (auto [n, expected] : {std::pair{1, 10}, {2, 20}, {3, 30}}) {
-    Harness h;
-    h.declare_int(X);
-    h.declare_int(N, n);
-    Script s;
-    s.cmd(Command::block_head, {arg(args::block_head::cond, eq(var(N), 1)), target(4), target(9)});  // 0
-    s.let(var(X), num(10));                                    // 1
-    s.cmd(Command::block_leave);                               // 2
-    s.cmd(Command::nop);                                       // 3
-    s.cmd(Command::block_branch, {arg(args::block_branch::cond, eq(var(N), 2)), target(7)});  // 4
-    s.let(var(X), num(20));                                    // 5
-    s.cmd(Command::block_leave);                               // 6
-    s.cmd(Command::block_branch);                              // 7
-    s.let(var(X), num(30));                                    // 8
-    s.cmd(Command::block_end);                                 // 9
-    s.stop();                                                  // 10
-    ASSERT_TRUE(h.start(s));
+    ScriptHarness h;
+    ASSERT_TRUE(h.start(".var x int\n.var n int = " + std::to_string(n) + R"(
+if n == 1
+  x = 10
+elif n == 2
+  x = 20
+else
+  x = 30
+end
+quit
+)"));
     h.frames(1);
-    EXPECT_EQ(h.i(X), expected) << n;
+    EXPECT_EQ(h.i("x"), expected) << n;
     EXPECT_EQ(h.task("SYSTEM").block_depth, 0);
     EXPECT_TRUE(h.reporter.requests.empty());
   }
 }
 
 TEST(Flow, WhileRepeatsAndBreaksOutOfNestedBlocks) {
-  Harness h;
-  h.declare_int(X);
-  h.declare_int(Y);
-  Script s;
-  s.cmd(Command::block_head, {arg(args::block_head::cond, lt(var(X), 5)), target(0), target(4)});  // 0 while x < 5
-  s.let(var(X), num(1), 1);                                   // 1   x += 1
-  s.cmd(Command::block_repeat);                               // 2   repeat
-  s.cmd(Command::block_end);                                  // 3 ... never reached
-  s.cmd(Command::block_end);                                  // 4 end
-  s.cmd(Command::block_head, {arg(args::block_head::cond, num(1)), target(0), target(11)});  // 5 while 1
-  s.let(var(Y), num(1), 1);                                   // 6   y += 1
-  s.cmd(Command::block_head, {arg(args::block_head::cond, eq(var(Y), 3)), target(0), target(9)});  // 7   if y = 3
-  s.cmd(Command::block_break, {arg(args::block_break::levels, num(2))});                           // 8     break 2
-  s.cmd(Command::block_end);                                                                       // 9   end if
-  s.cmd(Command::block_repeat);                                                                    // 10  repeat
-  s.cmd(Command::block_end);                                                                       // 11 end while
-  s.stop();                                                   // 12
-  ASSERT_TRUE(h.start(s));
+  ScriptHarness h;
+  ASSERT_TRUE(h.start(R"(
+.var x int
+.var y int
+while x < 5
+  x += 1
+  continue         ; a repeat before the end
+end
+while 1
+  y += 1
+  if y == 3
+    break          ; two levels: the if and the while
+  end
+end
+quit
+)"));
   h.frames(1);
-  EXPECT_EQ(h.i(X), 5);
-  EXPECT_EQ(h.i(Y), 3);
+  EXPECT_EQ(h.i("x"), 5);
+  EXPECT_EQ(h.i("y"), 3);
   EXPECT_EQ(h.task("SYSTEM").block_depth, 0);
   EXPECT_TRUE(h.reporter.requests.empty());
 }
@@ -69,20 +67,18 @@ TEST(Flow, WhileRepeatsAndBreaksOutOfNestedBlocks) {
 // loop count { x += 1; if x = 7 break }  -> count 0, 3 and endless
 TEST(Flow, CountedLoops) {
   for (auto [count, expected] : {std::pair{0, 0}, {3, 3}, {-1, 7}, {-5, 1}}) {
-    Harness h;
-    h.declare_int(X);
-    Script s;
-    s.cmd(Command::loop_head, {arg(args::loop_head::count, num(count)), target(6)});  // 0
-    s.let(var(X), num(1), 1);                                   // 1
-    s.cmd(Command::block_head, {arg(args::block_head::cond, eq(var(X), 7)), target(0), target(4)});  // 2
-    s.cmd(Command::loop_break);                                                                      // 3
-    s.cmd(Command::block_end);                                                                       // 4
-    s.cmd(Command::nop);                                                                             // 5
-    s.cmd(Command::loop_end);                                                                        // 6
-    s.stop();                                                   // 7
-    ASSERT_TRUE(h.start(s));
+    ScriptHarness h;
+    ASSERT_TRUE(h.start(".var x int\nloop " + std::to_string(count) + R"(
+  x += 1
+  if x == 7
+    break
+  end
+  nop
+end
+quit
+)"));
     h.frames(1);
-    EXPECT_EQ(h.i(X), expected) << count;
+    EXPECT_EQ(h.i("x"), expected) << count;
     EXPECT_EQ(h.task("SYSTEM").loop_depth, 0) << count;
     EXPECT_EQ(h.task("SYSTEM").block_depth, 0) << count;
     EXPECT_TRUE(h.reporter.requests.empty()) << count;
@@ -90,74 +86,28 @@ TEST(Flow, CountedLoops) {
 }
 
 TEST(Flow, BreakTwoLevelsLeavesBothLoopsAndContinueSkipsTheRest) {
-  Harness h;
-  h.declare_int(X);
-  h.declare_int(Y);
-  Script s;
-  s.cmd(Command::loop_head, {arg(args::loop_head::count, num(3)), target(9)});  // 0 outer
-  s.cmd(Command::loop_head, {arg(args::loop_head::count, num(3)), target(8)});  // 1   inner
-  s.let(var(X), num(1), 1);                                    // 2     x += 1
-  s.cmd(Command::block_head, {arg(args::block_head::cond, eq(var(X), 5)), target(0), target(5)});  // 3     if x = 5
-  s.cmd(Command::loop_break, {arg(args::loop_break::levels, num(2))});                             // 4       break 2
-  s.cmd(Command::block_end);                                                                       // 5     end
-  s.cmd(Command::loop_continue);                                                                   // 6     continue
-  s.let(var(Y), num(100), 1);                                  // 7     (skipped)
-  s.cmd(Command::loop_end);                                    // 8   end inner
-  s.cmd(Command::loop_end);                                    // 9 end outer
-  s.let(var(Y), num(1), 1);                                    // 10
-  s.stop();                                                    // 11
-  ASSERT_TRUE(h.start(s));
+  ScriptHarness h;
+  ASSERT_TRUE(h.start(R"(
+.var x int
+.var y int
+loop 3
+  loop 3
+    x += 1
+    if x == 5
+      loop_break levels=2
+    end
+    continue
+    y += 100       ; skipped
+  end
+end
+y += 1
+quit
+)"));
   h.frames(1);
-  EXPECT_EQ(h.i(X), 5);
-  EXPECT_EQ(h.i(Y), 1);
+  EXPECT_EQ(h.i("x"), 5);
+  EXPECT_EQ(h.i("y"), 1);
   EXPECT_EQ(h.task("SYSTEM").loop_depth, 0);
   EXPECT_TRUE(h.reporter.requests.empty());
-}
-
-TEST(Flow, ConstructCommandsOutsideTheirConstructReport) {
-  struct Case {
-    Command command;
-    std::vector<BodyArgument> args;
-    int message;
-  };
-  const Case cases[] = {
-      {Command::block_branch, {}, msg::outside_construct},
-      {Command::block_leave, {}, msg::outside_construct},
-      {Command::block_break, {}, msg::outside_construct},
-      {Command::block_repeat, {arg(args::block_repeat::levels, num(2))}, msg::outside_construct},
-      {Command::block_end, {}, msg::outside_construct},
-      {Command::loop_break, {}, msg::outside_construct},
-      {Command::loop_continue, {}, msg::outside_construct},
-      {Command::loop_end, {}, msg::loop_end_outside},
-      {Command::return_, {}, msg::outside_construct},  // a top-level return of the system task
-      {Command::jump, {arg(args::jump::label, text("nowhere"))}, msg::label_not_found},
-      {Command::unbound16, {}, msg::no_handler},
-      {Command::unbound120, {}, msg::no_handler},
-      {static_cast<Command>(200), {}, msg::no_handler},  // past the table
-  };
-  for (const auto& c : cases) {
-    Harness h;
-    Script s;
-    s.cmd(c.command, c.args);
-    s.stop();
-    ASSERT_TRUE(h.start(s)) << int(c.command);  // unbound numbers load fine
-    EXPECT_TRUE(h.reporter.requests.empty()) << int(c.command);
-    h.frames(1);
-    EXPECT_EQ(h.numbers(), std::vector<int>{c.message}) << int(c.command);
-    EXPECT_TRUE(h.vm.quit_requested);
-  }
-}
-
-TEST(Flow, NestingDeeperThan63Reports) {
-  Harness h;
-  Script s;
-  for (int k = 0; k < 64; ++k)
-    s.cmd(Command::block_head, {arg(args::block_head::cond, num(1)), target(0), target(100)});
-  s.stop();
-  ASSERT_TRUE(h.start(s));
-  h.frames(1);
-  EXPECT_EQ(h.numbers(), std::vector<int>{msg::nesting_too_deep});
-  EXPECT_EQ(h.task("SYSTEM").block_depth, 63);
 }
 
 // Signature word of a call or return.
@@ -166,21 +116,17 @@ std::uint16_t sig(int ints, int reals, int texts) {
 }
 
 TEST(Flow, CallPassesParametersAndReturnGivesValues) {
-  Harness h;
-  h.declare_int(X);
-  Script s;
-  s.cmd(Command::call,
-        {arg(args::call::label, text("F")), arg(args::call::i1, num(7)), arg(args::call::i3, num(9)),
-         arg(args::call::r1, real(2.5)), arg(args::call::t1, text("hi"))},
-        sig(3, 1, 2));                                                       // 0
-  s.let(var(X), num(1));                                                     // 1
-  s.wait_frames(1000);                                                       // 2
-  s.yield();                                                                 // 3: F
-  s.cmd(Command::return_,
-        {arg(args::return_::i1, num(99)), arg(args::return_::r1, real(1.5), 2), arg(args::return_::t1, text("ret"))},
-        sig(1, 1, 1));  // 4
-  h.program.add_label("F", 0, 3);
-  ASSERT_TRUE(h.start(s));
+  ScriptHarness h;
+  // The call gives i1, i3, r1 and t1 only; its word counts three integers,
+  // one real and two texts.
+  ASSERT_TRUE(h.start(".var x int\n.word " + std::to_string(sig(3, 1, 2)) + R"(
+#43 label="F" i1=7 i3=9 r1=2.5 t1="hi"
+x = 1
+wait frames=1000
+.label F
+wait frames=1
+return 99, 1.5, "ret"
+)"));
   h.frames(1);
   TaskRecord& t = h.task("SYSTEM");
   ASSERT_EQ(t.call_depth, 1);
@@ -196,11 +142,11 @@ TEST(Flow, CallPassesParametersAndReturnGivesValues) {
   EXPECT_EQ(callee.text_params[0], "hi");
   EXPECT_EQ(callee.text_param_counts.given[1], 0);
   EXPECT_EQ(t.frame(0).return_ip, 1u);
-  EXPECT_EQ(h.i(X), 0);
+  EXPECT_EQ(h.i("x"), 0);
 
   h.frames(1);
   EXPECT_EQ(t.call_depth, 0);
-  EXPECT_EQ(h.i(X), 1);
+  EXPECT_EQ(h.i("x"), 1);
   const CallFrame& caller = t.frame(0);
   EXPECT_EQ(caller.int_returns[0], 99);
   EXPECT_EQ(caller.int_return_counts.given[0], 1);
@@ -210,37 +156,36 @@ TEST(Flow, CallPassesParametersAndReturnGivesValues) {
 }
 
 TEST(Flow, SignatureCountsAbove16AreClamped) {
-  Harness h;
-  Script s;
-  s.cmd(Command::call, {arg(args::call::label, text("F"))}, sig(31, 31, 31));
-  s.yield();  // F
-  h.program.add_label("F", 0, 1);
-  ASSERT_TRUE(h.start(s));
+  ScriptHarness h;
+  ASSERT_TRUE(h.start(".word " + std::to_string(sig(31, 31, 31)) + R"(
+#43 label="F"
+.label F
+wait frames=1
+)"));
   h.frames(1);
   EXPECT_EQ(h.task("SYSTEM").frame(1).int_param_counts.count, 16);
   EXPECT_EQ(h.task("SYSTEM").frame(1).real_param_counts.count, 16);
   EXPECT_EQ(h.task("SYSTEM").frame(1).text_param_counts.count, 16);
 }
 
-// A callee that returns from inside its own block must not leave the
-// caller's depth raised: 70 calls would pass the 63 limit otherwise.
+// A callee that returns from inside its own block and loop must not leave
+// the caller's depths raised: 70 calls would pass the 63 limit otherwise.
 TEST(Flow, ReturnRestoresTheCallersDepths) {
-  Harness h;
-  h.declare_int(X);
-  Script s;
-  s.cmd(Command::loop_head, {arg(args::loop_head::count, num(70)), target(4)});             // 0
-  s.cmd(Command::block_head, {arg(args::block_head::cond, num(1)), target(0), target(3)});  // 1
-  s.cmd(Command::call, {arg(args::call::label, text("G"))});                                // 2
-  s.cmd(Command::block_end);                                    // 3 (reached via the 48 after return)
-  s.cmd(Command::loop_end);                                     // 4
-  s.stop();                                                     // 5
-  s.cmd(Command::block_head, {arg(args::block_head::cond, num(1)), target(0), target(9)});  // 6: G
-  s.cmd(Command::loop_head, {arg(args::loop_head::count, num(-1)), target(8)});             // 7
-  s.cmd(Command::return_);                                                                  // 8
-  s.cmd(Command::block_end);                                                                // 9
-  h.program.add_label("G", 0, 6);
-  ASSERT_TRUE(h.start(s));
-  // The 48 at 3 is the block end of the if at 1 and the loop end at 4.
+  ScriptHarness h;
+  ASSERT_TRUE(h.start(R"(
+loop 70
+  if 1
+    call G
+  end
+end
+quit
+.label G
+if 1
+  loop
+    return
+  end
+end
+)"));
   h.frames(1);
   EXPECT_TRUE(h.reporter.requests.empty());
   EXPECT_EQ(h.task("SYSTEM").block_depth, 0);
@@ -248,17 +193,17 @@ TEST(Flow, ReturnRestoresTheCallersDepths) {
 }
 
 TEST(Flow, JumpInsideACallAddsTheCallersDepths) {
-  Harness h;
-  Script s;
-  s.cmd(Command::block_head, {arg(args::block_head::cond, num(1)), target(0), target(3)});  // 0
-  s.cmd(Command::call, {arg(args::call::label, text("H"))});                                // 1
-  s.cmd(Command::nop);                                                                      // 2
-  s.cmd(Command::block_end);                                                                // 3
-  s.cmd(Command::jump, {arg(args::jump::label, text("J"))});                                // 4: H
-  s.wait_frames(1000);                                // 5: J
-  h.program.add_label("H", 0, 4);
-  h.program.add_label("J", 0, 5, 2, 1);
-  ASSERT_TRUE(h.start(s));
+  ScriptHarness h;
+  ASSERT_TRUE(h.start(R"(
+if 1
+  call H
+  nop
+end
+.label H
+goto J
+.label J block=2 loop=1
+wait frames=1000
+)"));
   h.frames(1);
   EXPECT_EQ(h.task("SYSTEM").block_depth, 3);
   EXPECT_EQ(h.task("SYSTEM").loop_depth, 1);
@@ -267,28 +212,22 @@ TEST(Flow, JumpInsideACallAddsTheCallersDepths) {
 
 TEST(Flow, AFileThatDoesNotLoadLeavesTheTaskWhereItWas) {
   // Label "far" lies in file 3, which the program lacks.
-  const Command commands[] = {Command::jump, Command::call};
-  static_assert(args::jump::label == args::call::label);
-  for (int k = 0; k < 2; ++k) {
-    Harness h;
-    Script s;
-    s.cmd(Command::block_head,
-          {arg(args::block_head::cond, num(1)), BodyArgument::jump_target(args::block_head::next, 0),
-           BodyArgument::jump_target(args::block_head::end, 3)});                                    // 0
-    s.cmd(commands[k], {arg(args::jump::label, text("far"))});                                       // 1
-    s.stop();                                                                                        // 2
-    s.cmd(Command::block_end);                                                                       // 3
-    h.program.add_label("far", 3, 0);
-    ASSERT_TRUE(h.start(s));
+  for (const char* command : {"goto", "call"}) {
+    ScriptHarness h;
+    ASSERT_TRUE(h.start(std::string("if 1\n  ") + command + R"( far
+  quit
+end
+.label far file=3 ip=0
+)"));
     h.frames(1);
-    EXPECT_EQ(h.numbers(), std::vector<int>{compiled::kMsgFileMissing}) << int(commands[k]);
+    EXPECT_EQ(h.numbers(), std::vector<int>{compiled::kMsgFileMissing}) << command;
     TaskRecord& t = h.task("SYSTEM");
     ASSERT_NE(t.code, nullptr);
-    EXPECT_EQ(t.code->number, 0) << int(commands[k]);
-    EXPECT_EQ(t.file, 0) << int(commands[k]);
-    EXPECT_EQ(t.call_depth, 0) << int(commands[k]);
-    EXPECT_EQ(t.block_depth, 1) << int(commands[k]);
-    EXPECT_EQ(t.ip, 2u) << int(commands[k]);
+    EXPECT_EQ(t.code->number, 0) << command;
+    EXPECT_EQ(t.file, 0) << command;
+    EXPECT_EQ(t.call_depth, 0) << command;
+    EXPECT_EQ(t.block_depth, 1) << command;
+    EXPECT_EQ(t.ip, 2u) << command;
   }
 }
 
@@ -296,143 +235,97 @@ TEST(Flow, AFileThatDoesNotLoadLeavesTheTaskWhereItWas) {
 // next instruction of the old file would have had must run the new file's.
 TEST(Flow, LandingOnTheSamePositionInAnotherFileRunsTheOtherFile) {
   struct Case {
-    Command command;
-    const char* label;
+    const char* command;
     std::int64_t x;
   };
   const Case cases[] = {
-      {Command::jump, "C", 7},   // jump to file 1 at 1
-      {Command::call, "R", 10},  // call file 1 at 0, whose return comes back to file 0 at 1
+      {"goto C", 7},   // jump to file 1 at 1
+      {"call R", 10},  // call file 1 at 0, whose return comes back to file 0 at 1
   };
   for (const Case& c : cases) {
-    Harness h;
-    h.declare_int(X);
-    Script main;
-    main.cmd(c.command, {arg(args::jump::label, text(c.label))});  // 0
-    main.let(var(X), num(10), 1);                  // 1
-    main.stop();                                   // 2
-    Script other;
-    other.cmd(Command::return_);  // 0: R
-    other.let(var(X), num(7));  // 1: C
-    other.stop();               // 2
-    h.program.add_file(1, "other", other.build());
-    h.program.add_label("C", 1, 1);
-    h.program.add_label("R", 1, 0);
-    ASSERT_TRUE(h.start(main));
+    ScriptHarness h;
+    h.assemble({{"main.kvs", std::string(".var x int\n.label SYSTEM_START\n") + c.command + "\nx += 10\nquit\n"},
+                {"other.kvs", ".label R\nreturn\n.label C\nx = 7\nquit\n"}});
+    ASSERT_TRUE(h.start());
     h.frames(1);
-    EXPECT_TRUE(h.reporter.requests.empty()) << c.label;
-    EXPECT_EQ(h.i(X), c.x) << c.label;
+    EXPECT_TRUE(h.reporter.requests.empty()) << c.command;
+    EXPECT_EQ(h.i("x"), c.x) << c.command;
   }
 }
 
 TEST(Flow, BreakMayNotLeaveTheCalledCode) {
-  Harness h;
-  Script s;
-  s.cmd(Command::block_head, {arg(args::block_head::cond, num(1)), target(0), target(2)});  // 0
-  s.cmd(Command::call, {arg(args::call::label, text("K"))});                                // 1
-  s.cmd(Command::block_end);                                                                // 2
-  s.cmd(Command::block_break);                                                              // 3: K
-  h.program.add_label("K", 0, 3);
-  ASSERT_TRUE(h.start(s));
+  ScriptHarness h;
+  ASSERT_TRUE(h.start(R"(
+if 1
+  call K
+end
+.label K
+block_break
+)"));
   h.frames(1);
   EXPECT_EQ(h.numbers(), std::vector<int>{msg::outside_construct});
 }
 
 TEST(Flow, JumpResolvesConstantAndComputedLabels) {
-  Harness h;
-  h.declare_int(X);
-  h.declare(Y, type_text);
-  Script s;
-  s.cmd(Command::jump, {arg(args::jump::label, text("A"))});  // 0 resolved at load
-  s.stop();                                                   // 1
-  s.let_text(var(Y), text("B"));                              // 2: A
-  s.cmd(Command::jump, {arg(args::jump::label, var(Y), 3)});  // 3 computed
-  s.stop();                                                   // 4
-  s.let(var(X), num(5));                                      // 5: B
-  s.stop();                                                   // 6
-  h.program.add_label("A", 0, 2);
-  h.program.add_label("B", 0, 5);
-  ASSERT_TRUE(h.start(s));
+  ScriptHarness h;
+  ASSERT_TRUE(h.start(R"(
+.var x int
+.var y text
+goto A             ; resolved at load
+quit
+.label A
+y = "B"
+goto (y)           ; computed
+quit
+.label B
+x = 5
+quit
+)"));
   h.frames(1);
-  EXPECT_EQ(h.i(X), 5);
+  EXPECT_EQ(h.i("x"), 5);
   EXPECT_TRUE(h.reporter.requests.empty());
 }
 
 TEST(Flow, LabelExistsStoresOneOrZero) {
-  Harness h;
-  h.declare_int(X, 5);
-  h.declare_int(Y, 5);
-  Script s;
-  s.cmd(Command::label_exists, {arg(args::label_exists::label, text("SYSTEM_START")),
-                                arg(args::label_exists::var, var(X)), arg(args::label_exists::test, num(1))});
-  s.cmd(Command::label_exists, {arg(args::label_exists::label, text("missing")), arg(args::label_exists::var, var(Y)),
-                                arg(args::label_exists::test, num(1))});
-  s.stop();
-  ASSERT_TRUE(h.start(s));
+  ScriptHarness h;
+  ASSERT_TRUE(h.start(R"(
+.var x int = 5
+.var y int = 5
+.label SYSTEM_START
+label_exists label="SYSTEM_START" var=x test=1
+label_exists label="missing" var=y test=1
+quit
+)"));
   h.frames(1);
-  EXPECT_EQ(h.i(X), 1);
-  EXPECT_EQ(h.i(Y), 0);
-}
-
-TEST(Flow, PositionPastTheFileIsAFatalReport) {
-  // Running on off the end, and jumping past it (a false block head whose
-  // target lies beyond the file, with the fast and the general handler).
-  struct Case {
-    const char* name;
-    bool jump;
-    bool general;
-    std::int64_t position;
-  };
-  for (const Case& c : {Case{"running on", false, false, 1}, Case{"a jump", true, false, 9},
-                        Case{"a jump, general handler", true, true, 9}}) {
-    Harness h;
-    Script s;
-    if (c.jump)
-      s.cmd(Command::block_head,
-            {arg(args::block_head::cond, num(0)), BodyArgument::jump_target(args::block_head::next, 9),
-             BodyArgument::jump_target(args::block_head::end, 9)});
-    else
-      s.cmd(Command::nop);  // no end: the task runs off the end of the file
-    ASSERT_TRUE(h.start(s));
-    if (c.general) h.vm.bind(Command::block_head, &commands::block_head);
-    h.frames(1);
-    ASSERT_EQ(h.numbers(), std::vector<int>{msg::bad_position}) << c.name;
-    EXPECT_TRUE(h.reporter.requests[0].fatal) << c.name;
-    EXPECT_EQ(h.reporter.requests[0].args, (std::vector<ReportArg>{std::string("main"), c.position})) << c.name;
-    EXPECT_EQ(h.task("SYSTEM").ip, c.position) << c.name;
-    EXPECT_TRUE(h.vm.quit_requested) << c.name;
-  }
+  EXPECT_EQ(h.i("x"), 1);
+  EXPECT_EQ(h.i("y"), 0);
 }
 
 TEST(Flow, EngineSwitches) {
-  Harness h;
-  h.declare_int(X);
-  Script s;
-  s.cmd(Command::frame_rate, {arg(args::frame_rate::fps, num(0)), arg(args::frame_rate::skip, num(1))});
-  s.cmd(Command::command_options,
-        {arg(args::command_options::option1, num(0)), arg(args::command_options::option121, num(0x105))});
-  s.cmd(Command::quit, {arg(args::quit::restart, num(1))});
-  s.let(var(X), num(1));  // the end stops the turn before this
-  ASSERT_TRUE(h.start(s));
+  ScriptHarness h;
+  ASSERT_TRUE(h.start(R"(
+.var x int
+frame_rate fps=0 skip=1
+command_options option1=0 option121=0x105
+quit restart=1
+x = 1              ; the end stops the turn before this
+)"));
   h.frames(1);
-  EXPECT_EQ(h.i(X), 0);
+  EXPECT_EQ(h.i("x"), 0);
   EXPECT_EQ(h.task("SYSTEM").ip, 3u);
-  EXPECT_EQ(h.vm.frames_per_second, 1);
-  EXPECT_TRUE(h.vm.frame_skip_allowed);
-  EXPECT_EQ(h.vm.option_flags[1], 0);
-  EXPECT_EQ(h.vm.option_flags[121], 5);
-  EXPECT_EQ(h.vm.option_flags[2], 1);
-  EXPECT_TRUE(h.vm.quit_requested);
-  EXPECT_TRUE(h.vm.restart_engine);
+  EXPECT_EQ(h.vm.frame().frames_per_second, 1);
+  EXPECT_TRUE(h.vm.frame().frame_skip_allowed);
+  EXPECT_EQ(h.vm.shared().option_flags[1], 0);
+  EXPECT_EQ(h.vm.shared().option_flags[121], 5);
+  EXPECT_EQ(h.vm.shared().option_flags[2], 1);
+  EXPECT_TRUE(h.vm.quit_requested());
+  EXPECT_TRUE(h.vm.requests().restart_engine);
   EXPECT_TRUE(h.reporter.requests.empty());
 
-  Harness fast;
-  Script f;
-  f.cmd(Command::frame_rate, {arg(args::frame_rate::fps, num(100000))});
-  f.stop();
-  ASSERT_TRUE(fast.start(f));
+  ScriptHarness fast;
+  ASSERT_TRUE(fast.start("frame_rate fps=100000\nquit\n"));
   fast.frames(1);
-  EXPECT_EQ(fast.vm.frames_per_second, 1000);
+  EXPECT_EQ(fast.vm.frame().frames_per_second, 1000);
 }
 
 TEST(Commands, ChecksRejectFullValuesAndNoOpsEvaluateNothing) {
@@ -467,12 +360,10 @@ TEST(Commands, ChecksRejectFullValuesAndNoOpsEvaluateNothing) {
       {29, -99, 0},
   };
   for (const auto& c : cases) {
-    Harness h;
+    ScriptHarness h;
+    h.assemble("eval66 p0=" + std::to_string(c.value) + "\nquit\n");
     h.program.mutable_commands().commands[slot(Command::eval66)].arguments = {{"x", compiled::kKindInteger, c.check}};
-    Script s;
-    s.cmd(Command::eval66, {arg(args::eval66::p0, num(c.value))});
-    s.stop();
-    ASSERT_TRUE(h.start(s));
+    ASSERT_TRUE(h.start());
     h.frames(1);
     if (c.message == 0) {
       EXPECT_TRUE(h.reporter.requests.empty()) << int(c.check) << " " << c.value;
@@ -485,16 +376,14 @@ TEST(Commands, ChecksRejectFullValuesAndNoOpsEvaluateNothing) {
     }
   }
 
-  Harness noop;
-  Script s;
-  s.cmd(Command::nop, {arg(0, Tokens{'Q', 0, 0})});  // a broken expression nobody reads
-  s.cmd(Command::nop9, {arg(0, Tokens{'Q', 0, 0})});
-  s.stop();
-  ASSERT_TRUE(noop.start(s));
+  ScriptHarness noop;
+  // A broken expression nobody reads.
+  ASSERT_TRUE(noop.start("nop arg{0,1,0}=tok{51 00 00}\nnop9 arg{0,1,0}=tok{51 00 00}\nquit\n"));
   noop.frames(1);
   EXPECT_TRUE(noop.reporter.requests.empty());
 }
 
+// Adds one to variable 1000.
 int counting_handler(Vm& vm) {
   vm.variables()[1000].integers[0] += 1;
   return 0;
@@ -503,46 +392,36 @@ int counting_handler(Vm& vm) {
 TEST(Commands, FastAssignmentAndBlockHeadsGiveTheGeneralResults) {
   // Each script runs twice: with the handlers chosen at load (the fast
   // forms where arguments allow) and with the general handlers bound back.
-  constexpr std::uint16_t I = 1000, R = 1001, T = 1002, ARR = 1003, E = 1004;
-  auto prepare = [](Harness& h) {
-    h.declare_int(I, 7);
-    h.declare(R, type_real, {}, 3);
-    h.declare(T, type_text);
-    h.declare(ARR, type_integer, {3}, 4);
-    h.declare(E, type_integer, {3}, 0);
-  };
-  auto body = [] {
-    Script s;
-    s.let(var(I), join({var(I), num(3)}, {'*'}), 1);          // 0  += 21
-    s.let(var(I), var(R), 3);                                  // 1  *= 3 (a real read)
-    s.let(var(I), num(0), 4);                                  // 2  /= 0 leaves it
-    s.let(var(ARR), num(9), 0);                                // 3  H names element 0
-    s.let(element(E, {2}), join({var(ARR), num(1)}, {'+'}));   // 4  an element: general
-    s.let(var(R), num(5), 1, 2);                               // 5  real target: general
-    s.cmd(Command::block_head, {arg(args::block_head::cond, join({var(I), num(84)}, {'='})),
-                                BodyArgument::jump_target(args::block_head::next, 0),
-                                BodyArgument::jump_target(args::block_head::end, 8)});  // 6
-    s.let(var(ARR), num(1), 1);                                // 7  taken
-    s.cmd(Command::block_end);                                 // 8
-    s.cmd(Command::block_head,
-          {arg(args::block_head::cond, var(R)), BodyArgument::jump_target(args::block_head::next, 0),
-           BodyArgument::jump_target(args::block_head::end, 11)});  // 9  a real condition
-    s.let(var(ARR), num(100), 1);                              // 10
-    s.cmd(Command::block_end);                                 // 11
-    s.cmd(Command::block_head,
-          {arg(args::block_head::cond, num(0)), BodyArgument::jump_target(args::block_head::next, 0),
-           BodyArgument::jump_target(args::block_head::end, 14)});  // 12 not taken
-    s.let(var(ARR), num(1000), 1);                             // 13
-    s.cmd(Command::block_end);                                 // 14
-    s.let(var(I), var(T), 1);                                  // 15 a text value: declines
-    s.stop();                                                  // 16
-    return s;
-  };
-  Harness fast, general;
-  prepare(fast);
-  prepare(general);
-  ASSERT_TRUE(fast.start(body()));
-  ASSERT_TRUE(general.start(body()));
+  // i, r, t, arr and e are variables 1000-1004.
+  const std::string body = R"(
+.var i int = 7
+.var r real = 3
+.var t text
+.var arr int[3] = 4
+.var e int[3]
+i += i * 3             ; 0  += 21
+i *= r                 ; 1  *= 3 (a real read)
+i /= 0                 ; 2  leaves it
+assign arg{0,1,0}=)" + tok(kbn::ExpressionEncoder().variable(1003).take()) + R"( value=9  ; 3  H names element 0
+e[2] = arr + 1         ; 4  an element: general
+r += 5                 ; 5  real target: general
+if i == 84             ; 6
+  arr += 1             ; 7  taken
+end                    ; 8
+if r                   ; 9  a real condition
+  arr += 100           ; 10
+end                    ; 11
+if 0                   ; 12 not taken
+  arr += 1000          ; 13
+end                    ; 14
+assign target+=i arg{1,1,0}=)" + tok(kbn::ExpressionEncoder().variable(1002).take()) + R"(  ; 15 a text value: declines
+quit                   ; 16
+)";
+  ScriptHarness fast, general;
+  fast.assemble(body);
+  general.assemble(body);
+  ASSERT_TRUE(fast.start());
+  ASSERT_TRUE(general.start());
   const LoadedFile& code = *fast.task("SYSTEM").code;
   EXPECT_TRUE(commands::is_fast_assignment(code.handler(0)));
   EXPECT_EQ(code.handler(4), &commands::assign);
@@ -550,22 +429,21 @@ TEST(Commands, FastAssignmentAndBlockHeadsGiveTheGeneralResults) {
   EXPECT_TRUE(commands::is_fast_block_head(code.handler(6)));
   // The quick forms go with the faster handlers and the block end; a bound
   // handler replaces them.
-  EXPECT_NE(code.step(0), nullptr);
-  EXPECT_EQ(code.step(4), nullptr);
-  EXPECT_NE(code.step(6), nullptr);
-  EXPECT_NE(code.step(8), nullptr);
+  EXPECT_TRUE(code.has_quick_form(0));
+  EXPECT_FALSE(code.has_quick_form(4));
+  EXPECT_TRUE(code.has_quick_form(6));
+  EXPECT_TRUE(code.has_quick_form(8));
   general.vm.bind(Command::assign, &commands::assign);
   general.vm.bind(Command::block_head, &commands::block_head);
-  EXPECT_EQ(general.task("SYSTEM").code->step(0), nullptr);
-  EXPECT_EQ(general.task("SYSTEM").code->step(6), nullptr);
+  EXPECT_FALSE(general.task("SYSTEM").code->has_quick_form(0));
+  EXPECT_FALSE(general.task("SYSTEM").code->has_quick_form(6));
   fast.frames(1);
   general.frames(1);
-  for (const std::uint16_t n : {I, ARR, E})
-    EXPECT_EQ(fast.vm.variables()[n].integers, general.vm.variables()[n].integers) << n;
-  EXPECT_EQ(fast.r(R), general.r(R));
-  EXPECT_EQ(fast.i(I), 84);
-  EXPECT_EQ(fast.vm.variables()[ARR].integers, (std::vector<std::int64_t>{110, 4, 4}));
-  EXPECT_EQ(fast.i(E, 2), 10);
+  for (const char* n : {"i", "arr", "e"}) EXPECT_EQ(fast.var(n).integers, general.var(n).integers) << n;
+  EXPECT_EQ(fast.r("r"), general.r("r"));
+  EXPECT_EQ(fast.i("i"), 84);
+  EXPECT_EQ(fast.var("arr").integers, (std::vector<std::int64_t>{110, 4, 4}));
+  EXPECT_EQ(fast.i("e", 2), 10);
   EXPECT_EQ(fast.numbers(), general.numbers());
   EXPECT_TRUE(fast.reporter.requests.empty());
 }
@@ -573,18 +451,29 @@ TEST(Commands, FastAssignmentAndBlockHeadsGiveTheGeneralResults) {
 TEST(Commands, IntegerChainsGiveTheGeneralResults) {
   // Values and conditions of the shapes the chain form takes (and a few
   // just past it), each run with the handlers chosen at load and with the
-  // general handlers; the variables and reports must agree.
-  constexpr std::uint16_t I = 1000, J = 1001, K = 1002, MIN = 1003, R = 1004, T = 1005, OUT = 1006,
-                          UNDECLARED = 1050;
+  // general handlers; the variables and reports must agree. The shapes are
+  // the subject, so the expressions are given as token bytes.
+  using Tokens = std::vector<std::uint8_t>;
+  constexpr std::uint16_t I = 1000, J = 1001, K = 1002, MIN = 1003, R = 1004, T = 1005, UNDECLARED = 1050;
+  auto var = [](std::uint16_t n) { return kbn::ExpressionEncoder().variable(n).take(); };
+  auto num = [](std::int64_t v) { return kbn::ExpressionEncoder().integer(v).take(); };
+  auto join = [](std::initializer_list<Tokens> parts, std::initializer_list<char> ops) {
+    Tokens out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    kbn::ExpressionEncoder e;
+    for (char c : ops) e.op(c);
+    out.insert(out.end(), e.bytes().begin(), e.bytes().end());
+    return out;
+  };
   struct Case {
-    const char* name;
+    std::string name;
     Tokens value;
     std::uint8_t op;
     bool both_known = false;  // a block head with its operators chosen at load
   };
   // a b op: chains are built link by link.
-  auto L = [](Tokens a, Tokens b, char op) { return join({std::move(a), std::move(b)}, {op}); };
-  const std::vector<Case> cases = {
+  auto L = [&](Tokens a, Tokens b, char op) { return join({std::move(a), std::move(b)}, {op}); };
+  std::vector<Case> table = {
       {"modulo then compare", L(L(var(I), num(3), '%'), num(1), '='), 0},
       {"three links", L(L(L(var(I), num(1), '+'), num(2), '*'), num(5), '-'), 1},
       {"division by zero", L(var(I), num(0), '/'), 0},
@@ -609,9 +498,6 @@ TEST(Commands, IntegerChainsGiveTheGeneralResults) {
   };
   // Every operator before every comparison with literals (the block heads
   // with both known at load), divisors 0 and -1 among them.
-  std::vector<Case> table = cases;
-  std::vector<std::string> names;
-  names.reserve(128);
   const std::int64_t operands[] = {0, -1, 4, 9}, bounds[] = {0, 1, 2, 9};
   int k = 0;
   for (const char op : {'\0', '+', '-', '*', '/', '%', 'A', 'O', '^'}) {
@@ -619,9 +505,8 @@ TEST(Commands, IntegerChainsGiveTheGeneralResults) {
       const std::int64_t a = operands[k % 4], b = bounds[(k / 4) % 4];
       ++k;
       Tokens head = op ? L(var(I), num(a), op) : var(I);
-      names.push_back(std::string(op ? 1 : 0, op) + " " + std::to_string(a) + " " + compare + " " +
-                      std::to_string(b));
-      table.push_back({names.back().c_str(), L(std::move(head), num(b), compare), 1, true});
+      table.push_back({std::string(op ? 1 : 0, op) + " " + std::to_string(a) + " " + compare + " " + std::to_string(b),
+                       L(std::move(head), num(b), compare), 1, true});
     }
   }
   // Division and remainder by other literals (the plain operators), with
@@ -629,40 +514,37 @@ TEST(Commands, IntegerChainsGiveTheGeneralResults) {
   for (const char op : {'/', '%'}) {
     for (const std::int64_t d : {std::int64_t{3}, std::int64_t{-3}, std::int64_t{2}, int64_min}) {
       for (const std::uint16_t v : {I, J, MIN}) {
-        names.push_back(std::string("var") + std::to_string(v) + " " + op + " " + std::to_string(d));
-        table.push_back({names.back().c_str(), L(L(var(v), num(d), op), num(-2), '<'), 1, true});
-        names.push_back(names.back() + " = 1");
-        table.push_back({names.back().c_str(), L(L(var(v), num(d), op), num(1), '='), 2, true});
+        const std::string name = "var" + std::to_string(v) + " " + op + " " + std::to_string(d);
+        table.push_back({name, L(L(var(v), num(d), op), num(-2), '<'), 1, true});
+        table.push_back({name + " = 1", L(L(var(v), num(d), op), num(1), '='), 2, true});
       }
     }
   }
+  static constexpr const char* operators[] = {"=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^="};
   for (const Case& c : table) {
-    auto body = [&] {
-      Script s;
-      s.let(var(OUT), c.value, c.op);                                         // 0
-      s.let(var(I), join({var(I), num(2)}, {'+'}), 0);                        // 1
-      s.cmd(Command::block_head,
-            {arg(args::block_head::cond, c.value), BodyArgument::jump_target(args::block_head::next, 0),
-             BodyArgument::jump_target(args::block_head::end, 4)});           // 2
-      s.let(var(K), num(100), 1);                                             // 3
-      s.cmd(Command::block_end);                                              // 4
-      s.stop();                                                               // 5
-      return s;
-    };
-    auto prepare = [](Harness& h) {
-      h.declare_int(I, 7);
-      h.declare_int(J, -4);
-      h.declare_int(K, 3);
-      h.declare_int(MIN, int64_min);
-      h.declare(R, type_real, {}, 2);
-      h.declare(T, type_text);
-      h.declare_int(OUT, 11);
-    };
-    Harness fast, general;
-    prepare(fast);
-    prepare(general);
-    ASSERT_TRUE(fast.start(body())) << c.name;
-    ASSERT_TRUE(general.start(body())) << c.name;
+    const std::string body = R"(
+.kvt highest=1100
+.var i int = 7
+.var j int = -4
+.var k int = 3
+.var min int
+.var r real = 2
+.var t text
+.var out int = 11
+assign target)" + std::string(operators[c.op]) + "out arg{1,1,0}=" + tok(c.value) + R"(  ; 0
+i = i + 2                                                  ; 1
+block_head arg{0,1,0}=)" + tok(c.value) + R"( arg{1,1,0,0,0} arg{2,1,0,4,0}  ; 2
+k += 100                                                   ; 3
+block_end                                                  ; 4
+quit                                                       ; 5
+)";
+    ScriptHarness fast, general;
+    fast.assemble(body);
+    general.assemble(body);
+    ASSERT_TRUE(fast.start()) << c.name;
+    ASSERT_TRUE(general.start()) << c.name;
+    fast.mutable_var("min").integers[0] = int64_min;
+    general.mutable_var("min").integers[0] = int64_min;
     if (c.both_known) {
       const Handler head = fast.task("SYSTEM").code->handler(2);
       EXPECT_TRUE(commands::is_fast_block_head(head) && head != &commands::block_head_fast) << c.name;
@@ -671,8 +553,8 @@ TEST(Commands, IntegerChainsGiveTheGeneralResults) {
     general.vm.bind(Command::block_head, &commands::block_head);
     fast.frames(1);
     general.frames(1);
-    for (const std::uint16_t n : {I, J, K, MIN, OUT})
-      EXPECT_EQ(fast.vm.variables()[n].integers, general.vm.variables()[n].integers) << c.name << " " << n;
+    for (const char* n : {"i", "j", "k", "min", "out"})
+      EXPECT_EQ(fast.var(n).integers, general.var(n).integers) << c.name << " " << n;
     EXPECT_EQ(fast.numbers(), general.numbers()) << c.name;
   }
 }
@@ -681,25 +563,22 @@ TEST(Commands, FastHandlersFollowVariablesThatAreDeclaredAgain) {
   // The faster handlers reach their variables by pointer; declaring one
   // again with another type or shape moves its storage, and the next run
   // of the same instruction must see the new one.
-  constexpr std::uint16_t I = 1000, J = 1001;
-  Script s;
-  s.cmd(Command::loop_head,
-        {arg(args::loop_head::count, num(3)), BodyArgument::jump_target(args::loop_head::end, 4)});  // 0
-  s.let(var(I), join({var(J), num(10)}, {'*'}), 1);               // 1  I += J * 10
-  s.let(var(J), num(1), 1);                                       // 2  J += 1
-  s.cmd(Command::dim_int,
-        {arg(args::dim_int::var, element(J, {4})), arg(args::dim_int::value, num(5))});  // 3  J: four elements of 5
-  s.cmd(Command::loop_end);                                                              // 4
-  s.cmd(Command::dim_real,
-        {arg(args::dim_real::var, var(J)), arg(args::dim_real::value, real(2.75), 2)});  // 5  J: a real
-  s.let(var(I), var(J), 1);                                       // 6  I += 2
-  s.let(var(J), num(1), 1);                                       // 7  a real target: general
-  s.stop();                                                       // 8
+  const char* body = R"(
+.var i int
+.var j int = 2
+loop 3
+  i += j * 10
+  j += 1
+  dim_int var=j[4] value=5   ; j: four elements of 5
+end
+dim_real var=j value=2.75    ; j: a real
+i += j                       ; 2
+j += 1                       ; a real target: general
+quit
+)";
   auto run = [&](bool general) {
-    auto h = std::make_unique<Harness>();
-    h->declare_int(I, 0);
-    h->declare_int(J, 2);
-    EXPECT_TRUE(h->start(s));
+    auto h = std::make_unique<ScriptHarness>();
+    EXPECT_TRUE(h->start(body));
     if (general) h->vm.bind(Command::assign, &commands::assign);
     h->frames(1);
     return h;
@@ -708,10 +587,10 @@ TEST(Commands, FastHandlersFollowVariablesThatAreDeclaredAgain) {
   EXPECT_TRUE(commands::is_fast_assignment(fast->task("SYSTEM").code->handler(1)));
   // 2*10, then 5*10 twice from the redeclared array, then the real 2.75
   // truncated.
-  EXPECT_EQ(fast->i(I), 20 + 50 + 50 + 2);
-  EXPECT_EQ(fast->vm.variables()[J].reals, (std::vector<double>{3.75}));
-  EXPECT_EQ(fast->i(I), general->i(I));
-  EXPECT_EQ(fast->vm.variables()[J].reals, general->vm.variables()[J].reals);
+  EXPECT_EQ(fast->i("i"), 20 + 50 + 50 + 2);
+  EXPECT_EQ(fast->var("j").reals, (std::vector<double>{3.75}));
+  EXPECT_EQ(fast->i("i"), general->i("i"));
+  EXPECT_EQ(fast->var("j").reals, general->var("j").reals);
   EXPECT_EQ(fast->numbers(), general->numbers());
   EXPECT_TRUE(fast->reporter.requests.empty());
 }
@@ -729,28 +608,25 @@ TEST(Commands, QuickLoopAndBlockEndsGiveTheGeneralResults) {
   const Case cases[] = {{"no iterations", 0, 99}, {"three", 3, 99},   {"endless, broken", -1, 9},
                         {"negative count", -4, 99}, {"broken at once", 5, 1}};
   for (const Case& c : cases) {
-    Script s;
-    s.cmd(Command::loop_head, {arg(args::loop_head::count, num(c.count)), target(11)});  // 0 outer
-    s.cmd(Command::loop_head, {arg(args::loop_head::count, num(2)), target(10)});        // 1   inner
-    s.let(var(X), num(1), 1);                                        // 2     x += 1
-    s.cmd(Command::block_head,
-          {arg(args::block_head::cond, eq(var(X), c.stop_at)), target(0), target(5)});               // 3   if x = stop
-    s.cmd(Command::loop_break, {arg(args::loop_break::levels, num(2))});                             // 4       break 2
-    s.cmd(Command::block_end);                                                                       // 5     end
-    s.cmd(Command::nop);                                                                             // 6
-    s.cmd(Command::block_head, {arg(args::block_head::cond, lt(var(X), 3)), target(0), target(9)});  // 7     if x < 3
-    s.cmd(Command::loop_continue);                                                                   // 8       continue
-    s.cmd(Command::block_end);                                                                       // 9     end
-    s.cmd(Command::loop_end);                                                                        // 10  end inner
-    s.cmd(Command::loop_end);                                                                        // 11 end outer
-    s.let(var(Y), var(X), 0);                                        // 12
-    s.cmd(Command::loop_end);                                        // 13 no loop open
-    s.stop();                                                        // 14
+    const std::string body = ".var x int\n.var y int\nloop " + std::to_string(c.count) + R"(  ; 0
+  loop 2                    ; 1
+    x += 1                  ; 2
+    if x == )" + std::to_string(c.stop_at) + R"(  ; 3
+      loop_break levels=2   ; 4
+    end                     ; 5
+    nop                     ; 6
+    if x < 3                ; 7
+      continue              ; 8
+    end                     ; 9
+  end                       ; 10
+end                         ; 11
+y = x                       ; 12
+loop_end                    ; 13 no loop open
+quit                        ; 14
+)";
     auto run = [&](bool general) {
-      auto h = std::make_unique<Harness>();
-      h->declare_int(X);
-      h->declare_int(Y);
-      EXPECT_TRUE(h->start(s)) << c.name;
+      auto h = std::make_unique<ScriptHarness>();
+      EXPECT_TRUE(h->start(body)) << c.name;
       if (general)
         for (const Command slot :
              {Command::nop, Command::block_head, Command::block_end, Command::assign, Command::loop_end})
@@ -760,11 +636,11 @@ TEST(Commands, QuickLoopAndBlockEndsGiveTheGeneralResults) {
     };
     auto fast = run(false), general = run(true);
     const LoadedFile& code = *fast->task("SYSTEM").code;
-    EXPECT_NE(code.step(10), nullptr) << c.name;
-    EXPECT_NE(code.step(6), nullptr) << c.name;
-    EXPECT_EQ(general->task("SYSTEM").code->step(10), nullptr) << c.name;
-    EXPECT_EQ(fast->i(X), general->i(X)) << c.name;
-    EXPECT_EQ(fast->i(Y), general->i(Y)) << c.name;
+    EXPECT_TRUE(code.has_quick_form(10)) << c.name;
+    EXPECT_TRUE(code.has_quick_form(6)) << c.name;
+    EXPECT_FALSE(general->task("SYSTEM").code->has_quick_form(10)) << c.name;
+    EXPECT_EQ(fast->i("x"), general->i("x")) << c.name;
+    EXPECT_EQ(fast->i("y"), general->i("y")) << c.name;
     EXPECT_EQ(fast->numbers(), general->numbers()) << c.name;
     EXPECT_EQ(fast->numbers(), std::vector<int>{msg::loop_end_outside}) << c.name;
     const TaskRecord &a = fast->task("SYSTEM"), &b = general->task("SYSTEM");
@@ -774,42 +650,12 @@ TEST(Commands, QuickLoopAndBlockEndsGiveTheGeneralResults) {
   }
 }
 
-TEST(Commands, LoopEndWithItsBodyOutsideTheFileReportsThePosition) {
-  // A loop opened near the end of one file and ended in a called, shorter
-  // file: its body lies past that file, with the quick form and without.
-  for (const bool general : {false, true}) {
-    Harness h;
-    Script main;
-    for (int k = 0; k < 5; ++k) main.cmd(Command::nop);                              // 0-4
-    main.cmd(Command::loop_head, {arg(args::loop_head::count, num(3)), target(7)});  // 5: the body is 6
-    main.cmd(Command::call, {arg(args::call::label, text("L"))});                    // 6
-    main.stop();                                   // 7
-    Script other;
-    other.cmd(Command::loop_end);  // 0: L
-    other.stop();   // 1
-    h.program.add_file(1, "other", other.build());
-    h.program.add_label("L", 1, 0);
-    ASSERT_TRUE(h.start(main));
-    if (general) h.vm.bind(Command::loop_end, &commands::loop_end);
-    h.frames(1);
-    ASSERT_EQ(h.numbers(), std::vector<int>{msg::bad_position}) << general;
-    EXPECT_EQ(h.reporter.requests[0].args, (std::vector<ReportArg>{std::string("other"), std::int64_t{6}}))
-        << general;
-    EXPECT_EQ(h.task("SYSTEM").ip, 6u) << general;
-  }
-}
-
 TEST(Commands, BindReplacesASlotAlsoInLoadedFiles) {
-  Harness h;
-  h.declare_int(X);
-  Script s;
-  s.cmd(Command::eval66);
-  s.cmd(Command::eval66);
-  s.stop();
-  ASSERT_TRUE(h.start(s));
+  ScriptHarness h;
+  ASSERT_TRUE(h.start(".var x int\neval66\neval66\nquit\n"));
   h.vm.bind(Command::eval66, &counting_handler);
   h.frames(1);
-  EXPECT_EQ(h.i(X), 2);
+  EXPECT_EQ(h.i("x"), 2);
 }
 
 // Handlers bound with a context: each slot and each machine hands its
@@ -824,15 +670,11 @@ int tally(Vm& vm, Tally& t) {
 }
 
 TEST(Commands, AHandlerReachesTheContextItWasBoundWith) {
-  Harness one, two;
+  const char* body = ".var x int\neval66\neval67\neval66\nquit\n";
+  ScriptHarness one, two;
   Tally first, second, other;
-  Script s;
-  s.cmd(Command::eval66);
-  s.cmd(Command::eval67);
-  s.cmd(Command::eval66);
-  s.stop();
-  ASSERT_TRUE(one.start(s));
-  ASSERT_TRUE(two.start(s));
+  ASSERT_TRUE(one.start(body));
+  ASSERT_TRUE(two.start(body));
   one.vm.bind<&tally>(Command::eval66, first);
   one.vm.bind<&tally>(Command::eval67, second);
   two.vm.bind<&tally>(Command::eval66, other);
@@ -842,15 +684,14 @@ TEST(Commands, AHandlerReachesTheContextItWasBoundWith) {
   EXPECT_EQ(second.seen, (std::vector<std::string>{"eval67"}));
   EXPECT_EQ(other.seen, (std::vector<std::string>{"eval66", "eval66"}));
 
-  Harness three;
+  ScriptHarness three;
   Tally dropped;
-  three.declare_int(X);
-  ASSERT_TRUE(three.start(s));
+  ASSERT_TRUE(three.start(body));
   three.vm.bind<&tally>(Command::eval66, dropped);
   three.vm.bind(Command::eval66, &counting_handler);
   three.frames(1);
   EXPECT_TRUE(dropped.seen.empty());
-  EXPECT_EQ(three.i(X), 2);
+  EXPECT_EQ(three.i("x"), 2);
 }
 
 }  // namespace

@@ -1,38 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
 
 #include "system_harness.h"
-#include "tools/kbn/expression_encoder.h"
 #include "vm/core/messages.h"
 
 namespace kivra::vm::testing {
 namespace {
 
-// The readers find their target in the argument's expression itself, which
-// the assembler would turn into a number (a text array given to an integer
-// argument): the argument record is written out raw, as games store it.
-std::string raw_target(std::uint16_t variable, std::optional<std::int64_t> index = std::nullopt) {
-  kbn::ExpressionEncoder e;
-  if (index) {
-    e.open_index(variable);
-    e.integer(*index);
-    e.op(')');
-  } else {
-    e.variable(variable);
-  }
-  std::string out = "arg{1,1,0}=tok{";
-  char hex[3];
-  for (std::uint8_t b : e.take()) {
-    std::snprintf(hex, sizeof hex, "%02X", b);
-    out += hex;
-  }
-  return out + "}";
-}
-constexpr std::uint16_t ARR = 1000, SMALL = 1001, INTS = 1004;
+constexpr std::uint16_t INTS = 1004;
 
 struct ReaderHarness : SystemHarness {
   std::map<std::string, std::string> files;
@@ -68,7 +46,7 @@ struct ReaderHarness : SystemHarness {
 TEST(TextReaders, FieldReaderFillsTheArrayFromElementZero) {
   ReaderHarness h;
   h.files["data\\table.csv"] = "a,b\r\nc,\"d,e\"\r\n";
-  ASSERT_TRUE(h.start("read_fields file=\"Data/Table.CSV\" " + raw_target(ARR, 5) + "\nflag = 1\n"));
+  ASSERT_TRUE(h.start("read_fields file=\"Data/Table.CSV\" var=arr[5]\nflag = 1\n"));
   h.keep_marks();
   h.frames(1);
   EXPECT_EQ(h.asked, std::vector<std::string>{"data\\table.csv"});
@@ -101,34 +79,38 @@ TEST(TextReaders, LineReaderKeepsReturnsAndStopsAtTheFirstDimension) {
   ReaderHarness h;
   h.files["l.txt"] = "x\r\ny\r\n";
   h.files["m.txt"] = "1\n2\n3\n4\n";
-  ASSERT_TRUE(h.start("read_lines file=\"l.txt\" " + raw_target(ARR) + "\n" +
-                      "read_lines file=\"m.txt\" " + raw_target(SMALL) + " clear_message=1\n"));
+  ASSERT_TRUE(h.start(R"(
+read_lines file="l.txt" var=arr
+read_lines file="m.txt" var=small clear_message=1
+)"));
   h.keep_marks();
-  h.vm.message.text = "pending";
-  h.vm.message.flush = true;
+  h.vm.shared().message.text = "pending";
+  h.vm.shared().message.flush = true;
   h.frames(1);
   EXPECT_EQ(h.var("arr").texts, (std::vector<std::string>{"x\r", "y\r", "\r", "", "", "keep", "keep", "keep"}));
   EXPECT_EQ(h.var("small").texts, (std::vector<std::string>{"1\r", "2\r"}));
-  EXPECT_EQ(h.vm.message.text, "");
-  EXPECT_FALSE(h.vm.message.flush);
+  EXPECT_EQ(h.vm.shared().message.text, "");
+  EXPECT_FALSE(h.vm.shared().message.flush);
   EXPECT_TRUE(h.reporter.requests.empty());
 }
 
 TEST(TextReaders, NothingWithoutAFileNameAndFailuresEndTheTurn) {
   {
     ReaderHarness h;
-    ASSERT_TRUE(h.start("read_fields " + raw_target(ARR) + "\n" +
-                        "read_lines " + raw_target(ARR) + " clear_message=1\n" +  // still clears the message buffer
-                        "flag = 1\n"));
-    h.vm.message.text = "m";
+    ASSERT_TRUE(h.start(R"(
+read_fields var=arr
+read_lines var=arr clear_message=1  ; still clears the message buffer
+flag = 1
+)"));
+    h.vm.shared().message.text = "m";
     h.frames(1);
     EXPECT_TRUE(h.asked.empty());
     EXPECT_EQ(h.i("flag"), 1);
-    EXPECT_EQ(h.vm.message.text, "");
+    EXPECT_EQ(h.vm.shared().message.text, "");
   }
   {
     ReaderHarness h;  // a missing file: the command returns -1, the task waits a frame
-    ASSERT_TRUE(h.start("read_fields file=\"missing.csv\" " + raw_target(ARR) + "\nflag = 1\n"));
+    ASSERT_TRUE(h.start("read_fields file=\"missing.csv\" var=arr\nflag = 1\n"));
     h.frames(1);
     EXPECT_EQ(h.asked, std::vector<std::string>{"missing.csv"});
     EXPECT_EQ(h.i("flag"), 0);
@@ -136,7 +118,7 @@ TEST(TextReaders, NothingWithoutAFileNameAndFailuresEndTheTurn) {
   {
     ReaderHarness h;  // fields into an integer array
     h.files["t.csv"] = "a,b\r\n";
-    ASSERT_TRUE(h.start("read_fields file=\"t.csv\" " + raw_target(INTS) + "\n"));
+    ASSERT_TRUE(h.start("read_fields file=\"t.csv\" var=ints\n"));
     h.frames(1);
     EXPECT_EQ(h.numbers(), std::vector<int>{msg::wrong_type});
   }

@@ -561,6 +561,15 @@ std::string body_file_name(std::uint32_t n) {
 
 namespace {
 
+// kve.kbn's record count as its header gives it (the reader keeps no more
+// than 256 records, the writer writes the count it keeps).
+std::uint32_t message_count_field(const std::vector<std::uint8_t>& bytes) {
+  ByteCursor c(bytes);
+  c.skip(8);
+  const std::uint32_t count = c.u32();
+  return c.ok() ? count : 0;
+}
+
 std::string render_game(const KvbinFiles& files, const DisassembleOptions& options, bool structured) {
   const catalog::Catalog& cat = options.catalog ? *options.catalog : catalog::builtin();
   std::string key_text = options.key_text.empty() ? std::string(kDefaultScriptKeyText) : options.key_text;
@@ -591,13 +600,20 @@ std::string render_game(const KvbinFiles& files, const DisassembleOptions& optio
   }
   if (kvc != kvasm::catalog_commands(cat)) notes += " kvc.kbn";
   if (kve.stamp != FileStamp{} || kve.reserved) notes += " kve.kbn header";
+  if (message_count_field(file_of(files, "kve.kbn")) > compiled::kMaxMessages) notes += " kve.kbn count above 256";
   if (kve.entries != kvasm::catalog_messages(cat).entries) {
     out.line(".messages none");
+    // The engine shows the first text of a number and never a later one;
+    // the text form holds one text a number (a second .message replaces
+    // the first), so only the texts the engine can show are printed.
+    std::set<std::uint32_t> printed;
     for (const auto& m : kve.entries) {
+      if (!printed.insert(m.number).second) continue;
       auto q = exact_literal(m.text);
       if (!q) throw DisassembleError("message " + std::to_string(m.number) + " cannot be written as a literal");
       out.line(".message " + std::to_string(m.number) + " " + *q);
     }
+    if (printed.size() != kve.entries.size()) notes += " kve.kbn repeated message numbers";
   }
 
   const auto& sys = kvasm::catalog_variables(cat);

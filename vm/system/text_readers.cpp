@@ -18,6 +18,20 @@ std::optional<std::vector<std::uint8_t>> load_file(Vm& vm, TextReaders& readers)
   return readers.source(reader_file_name(vm.args().text(args::read_fields::file)));
 }
 
+// The variable the raw target argument reads (invalid when it is not
+// given or reads none). The catalogue gives that argument the raw kind: as
+// an integer argument a text array target would be converted to a number,
+// and the conversion would hide the variable read. False when the
+// expression failed (it has reported).
+bool read_target(Vm& vm, std::uint8_t number, LastAccess& target) {
+  target = {};
+  const DecodedArgument* arg = vm.args().get(number);
+  if (!arg) return true;
+  if (!vm.evaluate_tokens(arg->raw, false)) return false;
+  target = vm.expressions().last();
+  return true;
+}
+
 std::string_view view_of(const std::vector<std::uint8_t>& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
@@ -94,13 +108,13 @@ std::string reader_file_name(std::string_view name) {
 int field_reader(Vm& vm, TextReaders& readers) {
   namespace ids = args::read_fields;
   if (!vm.decode_arguments(Command::read_fields)) return -1;
-  const DecodedArguments& a = vm.args();
-  if (!a.given(ids::file)) return 0;
+  LastAccess target;
+  if (!read_target(vm, ids::var, target)) return -1;
+  if (!vm.args().given(ids::file)) return 0;
   const auto bytes = load_file(vm, readers);
   if (!bytes) return -1;
-  const LastAccess* target = a.access(ids::var);
-  if (!target || !target->valid) return 0;
-  FieldStore store(vm, target->variable);
+  if (!target.valid) return 0;
+  FieldStore store(vm, target.variable);
   scan_fields(view_of(*bytes), store, true);  // as if the file had one more line end
   return store.ok ? 0 : -1;
 }
@@ -123,20 +137,21 @@ int line_reader(Vm& vm, TextReaders& readers) {
   namespace ids = args::read_lines;
   if (!vm.decode_arguments(Command::read_lines)) return -1;
   const DecodedArguments& a = vm.args();
+  LastAccess target;
+  if (!read_target(vm, ids::var, target)) return -1;
   if (a.given(ids::file)) {
     const auto bytes = load_file(vm, readers);
     if (!bytes) return -1;
-    const LastAccess* target = a.access(ids::var);
-    if (target && target->valid) {
-      const Variable* v = vm.variable(target->variable);
-      LineStore store(vm, target->variable, v ? v->dimensions[0] : 0);
+    if (target.valid) {
+      const Variable* v = vm.variable(target.variable);
+      LineStore store(vm, target.variable, v ? v->dimensions[0] : 0);
       scan_lines(view_of(*bytes), store, true);
       if (!store.ok) return -1;
-      if (!vm.store_text(target->variable, store.next, store.rest)) return -1;
-      if (!vm.store_text(target->variable, store.next + 1, {})) return -1;
+      if (!vm.store_text(target.variable, store.next, store.rest)) return -1;
+      if (!vm.store_text(target.variable, store.next + 1, {})) return -1;
     }
   }
-  if (a.integer(ids::clear_message) == 1) vm.message.clear();
+  if (a.integer(ids::clear_message) == 1) vm.shared().message.clear();
   return 0;
 }
 
