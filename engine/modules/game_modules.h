@@ -12,6 +12,7 @@
 #include "engine/modules/gpu_module.h"
 #include "engine/modules/graphics_module.h"
 #include "engine/modules/images_module.h"
+#include "engine/modules/movie_module.h"
 #include "engine/modules/resources_module.h"
 #include "engine/modules/save_module.h"
 #include "engine/modules/scripts_module.h"
@@ -45,6 +46,7 @@ struct GameModules final : ModuleSet {
   Listed<SoundModule> sound{list, e, resources, configuration, scripts};
   Listed<SaveModule> saves{list, configuration, scripts, graphics};
   Listed<SystemUtilityModule> system{list, e, resources, configuration, scripts};
+  Listed<MovieModule> movies{list, e, resources, scripts, graphics};
   Listed<GpuModule> gpu{list, e, configuration, scripts, graphics, workers};
 };
 

@@ -23,7 +23,7 @@ namespace kivra::e2e {
 namespace {
 
 // The subsystems whose modules are not listed yet; their steps are skipped.
-const std::set<std::string> kNotBuiltYet = {"windows", "menus", "frame thread", "movies", "text"};
+const std::set<std::string> kNotBuiltYet = {"windows", "menus", "frame thread", "text"};
 
 TEST(Wiring, EveryStepIsBoundByItsOwnerOrAccountedFor) {
   fixture::GameFolder game(".label SYSTEM_START\nquit\n");
