@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/modules/configuration_module.h"
 #include "engine/modules/files_module.h"
+#include "engine/modules/gpu_module.h"
 #include "engine/modules/graphics_module.h"
 #include "engine/modules/images_module.h"
 #include "engine/modules/movie_module.h"
@@ -48,6 +49,7 @@ struct GameModules final : ModuleSet {
   Listed<SystemUtilityModule> system{list, e, resources, configuration, scripts};
   Listed<MovieModule> movies{list, e, resources, scripts, graphics};
   Listed<TextModule> text{list, e, graphics};
+  Listed<GpuModule> gpu{list, e, configuration, scripts, graphics, workers};
 };
 
 // Builds the modules, binds them into the engine and gives it their owner;
