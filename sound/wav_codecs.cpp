@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace kivra::sound {
 namespace {
@@ -21,6 +22,9 @@ constexpr std::array<std::int16_t, 89> kImaSteps = {
     9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 constexpr std::array<int, 8> kImaIndex = {-1, -1, -1, -1, 2, 4, 6, 8};
 
+// The MS ADPCM step never grows past this, so step times the largest
+// adaptation factor stays an int.
+constexpr int kMsDeltaLimit = std::numeric_limits<int>::max() / 768;
 constexpr std::array<std::int16_t, 16> kMsAdapt = {230, 230, 230, 230, 307, 409, 512, 614,
                                                    768, 614, 512, 409, 307, 230, 230, 230};
 constexpr std::array<MsCoefficient, 7> kMsCoefficients = {
@@ -166,7 +170,9 @@ void decode_ms_adpcm(std::span<const std::uint8_t> data, int channels, std::size
         out.push_back(static_cast<std::int16_t>(sample));
         s2[c] = s1[c];
         s1[c] = sample;
-        delta[c] = std::max(16, kMsAdapt[static_cast<std::size_t>(nibble)] * delta[c] / 256);
+        // A hostile block keeps tripling the step; cap it where the next
+        // product still fits (what common decoders do).
+        delta[c] = std::clamp(kMsAdapt[static_cast<std::size_t>(nibble)] * delta[c] / 256, 16, kMsDeltaLimit);
         c = (c + 1) % ch;
       }
     }
