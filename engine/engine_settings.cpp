@@ -8,6 +8,7 @@
 #include "base/default_keys.h"
 #include "base/pack_defaults.h"
 #include "base/hashes.h"
+#include "text/font_list.h"
 
 namespace kivra::engine {
 namespace {
@@ -73,7 +74,8 @@ std::optional<std::vector<std::pair<std::uint8_t, std::uint8_t>>> parse_swaps(st
 EngineSettings::EngineSettings()
     : script_key_text(kDefaultScriptKeyText),
       pack_name_swaps(kDefaultPackNameSwaps.begin(), kDefaultPackNameSwaps.end()),
-      pack_name_mask(kDefaultPackNameMask) {}
+      pack_name_mask(kDefaultPackNameMask),
+      font_aliases(text::default_face_aliases()) {}
 
 bool apply_setting(EngineSettings& s, std::string_view key, std::string_view value, std::string& error) {
   key = trim(key);
@@ -134,6 +136,8 @@ bool apply_setting(EngineSettings& s, std::string_view key, std::string_view val
     s.save_maker = value;
   } else if (key == "save_game") {
     s.save_game = value;
+  } else if (key == "font_aliases") {
+    s.font_aliases = value;
   } else {
     error = "unknown setting \"" + std::string(key) + "\"";
     return false;

@@ -50,6 +50,9 @@ struct EngineSettings {
   // Forces the pixel-routine tier ("scalar", "sse2", "avx2") for tests and
   // bug reports; empty: chosen from the processor and the user settings.
   std::string pixel_routines;
+  // The face names games ask for and the installed families standing for
+  // them: "face=family;..." (UTF-8); the default names the IPA fonts.
+  std::string font_aliases;
 
   EngineSettings();
 };

@@ -1,10 +1,10 @@
 #include "sound/wav_codecs.h"
 
 #include <algorithm>
+#include <limits>
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 namespace kivra::sound {
 namespace {
@@ -22,9 +22,6 @@ constexpr std::array<std::int16_t, 89> kImaSteps = {
     9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 constexpr std::array<int, 8> kImaIndex = {-1, -1, -1, -1, 2, 4, 6, 8};
 
-// The MS ADPCM step never grows past this, so step times the largest
-// adaptation factor stays an int.
-constexpr int kMsDeltaLimit = std::numeric_limits<int>::max() / 768;
 constexpr std::array<std::int16_t, 16> kMsAdapt = {230, 230, 230, 230, 307, 409, 512, 614,
                                                    768, 614, 512, 409, 307, 230, 230, 230};
 constexpr std::array<MsCoefficient, 7> kMsCoefficients = {
@@ -141,6 +138,9 @@ void decode_ima_adpcm(std::span<const std::uint8_t> data, int channels, std::siz
   }
 }
 
+// The largest step: 768 (the largest adaptation factor) times it still fits an int.
+constexpr std::int64_t kMaxMsDelta = std::numeric_limits<int>::max() / 768;
+
 void decode_ms_adpcm(std::span<const std::uint8_t> data, int channels, std::size_t block,
                      std::span<const MsCoefficient> coefficients, std::vector<std::int16_t>& out) {
   const std::size_t ch = static_cast<std::size_t>(channels);
@@ -170,9 +170,10 @@ void decode_ms_adpcm(std::span<const std::uint8_t> data, int channels, std::size
         out.push_back(static_cast<std::int16_t>(sample));
         s2[c] = s1[c];
         s1[c] = sample;
-        // A hostile block keeps tripling the step; cap it where the next
-        // product still fits (what common decoders do).
-        delta[c] = std::clamp(kMsAdapt[static_cast<std::size_t>(nibble)] * delta[c] / 256, 16, kMsDeltaLimit);
+        // A hostile stream can grow the step without end: it is kept where
+        // the products above still fit (no real stream comes near it).
+        const std::int64_t next = std::int64_t{kMsAdapt[static_cast<std::size_t>(nibble)]} * delta[c] / 256;
+        delta[c] = static_cast<int>(std::clamp<std::int64_t>(next, 16, kMaxMsDelta));
         c = (c + 1) % ch;
       }
     }

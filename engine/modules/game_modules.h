@@ -11,10 +11,13 @@
 #include "engine/modules/files_module.h"
 #include "engine/modules/graphics_module.h"
 #include "engine/modules/images_module.h"
+#include "engine/modules/movie_module.h"
 #include "engine/modules/resources_module.h"
 #include "engine/modules/save_module.h"
 #include "engine/modules/scripts_module.h"
 #include "engine/modules/sound_module.h"
+#include "engine/modules/system_module.h"
+#include "engine/modules/text_module.h"
 #include "engine/modules/worker_pool_module.h"
 
 namespace kivra::engine {
@@ -42,6 +45,9 @@ struct GameModules final : ModuleSet {
   Listed<FilesModule> files{list, e, resources, configuration, images, scripts, graphics};
   Listed<SoundModule> sound{list, e, resources, configuration, scripts};
   Listed<SaveModule> saves{list, configuration, scripts, graphics};
+  Listed<SystemUtilityModule> system{list, e, resources, configuration, scripts};
+  Listed<MovieModule> movies{list, e, resources, scripts, graphics};
+  Listed<TextModule> text{list, e, graphics};
 };
 
 // Builds the modules, binds them into the engine and gives it their owner;

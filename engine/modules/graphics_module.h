@@ -35,6 +35,8 @@ public:
   graphics::RowTier tier() const { return tier_; }
   // Valid from the step that creates the layer tree.
   graphics::LayerTree& layers() { return *layers_; }
+  // What the layer commands work on; valid once the commands are installed.
+  graphics::LayerContext* layer_context() { return layer_context_.get(); }
 
 private:
   bool select_pixel_routines();

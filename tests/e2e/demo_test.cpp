@@ -97,6 +97,45 @@ TEST(Demo, LooseFilesPackAndOneFileProgramRunTheSameGame) {
   }
 }
 
+// Scene 5: the dialogue window's text. Its light pixels (white to pale
+// yellow; nothing else on screen is that light) lie inside the box and the
+// name plate, and there are plenty of them.
+TEST(Demo, DialogueTextAppearsInsideTheBoxAndNowhereElse) {
+  engine::test::TempFolder work;
+  const auto dir = work.path();
+  ProgramResult prepared = run_shell("KIVRA_BUILD=" + shell_quote(KIVRA_BINARY_DIR) + " " +
+                                     source_file("scripts/run-demo") + " --prepare " + shell_quote(dir.string()));
+  ASSERT_EQ(prepared.exit_code, 0) << prepared.output;
+  const auto shot = dir / "dialogue.png";
+  ProgramResult r = run_shell(built("kivra") + " --headless --fake-clock --frames 80 --set lock_folder=" +
+                              shell_quote(dir.string()) + " --screenshot " + shell_quote(shot.string()) + " " +
+                              shell_quote((dir / "game").string()));
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  if (r.output.find("no fonts could be found") != std::string::npos) GTEST_SKIP() << r.output;
+  const Picture picture = read_png(shot);
+  ASSERT_EQ(picture.width, 640);
+  struct Area {
+    int x0, y0, x1, y1;
+    bool holds(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+  };
+  const Area box{20, 352, 620, 464}, plate{36, 330, 196, 366};
+  std::size_t inside_box = 0, inside_plate = 0, outside = 0;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) {
+      const Rgb p = picture.at(x, y);
+      if (p.r < 200 || p.g < 200 || p.b < 150) continue;
+      if (plate.holds(x, y))
+        ++inside_plate;
+      else if (box.holds(x, y))
+        ++inside_box;
+      else
+        ++outside;
+    }
+  EXPECT_GT(inside_box, 1500u);
+  EXPECT_GT(inside_plate, 150u);
+  EXPECT_EQ(outside, 0u);
+}
+
 // The interleaved 16-bit samples of a WAV file's data chunk.
 std::vector<std::int16_t> wav_samples(const std::string& file) {
   std::vector<std::int16_t> out;

@@ -23,7 +23,7 @@ namespace kivra::e2e {
 namespace {
 
 // The subsystems whose modules are not listed yet; their steps are skipped.
-const std::set<std::string> kNotBuiltYet = {"windows", "menus", "frame thread", "gpu", "movies", "text"};
+const std::set<std::string> kNotBuiltYet = {"windows", "menus", "frame thread", "gpu"};
 
 TEST(Wiring, EveryStepIsBoundByItsOwnerOrAccountedFor) {
   fixture::GameFolder game(".label SYSTEM_START\nquit\n");
