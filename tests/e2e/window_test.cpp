@@ -40,7 +40,9 @@ end
   // leak checker of a sanitizer build would count against the engine; its
   // own leaks are checked by the headless runs.
   // The test runner asks every program for the headless platform; this
-  // one must have the real one.
+  // one must have the real one. SDL's silent audio driver stands in for a
+  // sound card the test machine may lack (without one the engine would wait
+  // on its no-sound message box).
   const std::string env = "DISPLAY=" + server.display() +
                           " KIVRA_PLATFORM=sdl SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy"
                           " ASAN_OPTIONS=detect_leaks=0 ";
