@@ -45,7 +45,7 @@ struct GameModules final : ModuleSet {
   Listed<SoundModule> sound{list, e, resources, configuration, scripts};
   Listed<SaveModule> saves{list, configuration, scripts, graphics};
   Listed<SystemUtilityModule> system{list, e, resources, configuration, scripts};
-  Listed<MovieModule> movies{list, e, resources, scripts, graphics};
+  Listed<MovieModule> movies{list, e, resources, scripts, graphics, sound};
 };
 
 // Builds the modules, binds them into the engine and gives it their owner;

@@ -35,6 +35,8 @@ public:
   graphics::RowTier tier() const { return tier_; }
   // Valid from the step that creates the layer tree.
   graphics::LayerTree& layers() { return *layers_; }
+  // Window 0's presentation (its mode and display size); null before the compositor starts.
+  const graphics::Presentation* presentation() const { return presentation_.get(); }
 
 private:
   bool select_pixel_routines();
