@@ -47,7 +47,7 @@ struct GameModules final : ModuleSet {
   Listed<SoundModule> sound{list, e, resources, configuration, scripts};
   Listed<SaveModule> saves{list, configuration, scripts, graphics};
   Listed<SystemUtilityModule> system{list, e, resources, configuration, scripts};
-  Listed<MovieModule> movies{list, e, resources, scripts, graphics};
+  Listed<MovieModule> movies{list, e, resources, scripts, graphics, sound};
   Listed<TextModule> text{list, e, graphics};
   Listed<GpuModule> gpu{list, e, configuration, scripts, graphics, workers};
 };
