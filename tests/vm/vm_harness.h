@@ -1,8 +1,11 @@
 #pragma once
 // A machine on a hand-built program, a fake clock and a recording reporter,
-// for the tests of the script machine that need bodies built record by
-// record: expression token shapes and bodies no assembler source gives.
-// Behaviour tests run from assembler text (tests/support/script_harness.h).
+// kept only for the script machine's tests that need bodies built record by
+// record: expression token shapes (expression_test), exact allocations
+// (declare_allocation_test), bodies no assembler source gives
+// (malformed_body_test) and the same bodies run with and without the quick
+// forms (quick_forms_test). Every behaviour test runs from assembler text
+// on tests/support/script_harness.h; new ones belong there, not here.
 #include <cstdint>
 #include <functional>
 #include <optional>
