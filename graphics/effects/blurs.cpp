@@ -15,50 +15,112 @@ namespace {
 using I = std::int64_t;
 enum class Kind { box, weighted };
 
+// floor(x / d) for x < 2^26 by one multiply and shift (exact: the shift
+// is 26 bits beyond d's size, so the rounding error never reaches 1).
+struct Divider {
+  std::uint64_t m = 1;
+  int shift = 0;
+  explicit Divider(std::uint64_t d = 1) {
+    int l = 0;
+    while ((std::uint64_t{1} << l) < d) ++l;
+    shift = 26 + l;
+    m = (std::uint64_t{1} << shift) / d + 1;
+  }
+  std::uint32_t operator()(std::uint64_t x) const { return static_cast<std::uint32_t>((x * m) >> shift); }
+};
+
 struct LineFilter {
   Kind kind;
   I radius;
   unsigned channels;  // bit c: channel c is filtered, the others pass through
-  std::vector<std::uint32_t> prefix;
+  std::vector<std::uint32_t> prefix;  // per pixel, four channel sums
+  std::vector<Divider> by_count;      // box: divider for each window length
 
   // in and out hold n contiguous pixels.
   void run(const std::uint8_t* in, std::uint8_t* out, I n) {
-    prefix.resize(static_cast<std::size_t>(n) + 1);
+    prefix.resize((static_cast<std::size_t>(n) + 1) * 4);
     std::memcpy(out, in, static_cast<std::size_t>(n) * 4);
-    for (int c = 0; c < 4; ++c) {
-      if (!(channels & (1u << c))) continue;
-      prefix[0] = 0;
-      for (I i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + in[i * 4 + c];
-      if (kind == Kind::box) box(out, n, c);
-      else weighted(in, out, n, c);
-    }
+    for (int c = 0; c < 4; ++c) prefix[c] = 0;
+    for (I i = 0; i < n; ++i)
+      for (int c = 0; c < 4; ++c) prefix[(i + 1) * 4 + c] = prefix[i * 4 + c] + in[i * 4 + c];
+    if (kind == Kind::box) box(out, n);
+    else weighted(in, out, n);
   }
 
-  void box(std::uint8_t* out, I n, int c) const {
+  void box(std::uint8_t* out, I n) {
+    if (by_count.size() < static_cast<std::size_t>(2 * radius + 2)) {
+      by_count.clear();
+      for (I k = 0; k <= 2 * radius + 1; ++k) by_count.emplace_back(std::max<I>(k, 1));
+    }
     for (I p = 0; p < n; ++p) {
       const I a = std::max<I>(0, p - radius), b = std::min<I>(n - 1, p + radius);
-      out[p * 4 + c] = static_cast<std::uint8_t>((prefix[b + 1] - prefix[a]) / static_cast<std::uint32_t>(b - a + 1));
+      const Divider& div = by_count[static_cast<std::size_t>(b - a + 1)];
+      for (int c = 0; c < 4; ++c)
+        if (channels & (1u << c)) out[p * 4 + c] = static_cast<std::uint8_t>(div(prefix[(b + 1) * 4 + c] - prefix[a * 4 + c]));
     }
   }
 
-  void weighted(const std::uint8_t* in, std::uint8_t* out, I n, int c) const {
+  // The general window (near the line's ends, or shorter than the kernel).
+  void weighted_at(const std::uint8_t* in, std::uint8_t* out, I n, I p) const {
     const I r = radius, q = (2 * r) / 8;
-    for (I p = 0; p < n; ++p) {
-      const I a = std::max<I>(0, p - r), b = std::min<I>(n - 1, p + r), len = b - a + 1;
-      std::uint64_t sum = 0, weights = 0;
-      const I m0 = std::max<I>(0, r - q), m1 = std::min<I>(len - 1, r + q);
-      if (m1 >= m0) {
-        sum += 512u * std::uint64_t{prefix[a + m1 + 1] - prefix[a + m0]};
-        weights += 512u * static_cast<std::uint64_t>(m1 - m0 + 1);
+    const I a = std::max<I>(0, p - r), b = std::min<I>(n - 1, p + r), len = b - a + 1;
+    std::uint64_t sum[4] = {0, 0, 0, 0}, weights = 0;
+    const I m0 = std::max<I>(0, r - q), m1 = std::min<I>(len - 1, r + q);
+    if (m1 >= m0) {
+      for (int c = 0; c < 4; ++c) sum[c] += 512u * std::uint64_t{prefix[(a + m1 + 1) * 4 + c] - prefix[(a + m0) * 4 + c]};
+      weights += 512u * static_cast<std::uint64_t>(m1 - m0 + 1);
+    }
+    for (I k = 1; k <= 9; ++k) {
+      const std::uint64_t w = 512u >> k;
+      const I left = r - q - k, right = r + q + k;
+      if (left >= 0 && left < len) {
+        for (int c = 0; c < 4; ++c) sum[c] += w * in[(a + left) * 4 + c];
+        weights += w;
       }
-      for (I k = 1; k <= 9; ++k) {
-        const std::uint64_t w = 512u >> k;
-        const I left = r - q - k, right = r + q + k;
-        if (left >= 0 && left < len) sum += w * in[(a + left) * 4 + c], weights += w;
-        if (right < len) sum += w * in[(a + right) * 4 + c], weights += w;
+      if (right < len) {
+        for (int c = 0; c < 4; ++c) sum[c] += w * in[(a + right) * 4 + c];
+        weights += w;
       }
+    }
+    const Divider div(weights ? weights : 1);
+    for (int c = 0; c < 4; ++c) {
+      if (!(channels & (1u << c))) continue;
       // A window too short to reach a non-zero weight keeps its value.
-      out[p * 4 + c] = weights ? static_cast<std::uint8_t>(sum / weights) : in[p * 4 + c];
+      out[p * 4 + c] = weights ? static_cast<std::uint8_t>(div(sum[c])) : in[p * 4 + c];
+    }
+  }
+
+  void weighted(const std::uint8_t* in, std::uint8_t* out, I n) const {
+    if (channels == 0x8) return weighted_channels<0x8>(in, out, n);
+    if (channels == 0xF) return weighted_channels<0xF>(in, out, n);
+    weighted_channels<0x7>(in, out, n);
+  }
+
+  // The channel set is a constant, so unused channels cost nothing.
+  template <unsigned Channels>
+  void weighted_channels(const std::uint8_t* in, std::uint8_t* out, I n) const {
+    const I r = radius, q = (2 * r) / 8, taps = std::min<I>(9, r - q);
+    // Whole windows share one weight sum: the plateau and `taps` pairs.
+    std::uint64_t whole = 512u * static_cast<std::uint64_t>(2 * q + 1);
+    for (I k = 1; k <= taps; ++k) whole += 2 * (512u >> k);
+    const Divider div(whole);
+    for (I p = 0; p < n; ++p) {
+      if (p - r < 0 || p + r > n - 1) {
+        weighted_at(in, out, n, p);
+        continue;
+      }
+      std::uint64_t sum[4] = {0, 0, 0, 0};
+      for (int c = 0; c < 4; ++c)
+        if (Channels & (1u << c)) sum[c] = 512u * std::uint64_t{prefix[(p + q + 1) * 4 + c] - prefix[(p - q) * 4 + c]};
+      for (I k = 1; k <= taps; ++k) {
+        const std::uint8_t* lo = in + (p - q - k) * 4;
+        const std::uint8_t* hi = in + (p + q + k) * 4;
+        const std::uint64_t w = 512u >> k;
+        for (int c = 0; c < 4; ++c)
+          if (Channels & (1u << c)) sum[c] += w * (lo[c] + hi[c]);
+      }
+      for (int c = 0; c < 4; ++c)
+        if (Channels & (1u << c)) out[p * 4 + c] = static_cast<std::uint8_t>(div(sum[c]));
     }
   }
 };
@@ -124,7 +186,7 @@ void blur_pixels(FilterEffect e, const PixelBuffer& source, bool has_alpha, cons
   if (r.empty() || result.width() < r.width() || result.height() < r.height()) return;
   const I rad = std::max<I>(1, radius);
   const unsigned all = 0xF, colour = 0x7, alpha = 0x8;
-  LineFilter f{Kind::box, rad, has_alpha ? all : colour, {}};
+  LineFilter f{Kind::box, rad, has_alpha ? all : colour, {}, {}};
   bool two_pass = true, shadow = false;
   switch (e) {
     case FilterEffect::box_blur_horizontal: row_pass(source, r.x0, r.y0, result, f, pool); return;
@@ -134,7 +196,7 @@ void blur_pixels(FilterEffect e, const PixelBuffer& source, bool has_alpha, cons
       if (has_alpha) f.kind = Kind::weighted;
       break;
     case FilterEffect::shadow:
-      f = {Kind::weighted, rad, alpha, {}};
+      f = {Kind::weighted, rad, alpha, {}, {}};
       shadow = true;
       break;
     case FilterEffect::box_shadow:

@@ -77,26 +77,47 @@ void bicubic_resize(const PixelBuffer& source, PixelBuffer& out, const EffectRec
   const auto [col0, col1] = valid_range(cols, r.x0, w);
   const I picture = w * h * 4;  // taps outside these bytes are skipped
   const std::uint8_t* src = source.data();
+  // Per column: source column and the four column kernel values.
+  struct Tap {
+    I s;
+    I k[4];
+  };
+  auto tap = [&K](I origin, I entry) {
+    const I f = entry & 255;
+    return Tap{origin + (entry >> 8), {K[256 + f], K[f], K[256 - f], K[512 - f]}};
+  };
+  std::vector<Tap> col_taps(static_cast<std::size_t>(tw));
+  for (I i = col0; i < col1; ++i) col_taps[i] = tap(r.x0, cols[i]);
   for_rows(pool, job_band, 0, th, [&](I j0, I j1) {
     for (I j = j0; j < j1; ++j) {
       std::uint8_t* o = out.row(int(j));
       std::memset(o, 0, static_cast<std::size_t>(tw) * 4);
       if (j < row0 || j >= row1) continue;
-      const I sy = r.y0 + (rows[j] >> 8), fy = rows[j] & 255;
-      const I dy[4] = {256 + fy, fy, 256 - fy, 512 - fy};
+      const Tap ry = tap(r.y0, rows[j]);
       for (I i = col0; i < col1; ++i) {
-        const I sx = r.x0 + (cols[i] >> 8), fx = cols[i] & 255;
-        const I dx[4] = {256 + fx, fx, 256 - fx, 512 - fx};
-        I sum[4] = {0, 0, 0, 0}, weights = 0;
-        for (int ty = 0; ty < 4; ++ty) {
-          const I row = sy - 1 + ty;
-          for (int tx = 0; tx < 4; ++tx) {
-            const I pos = (row * w + sx - 1 + tx) * 4;
-            if (pos < 0 || pos + 4 > picture) continue;
-            const I weight = (I{K[dy[ty]]} * K[dx[tx]]) / 256;
-            weights += weight;
-            for (int c = 0; c < 4; ++c) sum[c] += weight * src[pos + c];
+        const Tap& cx = col_taps[i];
+        I weight[4][4], weights = 0;
+        for (int ty = 0; ty < 4; ++ty)
+          for (int tx = 0; tx < 4; ++tx) weight[ty][tx] = (ry.k[ty] * cx.k[tx]) / 256;
+        I sum[4] = {0, 0, 0, 0};
+        const I first = ((ry.s - 1) * w + cx.s - 1) * 4, last = ((ry.s + 2) * w + cx.s + 2) * 4;
+        if (first >= 0 && last + 4 <= picture) {
+          for (int ty = 0; ty < 4; ++ty) {
+            const std::uint8_t* p = src + first + ty * w * 4;
+            for (int tx = 0; tx < 4; ++tx, p += 4) {
+              const I wt = weight[ty][tx];
+              weights += wt;
+              for (int c = 0; c < 4; ++c) sum[c] += wt * p[c];
+            }
           }
+        } else {
+          for (int ty = 0; ty < 4; ++ty)
+            for (int tx = 0; tx < 4; ++tx) {
+              const I pos = ((ry.s - 1 + ty) * w + cx.s - 1 + tx) * 4;
+              if (pos < 0 || pos + 4 > picture) continue;
+              weights += weight[ty][tx];
+              for (int c = 0; c < 4; ++c) sum[c] += weight[ty][tx] * src[pos + c];
+            }
         }
         if (weights == 0) weights = 1;
         for (int c = 0; c < 4; ++c) o[i * 4 + c] = clamp_byte(sum[c] / weights);
@@ -120,12 +141,33 @@ void supersample_resize(const PixelBuffer& source, PixelBuffer& out, const Effec
   const auto [col0, col1] = valid_range(col_a, ox, w);
   const Reader in{source.data(), static_cast<I>(source.capacity())};
   const I stride = w * 4;
-  auto sample = [&](I x8, I y8, int c) -> I {
-    const I x = ox + (x8 >> 8), y = oy + (y8 >> 8), fx = x8 & 255, fy = y8 & 255;
-    const I p = y * stride + x * 4 + c;
-    const I top = std::min<I>(65535, in.at(p) * (256 - fx) + in.at(p + 4) * fx) >> 8;
-    const I bottom = std::min<I>(65535, in.at(p + stride) * (256 - fx) + in.at(p + stride + 4) * fx) >> 8;
-    return std::min<I>(65535, top * (256 - fy) + bottom * fy) >> 8;
+  // A sample's byte offset and fractions, split per axis.
+  struct Pos {
+    I offset, f;
+  };
+  std::vector<Pos> xa(tw), xb(tw);
+  for (I j = 0; j < tw; ++j) {
+    xa[j] = {(ox + (col_a[j] >> 8)) * 4, col_a[j] & 255};
+    xb[j] = {(ox + (col_b[j] >> 8)) * 4, col_b[j] & 255};
+  }
+  auto sample = [&](Pos x, Pos y, I out4[4]) {
+    const I p = y.offset + x.offset;
+    const I fx = x.f, fy = y.f;
+    if (p >= 0 && p + stride + 8 <= in.limit) {
+      const std::uint8_t* s0 = in.p + p;
+      const std::uint8_t* s1 = s0 + stride;
+      for (int c = 0; c < 4; ++c) {
+        const I top = std::min<I>(65535, s0[c] * (256 - fx) + s0[c + 4] * fx) >> 8;
+        const I bottom = std::min<I>(65535, s1[c] * (256 - fx) + s1[c + 4] * fx) >> 8;
+        out4[c] = std::min<I>(65535, top * (256 - fy) + bottom * fy) >> 8;
+      }
+      return;
+    }
+    for (int c = 0; c < 4; ++c) {
+      const I top = std::min<I>(65535, in.at(p + c) * (256 - fx) + in.at(p + c + 4) * fx) >> 8;
+      const I bottom = std::min<I>(65535, in.at(p + c + stride) * (256 - fx) + in.at(p + c + stride + 4) * fx) >> 8;
+      out4[c] = std::min<I>(65535, top * (256 - fy) + bottom * fy) >> 8;
+    }
   };
   auto avg = [](I p, I q) { return (p + q + 1) >> 1; };
   for_rows(pool, job_resize_supersample, 0, th, [&](I i0, I i1) {
@@ -135,10 +177,16 @@ void supersample_resize(const PixelBuffer& source, PixelBuffer& out, const Effec
       if (i < row0 || i >= row1) continue;
       // The second sample row falls back to the first past the last row's start.
       const I ya = row_a[i], yb = oy + (row_b[i] >> 8) > h - 1 ? row_a[i] : row_b[i];
-      for (I j = col0; j < col1; ++j)
+      const Pos pa{(oy + (ya >> 8)) * stride, ya & 255}, pb{(oy + (yb >> 8)) * stride, yb & 255};
+      for (I j = col0; j < col1; ++j) {
+        I s00[4], s01[4], s10[4], s11[4];
+        sample(xa[j], pa, s00);
+        sample(xa[j], pb, s01);
+        sample(xb[j], pa, s10);
+        sample(xb[j], pb, s11);
         for (int c = 0; c < 4; ++c)
-          o[j * 4 + c] = static_cast<std::uint8_t>(
-              avg(avg(sample(col_a[j], ya, c), sample(col_a[j], yb, c)), avg(sample(col_b[j], ya, c), sample(col_b[j], yb, c))));
+          o[j * 4 + c] = static_cast<std::uint8_t>(avg(avg(s00[c], s01[c]), avg(s10[c], s11[c])));
+      }
     }
   });
 }

@@ -3,6 +3,7 @@
 // with one or four workers.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "tests/effects/effect_fixture.h"
@@ -98,6 +99,64 @@ TEST(Resize, BicubicAtTheSameSizeIsTheIdentity) {
   PixelBuffer out = *PixelBuffer::allocate(16, 8, rep);
   bicubic_resize(pic, out, {0, 0, 15, 7});
   EXPECT_TRUE(same_pixels(out, pic));
+}
+
+// The bicubic rule read plainly: 8.8 positions, 4 x 4 taps, taps outside
+// the picture's bytes skipped (one column outside a row reads the
+// neighbouring row's edge pixel).
+PixelBuffer plain_bicubic(const PixelBuffer& src, EffectRect r, int tw, int th) {
+  RecordingReporter rep;
+  PixelBuffer out = *PixelBuffer::allocate(tw, th, rep);
+  const std::int64_t w = src.width(), h = src.height();
+  auto k = [](int l) {
+    const double t = l / 256.0;
+    return static_cast<std::int64_t>(std::trunc(256 * (t <= 1 ? 1 - 2 * t * t + t * t * t : 4 - 8 * t + 5 * t * t - t * t * t)));
+  };
+  auto entry = [](std::int64_t i, std::int64_t n, std::int64_t span) { return ((i * 65536 / n) * span) >> 8; };
+  std::int64_t row0 = 0, row1 = th, col0 = 0, col1 = tw;
+  for (int i = 0; i < th; ++i) {
+    const std::int64_t sy = r.y0 + (entry(i, th, r.height()) >> 8);
+    if (sy < 0) row0 = i + 1;
+    else if (sy >= h) { row1 = i; break; }
+  }
+  for (int i = 0; i < tw; ++i) {
+    const std::int64_t sx = r.x0 + (entry(i, tw, r.width()) >> 8);
+    if (sx < 0) col0 = i + 1;
+    else if (sx >= w) { col1 = i; break; }
+  }
+  for (int j = row0; j < row1; ++j)
+    for (int i = col0; i < col1; ++i) {
+      const std::int64_t ey = entry(j, th, r.height()), ex = entry(i, tw, r.width());
+      const std::int64_t sy = r.y0 + (ey >> 8), sx = r.x0 + (ex >> 8), fy = ey & 255, fx = ex & 255;
+      const int dy[4] = {int(256 + fy), int(fy), int(256 - fy), int(512 - fy)};
+      const int dx[4] = {int(256 + fx), int(fx), int(256 - fx), int(512 - fx)};
+      std::int64_t sum[4] = {0, 0, 0, 0}, ws = 0;
+      for (int a = 0; a < 4; ++a)
+        for (int b = 0; b < 4; ++b) {
+          const std::int64_t pos = ((sy - 1 + a) * w + sx - 1 + b) * 4;
+          if (pos < 0 || pos >= w * h * 4) continue;
+          const std::int64_t wt = k(dy[a]) * k(dx[b]) / 256;
+          ws += wt;
+          for (int c = 0; c < 4; ++c) sum[c] += wt * src.data()[pos + c];
+        }
+      if (ws == 0) ws = 1;
+      for (int c = 0; c < 4; ++c) out.pixel(i, j)[c] = std::uint8_t(std::clamp<std::int64_t>(sum[c] / ws, 0, 255));
+    }
+  return out;
+}
+
+TEST(Resize, BicubicFollowsThePlainRuleUpDownAndOffThePicture) {
+  const PixelBuffer pic = noise(23, 17, 9);
+  struct Case {
+    EffectRect r;
+    int tw, th;
+  } cases[] = {{{0, 0, 22, 16}, 50, 37}, {{0, 0, 22, 16}, 7, 5}, {{-4, -3, 30, 20}, 41, 29}, {{5, 2, 9, 6}, 13, 13}};
+  for (const Case& c : cases) {
+    RecordingReporter rep;
+    PixelBuffer out = *PixelBuffer::allocate(c.tw, c.th, rep);
+    bicubic_resize(pic, out, c.r);
+    EXPECT_TRUE(same_pixels(out, plain_bicubic(pic, c.r, c.tw, c.th))) << c.tw;
+  }
 }
 
 TEST(Resize, SupersampleKeepsAUniformInteriorAndZeroesOutside) {
