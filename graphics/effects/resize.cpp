@@ -73,8 +73,9 @@ void bicubic_resize(const PixelBuffer& source, PixelBuffer& out, const EffectRec
   const I w = source.width(), h = source.height(), tw = out.width(), th = out.height();
   const auto& K = cubic_table().k;
   const std::vector<I> rows = cubic_entries(th, r.y1 - r.y0 + 1), cols = cubic_entries(tw, r.x1 - r.x0 + 1);
-  const auto [row0, row1] = valid_range(rows, r.y0, h);
-  const auto [col0, col1] = valid_range(cols, r.x0, w);
+  // Plain names, not bindings: lambdas below capture them.
+  const std::pair<I, I> valid_rows = valid_range(rows, r.y0, h), valid_cols = valid_range(cols, r.x0, w);
+  const I row0 = valid_rows.first, row1 = valid_rows.second, col0 = valid_cols.first, col1 = valid_cols.second;
   const I picture = w * h * 4;  // taps outside these bytes are skipped
   const std::uint8_t* src = source.data();
   // Per column: source column and the four column kernel values.
@@ -137,8 +138,8 @@ void supersample_resize(const PixelBuffer& source, PixelBuffer& out, const Effec
   std::vector<I> col_a(tw), col_b(tw), row_a(th), row_b(th);
   for (I j = 0; j < tw; ++j) col_a[j] = spanx * 256 * j / dx_div, col_b[j] = spanx * (256 * j + 128) / dx_div;
   for (I i = 0; i < th; ++i) row_a[i] = spany * 256 * i / dy_div, row_b[i] = spany * (256 * i + 128) / dy_div;
-  const auto [row0, row1] = valid_range(row_a, oy, h);
-  const auto [col0, col1] = valid_range(col_a, ox, w);
+  const std::pair<I, I> valid_rows = valid_range(row_a, oy, h), valid_cols = valid_range(col_a, ox, w);
+  const I row0 = valid_rows.first, row1 = valid_rows.second, col0 = valid_cols.first, col1 = valid_cols.second;
   const Reader in{source.data(), static_cast<I>(source.capacity())};
   const I stride = w * 4;
   // A sample's byte offset and fractions, split per axis.
