@@ -22,6 +22,7 @@
 
 #include "base/report.h"
 #include "base/worker_pool.h"
+#include "graphics/compositor/row_routines.h"
 #include "graphics/layers/layer_record.h"
 
 namespace kivra::graphics {
@@ -161,8 +162,11 @@ bool lanczos_resize(const PixelBuffer& source, PixelBuffer& result, Reporter& re
 // Bicubic and supersampled resize; rectangle in pixels (bicubic) or 1/100.
 void bicubic_resize(const PixelBuffer& source, PixelBuffer& result, const EffectRect& r,
                     WorkerPool* pool = nullptr);
+// The SSE2 tier gives the scalar tier's bytes (a tier the processor lacks
+// runs scalar).
 void supersample_resize(const PixelBuffer& source, PixelBuffer& result, const EffectRect& r100,
-                        std::int64_t tw100, std::int64_t th100, WorkerPool* pool = nullptr);
+                        std::int64_t tw100, std::int64_t th100, WorkerPool* pool = nullptr,
+                        RowTier tier = RowTier::sse2);
 void rotate_pixels(const PixelBuffer& source, PixelBuffer& result, std::int64_t angle, bool smooth,
                    int variant, WorkerPool* pool = nullptr);
 // The blurs, rectangle r of source into the R x RH result.

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <vector>
 
+#include "graphics/compositor/row_routines.h"
 #include "graphics/effects/effect_support.h"
+#include "graphics/effects/supersample_kernel.h"
 #include "graphics/present/nearest_scaler.h"
 #include "graphics/present/smooth_scaler.h"
 
@@ -130,7 +132,7 @@ void bicubic_resize(const PixelBuffer& source, PixelBuffer& out, const EffectRec
 // ---- Supersampled bilinear ----
 
 void supersample_resize(const PixelBuffer& source, PixelBuffer& out, const EffectRect& r, I tw100, I th100,
-                        WorkerPool* pool) {
+                        WorkerPool* pool, RowTier tier) {
   const I w = source.width(), h = source.height(), tw = out.width(), th = out.height();
   const I dx_div = tw100 == 100 ? 100 : tw100 - 100, dy_div = th100 == 100 ? 100 : th100 - 100;
   if (dx_div <= 0 || dy_div <= 0) return;
@@ -179,7 +181,27 @@ void supersample_resize(const PixelBuffer& source, PixelBuffer& out, const Effec
       // The second sample row falls back to the first past the last row's start.
       const I ya = row_a[i], yb = oy + (row_b[i] >> 8) > h - 1 ? row_a[i] : row_b[i];
       const Pos pa{(oy + (ya >> 8)) * stride, ya & 255}, pb{(oy + (yb >> 8)) * stride, yb & 255};
+#if defined(KIVRA_X86_SIMD)
+      const bool simd = tier != RowTier::scalar && row_tier_supported(RowTier::sse2);
+#else
+      const bool simd = false;
+#endif
       for (I j = col0; j < col1; ++j) {
+#if defined(KIVRA_X86_SIMD)
+        if (simd) {
+          const I lo = std::min(pa.offset, pb.offset) + std::min(xa[j].offset, xb[j].offset);
+          const I hi = std::max(pa.offset, pb.offset) + stride + std::max(xa[j].offset, xb[j].offset) + 8;
+          if (lo >= 0 && hi <= in.limit) {
+            supersample_pixel_sse2(o + j * 4, in.p, static_cast<std::size_t>(stride), static_cast<std::size_t>(xa[j].offset),
+                                   unsigned(xa[j].f), static_cast<std::size_t>(xb[j].offset), unsigned(xb[j].f),
+                                   static_cast<std::size_t>(pa.offset), unsigned(pa.f), static_cast<std::size_t>(pb.offset),
+                                   unsigned(pb.f));
+            continue;
+          }
+        }
+#else
+        (void)simd;
+#endif
         I s00[4], s01[4], s10[4], s11[4];
         sample(xa[j], pa, s00);
         sample(xa[j], pb, s01);
@@ -310,7 +332,10 @@ bool compute(const ResizeArgs& a, const PixelBuffer& src, PixelBuffer& out, Repo
         std::memset(out.data(), 0, out.stride() * static_cast<std::size_t>(out.height()));
       return true;
     case 31: bicubic_resize(src, out, pixels, pool); return true;
-    case 41: supersample_resize(src, out, {a.x0, a.y0, a.x1, a.y1}, I{out.width()} * 100, I{out.height()} * 100, pool); return true;
+    case 41:
+      supersample_resize(src, out, {a.x0, a.y0, a.x1, a.y1}, I{out.width()} * 100, I{out.height()} * 100, pool,
+                         RowTier::sse2);
+      return true;
     case 51: return lanczos_resize(src, out, reporter, pool);
     default: return false;
   }

@@ -172,6 +172,31 @@ TEST(Resize, SupersampleKeepsAUniformInteriorAndZeroesOutside) {
   EXPECT_EQ(px(shifted, 3, 0), (Px{200, 100, 50, 255}));
 }
 
+TEST(Resize, SupersampleTiersGiveTheScalarBytes) {
+  if (!row_tier_supported(RowTier::sse2)) GTEST_SKIP() << "processor lacks SSE2";
+  // Runs of 0 and 255 reach both ends of every sum.
+  std::mt19937 g(11);
+  const PixelBuffer pic = make_buffer(37, 23, [&](int x, int y) {
+    const int run = (x / 5 + y / 3) % 4;
+    if (run < 2) return run ? Px{255, 255, 255, 255} : Px{};
+    return Px{int(g() & 255), int(g() & 255), int(g() & 255), int(g() & 255)};
+  });
+  struct Case {
+    EffectRect r;
+    std::int64_t tw, th;
+  } cases[] = {{{0, 0, 3600, 2200}, 6100, 4000}, {{0, 0, 3600, 2200}, 1300, 900}, {{-150, -40, 3800, 2400}, 5000, 3000},
+               {{250, 170, 1975, 1033}, 2345, 1777}, {{0, 0, 3600, 2200}, 100, 100}, {{3600, 2200, 3600, 2200}, 700, 500}};
+  WorkerPool pool(3);
+  for (const Case& c : cases) {
+    RecordingReporter rep;
+    PixelBuffer scalar = *PixelBuffer::allocate(c.tw / 100, c.th / 100, rep);
+    PixelBuffer simd = *PixelBuffer::allocate(c.tw / 100, c.th / 100, rep);
+    supersample_resize(pic, scalar, c.r, c.tw, c.th, nullptr, RowTier::scalar);
+    supersample_resize(pic, simd, c.r, c.tw, c.th, &pool, RowTier::sse2);
+    EXPECT_TRUE(same_pixels(scalar, simd)) << c.tw << "x" << c.th;
+  }
+}
+
 TEST(Resize, LanczosAtTheSameSizeLosesTwoPerColourByte) {
   // Each of the two passes divides by one plus the weight sum (65536), so a
   // colour byte v comes out as v - 2; alpha 254 after a pass is made 255.
