@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "graphics/compositor/filters.h"
+#include "graphics/effects/colour_kernels.h"
 #include "graphics/effects/effect_support.h"
 
 namespace kivra::graphics::effects_detail {
@@ -17,7 +18,14 @@ void sepia_row(std::uint8_t* p, std::size_t n) {
   }
 }
 
-void brightness_row(std::uint8_t* p, std::size_t n, std::int64_t shift) {
+}  // namespace
+
+void brightness_row(std::uint8_t* p, std::size_t n, int shift, RowTier tier) {
+#if defined(KIVRA_X86_SIMD)
+  if (tier != RowTier::scalar && row_tier_supported(RowTier::sse2)) return brightness_row_sse2(p, n, shift);
+#else
+  (void)tier;
+#endif
   std::uint8_t table[256];
   for (int c = 0; c < 256; ++c) table[c] = clamp_byte(c + shift);
   for (std::size_t i = 0; i < n; ++i, p += 4) {
@@ -27,11 +35,14 @@ void brightness_row(std::uint8_t* p, std::size_t n, std::int64_t shift) {
   }
 }
 
-void negative_row(std::uint8_t* p, std::size_t n) {
+void negative_row(std::uint8_t* p, std::size_t n, RowTier tier) {
+#if defined(KIVRA_X86_SIMD)
+  if (tier != RowTier::scalar && row_tier_supported(RowTier::sse2)) return negative_row_sse2(p, n);
+#else
+  (void)tier;
+#endif
   for (std::size_t i = 0; i < n; ++i, p += 4) store32(p, load32(p) ^ 0x00FFFFFFu);
 }
-
-}  // namespace
 
 bool is_colour_effect(FilterEffect e) {
   switch (e) {
@@ -54,7 +65,7 @@ void colour_pixels(FilterEffect e, const PixelBuffer& source, const EffectRect& 
       case FilterEffect::saturation: apply_saturation(out, out, n, static_cast<std::int32_t>(a.value)); break;
       case FilterEffect::tone: apply_tone(out, out, n, static_cast<std::int32_t>(a.value)); break;
       case FilterEffect::sepia: sepia_row(out, n); break;
-      case FilterEffect::brightness: brightness_row(out, n, std::int64_t{a.value} - 128); break;
+      case FilterEffect::brightness: brightness_row(out, n, static_cast<int>(std::min<std::uint32_t>(a.value, 512)) - 128); break;
       case FilterEffect::negative: negative_row(out, n); break;
       default: break;  // the copies
     }

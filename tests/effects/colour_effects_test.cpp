@@ -3,6 +3,10 @@
 // and which layer's has_alpha changes.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
+#include "graphics/effects/colour_kernels.h"
 #include "tests/effects/effect_fixture.h"
 
 namespace kivra::graphics {
@@ -219,6 +223,31 @@ TEST(ColourEffects, AnInPlaceChangeOfAFilteredLayerIsDrawnNotLost) {
   // The filtered copy is stale now: it is rebuilt from the filled pixels.
   EXPECT_NE(s.source.filtered_key, s.source.filter_key());
   EXPECT_EQ(px(*s.source.owned_pixels, 1, 1), (Px{0, 255, 0, 255}));
+}
+
+}  // namespace
+}  // namespace kivra::graphics
+
+namespace kivra::graphics {
+namespace {
+
+TEST(ColourEffectTiers, GiveTheScalarBytes) {
+  if (!row_tier_supported(RowTier::sse2)) GTEST_SKIP() << "processor lacks SSE2";
+  std::mt19937 g(5);
+  for (const std::size_t n : {1u, 3u, 4u, 7u, 64u, 129u}) {
+    std::vector<std::uint8_t> row(n * 4);
+    for (auto& b : row) b = static_cast<std::uint8_t>(g() % 4 == 0 ? (g() & 1) * 255 : g() & 255);
+    for (const int shift : {-128, -127, -1, 0, 1, 77, 128, 384}) {
+      std::vector<std::uint8_t> scalar = row, simd = row;
+      effects_detail::brightness_row(scalar.data(), n, shift, RowTier::scalar);
+      effects_detail::brightness_row(simd.data(), n, shift, RowTier::sse2);
+      EXPECT_EQ(scalar, simd) << n << " " << shift;
+    }
+    std::vector<std::uint8_t> scalar = row, simd = row;
+    effects_detail::negative_row(scalar.data(), n, RowTier::scalar);
+    effects_detail::negative_row(simd.data(), n, RowTier::sse2);
+    EXPECT_EQ(scalar, simd) << n;
+  }
 }
 
 }  // namespace
