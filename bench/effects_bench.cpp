@@ -60,6 +60,14 @@ int main() {
     }
   }
 
+  for (WorkerPool* pool : {static_cast<WorkerPool*>(nullptr), &four}) {
+    PixelBuffer out = *PixelBuffer::allocate(1280, 720, reporter);
+    for (const bool smooth : {false, true}) {
+      const double ms = bench::best_ms(8, [&] { rotate_pixels(src, out, 33, smooth, 11, pool); });
+      report(smooth ? "rotate_smooth33_720p" : "rotate33_720p", pool ? 4 : 1, ms, copy720);
+    }
+  }
+
   struct Blur {
     const char* name;
     FilterEffect effect;
@@ -88,6 +96,17 @@ int main() {
     }
     std::printf("RATIO crossfade720_vs_frame_budget %.3f\n", (1000.0 / 60) / best);
   }
+
+  for (const int opacity : {256, 128})
+    for (WorkerPool* pool : {static_cast<WorkerPool*>(nullptr), &four}) {
+      LayerRecord s, d;
+      install_image(s, picture(1920, 1080));
+      install_image(d, picture(1920, 1080));
+      s.opacity = static_cast<std::int16_t>(opacity);
+      EffectTarget t{s, &d, nullptr, reporter, {}, pool};
+      const double ms = bench::best_ms(8, [&] { paste_effect(PasteEffect::paste_over, t, 0, 0); });
+      report(opacity == 256 ? "paste_over_1080p" : "paste_over_half_1080p", pool ? 4 : 1, ms, copy1080);
+    }
 
   {
     const PixelBuffer big = picture(1920, 1080);

@@ -230,6 +230,8 @@ struct Taps {
   std::vector<I> index;   // mirrored, then clamped source index of each tap
   std::vector<I> weight;  // 16.16
   std::vector<I> offset;  // start of each target's taps in index/weight
+  std::vector<I> sum;       // weight sum of each target
+  std::vector<I> heaviest;  // its heaviest tap, taken when 1 + sum is not positive
 };
 
 // Tap tables for one axis of `size` source pixels onto `target` pixels.
@@ -250,6 +252,13 @@ Taps lanczos_taps(I size, I target) {
     }
     t.first.push_back(first);
     t.count.push_back(last - first + 1);
+    I sum = 0, heaviest = t.offset.back();
+    for (I k = t.offset.back(); k < static_cast<I>(t.weight.size()); ++k) {
+      sum += t.weight[k];
+      if (t.weight[k] > t.weight[heaviest]) heaviest = k;
+    }
+    t.sum.push_back(sum);
+    t.heaviest.push_back(heaviest);
     t.offset.push_back(static_cast<I>(t.index.size()));
   }
   return t;
@@ -265,17 +274,15 @@ void lanczos_pass(const Taps& taps, const PixelBuffer& in, PixelBuffer& out, boo
         const std::uint8_t* row = in.row(int(y));
         std::uint8_t* o = out.row(int(y));
         for (I i = 0; i < n; ++i) {
-          I sum[4] = {0, 0, 0, 0}, weights = 0, best = -1, best_w = 0;
+          I sum[4] = {0, 0, 0, 0};
           for (I k = taps.offset[i]; k < taps.offset[i + 1]; ++k) {
             const std::uint8_t* p = row + taps.index[k] * 4;
             const I wgt = taps.weight[k];
-            weights += wgt;
-            if (best < 0 || wgt > best_w) best = k, best_w = wgt;
             for (int c = 0; c < 4; ++c) sum[c] += wgt * p[c];
           }
-          const I div = 1 + weights;
+          const I div = 1 + taps.sum[i];
           for (int c = 0; c < 4; ++c) {
-            const I v = div > 0 ? sum[c] / div : row[taps.index[best] * 4 + c];
+            const I v = div > 0 ? sum[c] / div : row[taps.index[taps.heaviest[i]] * 4 + c];
             o[i * 4 + c] = c < 3 ? clamp_byte(v) : v > 252 ? 255 : clamp_byte(v);
           }
         }
@@ -284,17 +291,15 @@ void lanczos_pass(const Taps& taps, const PixelBuffer& in, PixelBuffer& out, boo
       for (I y = l0; y < l1; ++y) {
         std::uint8_t* o = out.row(int(y));
         for (I x = 0; x < out.width(); ++x) {
-          I sum[4] = {0, 0, 0, 0}, weights = 0, best = -1, best_w = 0;
+          I sum[4] = {0, 0, 0, 0};
           for (I k = taps.offset[y]; k < taps.offset[y + 1]; ++k) {
             const std::uint8_t* p = in.pixel(int(x), int(taps.index[k]));
             const I wgt = taps.weight[k];
-            weights += wgt;
-            if (best < 0 || wgt > best_w) best = k, best_w = wgt;
             for (int c = 0; c < 4; ++c) sum[c] += wgt * p[c];
           }
-          const I div = 1 + weights;
+          const I div = 1 + taps.sum[y];
           for (int c = 0; c < 4; ++c) {
-            const I v = div > 0 ? sum[c] / div : in.pixel(int(x), int(taps.index[best]))[c];
+            const I v = div > 0 ? sum[c] / div : in.pixel(int(x), int(taps.index[taps.heaviest[y]]))[c];
             o[x * 4 + c] = c < 3 ? clamp_byte(v) : v > 252 ? 255 : clamp_byte(v);
           }
         }
