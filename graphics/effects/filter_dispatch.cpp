@@ -78,9 +78,11 @@ int run_filter_effect(FilterEffect e, EffectTarget& t, const EffectRect& rect, c
       t.mark(s);
       return 0;
     }
-    PixelBuffer result = src.clone();
-    const bool alpha = whole_image_pixels(e, result, r, a, s.has_alpha);
-    store_picture(*d, std::move(result));
+    std::optional<PixelBuffer> result = result_buffer(src.width(), src.height(), t.reporter);
+    if (!result) return -1;
+    std::memcpy(result->data(), src.data(), src.stride() * static_cast<std::size_t>(src.height()));
+    const bool alpha = whole_image_pixels(e, *result, r, a, s.has_alpha);
+    store_picture(*d, std::move(*result));
     d->has_alpha = alpha;
     t.mark(*d);
     return 0;
