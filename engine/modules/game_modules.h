@@ -11,6 +11,7 @@
 #include "engine/modules/files_module.h"
 #include "engine/modules/graphics_module.h"
 #include "engine/modules/images_module.h"
+#include "engine/modules/menus_module.h"
 #include "engine/modules/movie_module.h"
 #include "engine/modules/resources_module.h"
 #include "engine/modules/save_module.h"
@@ -46,6 +47,7 @@ struct GameModules final : ModuleSet {
   Listed<SaveModule> saves{list, configuration, scripts, graphics};
   Listed<SystemUtilityModule> system{list, e, resources, configuration, scripts};
   Listed<MovieModule> movies{list, e, resources, scripts, graphics};
+  Listed<MenusModule> menus{list, e, scripts, graphics};
 };
 
 // Builds the modules, binds them into the engine and gives it their owner;

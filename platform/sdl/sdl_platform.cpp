@@ -1,6 +1,8 @@
 #include <iostream>
 
 #include "platform/platform.h"
+#include "platform/gtk/gtk_dialogs.h"
+#include "platform/sdl/sdl_clipboard.h"
 #include "platform/sdl/sdl_message_box.h"
 #include "platform/sdl/sdl_window.h"
 
@@ -18,7 +20,17 @@ std::unique_ptr<Platform> make_platform(const PlatformOptions& options) {
   auto p = make_headless_platform(options);
   p->backend_name = "sdl";
   p->capabilities = PlatformCapabilities{.real_window = true, .native_message_boxes = true};
-  p->message_boxes = std::make_unique<SdlMessageBoxes>();
+  // GTK's dialogs when GTK 3 loads, else SDL's boxes and no input dialog
+  // (an engine-drawn one needs the text pipeline).
+  GtkServices gtk = open_gtk_dialogs(std::make_unique<SdlMessageBoxes>());
+  if (gtk.boxes) {
+    p->message_boxes = std::move(gtk.boxes);
+    p->dialogs = std::move(gtk.dialogs);
+  } else {
+    p->message_boxes = std::make_unique<SdlMessageBoxes>();
+    p->dialogs = std::make_unique<NoDialogs>();
+  }
+  p->clipboard = std::make_unique<SdlClipboard>();
   p->audio = make_sdl_audio_device();
   p->windows = std::move(windows);
   return p;
