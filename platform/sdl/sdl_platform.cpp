@@ -20,16 +20,17 @@ std::unique_ptr<Platform> make_platform(const PlatformOptions& options) {
   auto p = make_headless_platform(options);
   p->backend_name = "sdl";
   p->capabilities = PlatformCapabilities{.real_window = true, .native_message_boxes = true};
-  // GTK's dialogs when GTK 3 loads, else SDL's boxes and no input dialog
-  // (an engine-drawn one needs the text pipeline).
-  GtkServices gtk = open_gtk_dialogs(std::make_unique<SdlMessageBoxes>());
-  if (gtk.boxes) {
-    p->message_boxes = std::move(gtk.boxes);
+  // Boxes stay SDL's (zenity first): GTK's boxes wait for the player even
+  // where the SDL ones cannot show and return, which would hold start-up
+  // reports on a bare X server. GTK serves the input dialog and the
+  // choosers; without GTK there are none (an engine-drawn input box needs
+  // the text pipeline).
+  p->message_boxes = std::make_unique<SdlMessageBoxes>();
+  GtkServices gtk = open_gtk_dialogs(nullptr);
+  if (gtk.dialogs)
     p->dialogs = std::move(gtk.dialogs);
-  } else {
-    p->message_boxes = std::make_unique<SdlMessageBoxes>();
+  else
     p->dialogs = std::make_unique<NoDialogs>();
-  }
   p->clipboard = std::make_unique<SdlClipboard>();
   p->audio = make_sdl_audio_device();
   p->windows = std::move(windows);
