@@ -12,6 +12,7 @@
 #include "engine/modules/gpu_module.h"
 #include "engine/modules/graphics_module.h"
 #include "engine/modules/images_module.h"
+#include "engine/modules/menus_module.h"
 #include "engine/modules/movie_module.h"
 #include "engine/modules/resources_module.h"
 #include "engine/modules/save_module.h"
@@ -50,6 +51,7 @@ struct GameModules final : ModuleSet {
   Listed<MovieModule> movies{list, e, resources, scripts, graphics, sound};
   Listed<TextModule> text{list, e, graphics};
   Listed<GpuModule> gpu{list, e, configuration, scripts, graphics, workers};
+  Listed<MenusModule> menus{list, e, scripts, graphics};
 };
 
 // Builds the modules, binds them into the engine and gives it their owner;

@@ -6,6 +6,7 @@
 #include "engine/modules/configuration_module.h"
 #include "engine/modules/resources_module.h"
 #include "engine/modules/scripts_module.h"
+#include "base/cp932.h"
 #include "platform/host_files.h"
 #include "platform/system_queries.h"
 #include "vm/system/engine_system_variables.h"
@@ -86,6 +87,29 @@ void SystemUtilityModule::install_commands(vm::Vm& vm) {
   ctx.packaged = [this] { return engine_.source().packaged_mode; };
   ctx.free_bytes = [](const std::string& host) { return platform::free_bytes_for_user(host); };
   ctx.is_administrator = [] { return platform::running_as_administrator(); };
+  if (platform::Dialogs* dialogs = engine_.platform().dialogs.get(); dialogs && dialogs->available()) {
+    ctx.dialog = [this, dialogs](const system::DialogRequest& r) -> std::optional<std::string> {
+      std::optional<std::string> answer;
+      if (r.kind == system::DialogRequest::Kind::edit_text) {
+        platform::TextInputRequest in;
+        in.caption = cp932::to_utf8_lossy(r.title);
+        in.initial = cp932::to_utf8_lossy(r.initial);
+        answer = dialogs->input_text(in);
+      } else {
+        platform::FileChooserRequest c;
+        c.kind = r.kind == system::DialogRequest::Kind::folder ? platform::FileChooserRequest::Kind::folder
+                                                               : platform::FileChooserRequest::Kind::save_file;
+        c.title = cp932::to_utf8_lossy(r.title);
+        c.initial = cp932::to_utf8_lossy(cp932::forward_slashes(r.initial));
+        c.filter_name = r.filter;
+        c.pattern = r.pattern;
+        answer = dialogs->choose_file(c);
+      }
+      engine_.pacer().rebase();  // a modal dialog held the frames up
+      if (!answer) return std::nullopt;
+      return cp932::from_utf8_lossy(*answer);
+    };
+  }
   system::install_system_commands(vm, ctx);
 }
 

@@ -130,27 +130,6 @@ bool apply_state_text(Vm& vm, TaskRecord& t, std::string_view text) {
   return true;
 }
 
-std::int64_t apply_key_operator(std::int64_t base, std::uint8_t op, std::int64_t v) {
-  switch (op) {
-    case 0: return v;
-    case 1: return wrap_add(base, v);
-    case 2: {
-      const std::int64_t r = wrap_sub(base, v);
-      return r < 1 ? 1 : r;
-    }
-    case 3: {
-      const std::int64_t r = wrap_mul(base, v);
-      return r <= 0 ? 1 : r;
-    }
-    case 4: {
-      if (v == 0) return base;
-      const std::int64_t r = wrap_div(base, v);
-      return r <= 0 ? 1 : r;
-    }
-    default: return base;
-  }
-}
-
 }  // namespace
 
 int create_task(Vm& vm) {
