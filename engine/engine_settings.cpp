@@ -8,6 +8,7 @@
 #include "base/default_keys.h"
 #include "base/pack_defaults.h"
 #include "base/hashes.h"
+#include "text/font_list.h"
 
 namespace kivra::engine {
 namespace {
@@ -73,7 +74,8 @@ std::optional<std::vector<std::pair<std::uint8_t, std::uint8_t>>> parse_swaps(st
 EngineSettings::EngineSettings()
     : script_key_text(kDefaultScriptKeyText),
       pack_name_swaps(kDefaultPackNameSwaps.begin(), kDefaultPackNameSwaps.end()),
-      pack_name_mask(kDefaultPackNameMask) {}
+      pack_name_mask(kDefaultPackNameMask),
+      font_aliases(text::default_face_aliases()) {}
 
 bool apply_setting(EngineSettings& s, std::string_view key, std::string_view value, std::string& error) {
   key = trim(key);
@@ -124,6 +126,10 @@ bool apply_setting(EngineSettings& s, std::string_view key, std::string_view val
     if (ec != std::errc() || p != value.data() + value.size() || value.empty() || v < 0 || v > 95)
       return bad("expected a percentage 0..95");
     s.joystick_dead_zone_percent = v;
+  } else if (key == "vm_quick_forms") {
+    auto b = parse_bool(value);
+    if (!b) return bad("expected 0 or 1");
+    s.vm_quick_forms = *b;
   } else if (key == "start_guard_timeout_ms") {
     std::uint32_t v = 0;
     auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
@@ -136,6 +142,8 @@ bool apply_setting(EngineSettings& s, std::string_view key, std::string_view val
     s.save_maker = value;
   } else if (key == "save_game") {
     s.save_game = value;
+  } else if (key == "font_aliases") {
+    s.font_aliases = value;
   } else {
     error = "unknown setting \"" + std::string(key) + "\"";
     return false;

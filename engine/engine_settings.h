@@ -41,6 +41,10 @@ struct EngineSettings {
   std::optional<bool> debug_mode;          // overrides the game's debug switch
   // How far (percent of the full travel) a joystick axis must move to count as pressed.
   int joystick_dead_zone_percent = 25;
+  // The script machine's quick forms of its busiest commands; off runs every
+  // instruction through its handler (same results, slower), to tell a fault
+  // of the quick forms from one of the handlers.
+  bool vm_quick_forms = true;
   // The folder names of the save suffix "<maker>_SaveData/<game>/save/";
   // checked to be plain names when the save folder is placed.
   std::string save_maker = "KIVRA";
@@ -48,6 +52,9 @@ struct EngineSettings {
   // Forces the pixel-routine tier ("scalar", "sse2", "avx2") for tests and
   // bug reports; empty: chosen from the processor and the user settings.
   std::string pixel_routines;
+  // The face names games ask for and the installed families standing for
+  // them: "face=family;..." (UTF-8); the default names the IPA fonts.
+  std::string font_aliases;
 
   EngineSettings();
 };

@@ -23,6 +23,11 @@ void FramePacer::reset() {
   stats_.rollover_second = reference_ / 1000;
 }
 
+void FramePacer::rebase() {
+  reference_ = now_();
+  fraction_ = 0;
+}
+
 bool FramePacer::pace() {
   std::uint32_t acc = fraction_ + frame_period_fixed(frames_per_second);
   fraction_ = static_cast<std::uint16_t>(acc & 0xFFFF);

@@ -35,6 +35,9 @@ public:
 
   // Starts the schedule at the current time and clears the statistics.
   void reset();
+  // Starts the schedule again at the current time, keeping the statistics:
+  // after a modal box the frames it held up are not caught up.
+  void rebase();
   // Sleeps until the next frame is due; true when the next compose and
   // present should be skipped.
   bool pace();

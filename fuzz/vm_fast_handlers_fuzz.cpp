@@ -1,7 +1,7 @@
 // Random small programs of integer assignments, if/elif/else blocks, while
 // loops, counted loops and no-ops, run once with the faster handlers and
 // quick forms chosen at load and once with the general handlers of those
-// commands bound back. Both runs
+// commands bound back, and once more without the quick forms. All runs
 // must end with the same variables, reports, position and depths, and take
 // the same branches (each branch body counts its runs in an array element,
 // which only the general handler writes).
@@ -306,7 +306,10 @@ struct Run {
   std::uint32_t clock = 1000;
   std::unique_ptr<vm::Vm> machine;
 
-  Run(const compiled::ScriptBody& body, const std::int64_t (&initial)[kIntCount], bool general) {
+  // general: the general handlers bound back; quick_forms off: the faster
+  // handlers without their quick forms.
+  Run(const compiled::ScriptBody& body, const std::int64_t (&initial)[kIntCount], bool general,
+      bool quick_forms = true) {
     for (std::uint16_t k = 0; k < kIntCount; ++k) program.declare_global(kInts + k, vm::type_integer, {}, initial[k]);
     program.declare_global(kReal, vm::type_real, {}, initial[0]);
     program.declare_global(kText, vm::type_text, {}, 0);
@@ -323,6 +326,7 @@ struct Run {
     s.desktop_mouse = []() -> std::optional<std::pair<int, int>> { return std::nullopt; };
     s.desktop_size = [] { return std::pair{800, 600}; };
     s.confirm_debug_quit = [] { return false; };
+    s.quick_forms = quick_forms;
     machine = std::make_unique<vm::Vm>(reporter, std::move(s));
     if (!machine->start_script_system(program)) return;
     if (general) {
@@ -342,9 +346,38 @@ struct Run {
   }
 };
 
-[[noreturn]] void differ(const char* what, std::uint32_t n = 0) {
-  std::fprintf(stderr, "fast and general handlers differ: %s %u\n", what, n);
+[[noreturn]] void differ(const char* pair, const char* what, std::uint32_t n) {
+  std::fprintf(stderr, "%s differ: %s %u\n", pair, what, n);
   __builtin_trap();
+}
+
+void compare(const Run& fast, const Run& general, const char* pair) {
+  auto fail = [pair](const char* what, std::uint32_t n = 0) { differ(pair, what, n); };
+  const auto& a = fast.machine->variables();
+  const auto& b = general.machine->variables();
+  if (a.size() != b.size()) fail("variable table size");
+  for (std::uint32_t n = kInts; n <= kGuard; ++n) {
+    if (a[n].type != b[n].type || a[n].element_count != b[n].element_count) fail("shape of variable", n);
+    if (a[n].integers != b[n].integers) fail("integers of variable", n);
+    if (a[n].texts != b[n].texts) fail("texts of variable", n);
+    const auto& ra = a[n].reals;
+    const auto& rb = b[n].reals;
+    if (ra.size() != rb.size()) fail("reals of variable", n);
+    for (std::size_t k = 0; k < ra.size(); ++k)
+      if (!(ra[k] == rb[k] || (ra[k] != ra[k] && rb[k] != rb[k]))) fail("reals of variable", n);
+  }
+  const auto& qa = fast.reporter.requests;
+  const auto& qb = general.reporter.requests;
+  if (qa.size() != qb.size()) fail("report count");
+  for (std::size_t k = 0; k < qa.size(); ++k)
+    if (qa[k].number != qb[k].number || qa[k].fatal != qb[k].fatal || qa[k].args != qb[k].args)
+      fail("report", static_cast<std::uint32_t>(k));
+  if (fast.machine->quit_requested() != general.machine->quit_requested()) fail("quit");
+  const vm::TaskRecord* ta = fast.system_task();
+  const vm::TaskRecord* tb = general.system_task();
+  if (!ta != !tb) fail("system task");
+  if (ta && (ta->ip != tb->ip || ta->block_depth != tb->block_depth || ta->loop_depth != tb->loop_depth))
+    fail("task position", ta->ip);
 }
 
 }  // namespace
@@ -354,32 +387,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::int64_t initial[kIntCount];
   for (auto& v : initial) v = pick_number(in);
   const compiled::ScriptBody body = ProgramWriter(in).write();
-  const Run fast(body, initial, false), general(body, initial, true);
-
-  const auto& a = fast.machine->variables();
-  const auto& b = general.machine->variables();
-  if (a.size() != b.size()) differ("variable table size");
-  for (std::uint32_t n = kInts; n <= kGuard; ++n) {
-    if (a[n].type != b[n].type || a[n].element_count != b[n].element_count) differ("shape of variable", n);
-    if (a[n].integers != b[n].integers) differ("integers of variable", n);
-    if (a[n].texts != b[n].texts) differ("texts of variable", n);
-    const auto& ra = a[n].reals;
-    const auto& rb = b[n].reals;
-    if (ra.size() != rb.size()) differ("reals of variable", n);
-    for (std::size_t k = 0; k < ra.size(); ++k)
-      if (!(ra[k] == rb[k] || (ra[k] != ra[k] && rb[k] != rb[k]))) differ("reals of variable", n);
-  }
-  const auto& qa = fast.reporter.requests;
-  const auto& qb = general.reporter.requests;
-  if (qa.size() != qb.size()) differ("report count");
-  for (std::size_t k = 0; k < qa.size(); ++k)
-    if (qa[k].number != qb[k].number || qa[k].fatal != qb[k].fatal || qa[k].args != qb[k].args)
-      differ("report", static_cast<std::uint32_t>(k));
-  if (fast.machine->quit_requested != general.machine->quit_requested) differ("quit");
-  const vm::TaskRecord* ta = fast.system_task();
-  const vm::TaskRecord* tb = general.system_task();
-  if (!ta != !tb) differ("system task");
-  if (ta && (ta->ip != tb->ip || ta->block_depth != tb->block_depth || ta->loop_depth != tb->loop_depth))
-    differ("task position", ta->ip);
+  const Run fast(body, initial, false), general(body, initial, true), plain(body, initial, false, false);
+  compare(fast, general, "fast and general handlers");
+  compare(fast, plain, "with and without the quick forms");
   return 0;
 }

@@ -9,7 +9,9 @@
 #include <string>
 
 #include "platform/audio_device.h"
+#include "platform/clipboard.h"
 #include "platform/clock.h"
+#include "platform/dialogs.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
 #include "platform/single_instance.h"
@@ -42,6 +44,8 @@ struct Platform {
   std::unique_ptr<Process> process;
   std::unique_ptr<InstanceGuard> instance;
   std::unique_ptr<MessageBoxes> message_boxes;
+  std::unique_ptr<Dialogs> dialogs;      // text input and file choosers
+  std::unique_ptr<Clipboard> clipboard;
   std::unique_ptr<AudioDevice> audio;
   std::unique_ptr<WindowSystem> windows;  // destroy the engine's windows first
   // Around every event turn (scripted input and its recording): called

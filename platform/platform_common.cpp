@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/headless/headless_dialogs.h"
 #include "platform/headless/headless_message_box.h"
 #include "platform/headless/headless_window.h"
 #include "platform/platform.h"
@@ -50,6 +51,8 @@ std::unique_ptr<Platform> make_headless_platform(const PlatformOptions& options)
   p->instance = std::make_unique<InstanceGuard>(options.lock_folder.empty() ? default_lock_folder()
                                                                             : options.lock_folder);
   p->message_boxes = std::make_unique<HeadlessMessageBoxes>(options.headless_output);
+  p->dialogs = std::make_unique<HeadlessDialogs>(options.headless_output);
+  p->clipboard = std::make_unique<MemoryClipboard>();
   p->audio = std::make_unique<NullAudioDevice>();
   p->windows = std::make_unique<HeadlessWindowSystem>();
   return p;

@@ -344,6 +344,17 @@ void SoundSystem::stream(trees::Node& node) {
 }
 
 void SoundSystem::pass(std::uint32_t now) {
+  // A device without its own clock renders all that is due at once; when
+  // the engine clock ran far ahead of the last pass (a simulated clock, a
+  // thread kept waiting) it catches up in steps, each followed by
+  // streaming, so playback never overtakes a half that was not refilled.
+  constexpr std::uint32_t catch_up_step = 100;  // ms, well under half a ring
+  if (hooks_.advance_device && passed_)
+    while (now - last_pass_ > catch_up_step && now - last_pass_ < 0x80000000u) pass_at(last_pass_ + catch_up_step);
+  pass_at(now);
+}
+
+void SoundSystem::pass_at(std::uint32_t now) {
   {
     std::lock_guard t(tree_lock_);
     const bool paused = hooks_.system_paused && hooks_.system_paused();

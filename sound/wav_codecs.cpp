@@ -1,6 +1,7 @@
 #include "sound/wav_codecs.h"
 
 #include <algorithm>
+#include <limits>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -137,6 +138,9 @@ void decode_ima_adpcm(std::span<const std::uint8_t> data, int channels, std::siz
   }
 }
 
+// The largest step: 768 (the largest adaptation factor) times it still fits an int.
+constexpr std::int64_t kMaxMsDelta = std::numeric_limits<int>::max() / 768;
+
 void decode_ms_adpcm(std::span<const std::uint8_t> data, int channels, std::size_t block,
                      std::span<const MsCoefficient> coefficients, std::vector<std::int16_t>& out) {
   const std::size_t ch = static_cast<std::size_t>(channels);
@@ -166,7 +170,10 @@ void decode_ms_adpcm(std::span<const std::uint8_t> data, int channels, std::size
         out.push_back(static_cast<std::int16_t>(sample));
         s2[c] = s1[c];
         s1[c] = sample;
-        delta[c] = std::max(16, kMsAdapt[static_cast<std::size_t>(nibble)] * delta[c] / 256);
+        // A hostile stream can grow the step without end: it is kept where
+        // the products above still fit (no real stream comes near it).
+        const std::int64_t next = std::int64_t{kMsAdapt[static_cast<std::size_t>(nibble)]} * delta[c] / 256;
+        delta[c] = static_cast<int>(std::clamp<std::int64_t>(next, 16, kMaxMsDelta));
         c = (c + 1) % ch;
       }
     }

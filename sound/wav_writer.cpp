@@ -7,7 +7,11 @@ namespace {
 void put(std::vector<std::uint8_t>& b, std::uint32_t v, int n) {
   for (int i = 0; i < n; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
-void tag(std::vector<std::uint8_t>& b, const char* t) { b.insert(b.end(), t, t + 4); }
+// Byte by byte: GCC 12 at -O3 falsely reports an overflow for a range insert
+// into the still empty vector.
+void tag(std::vector<std::uint8_t>& b, const char* t) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(t[i]));
+}
 }  // namespace
 
 std::vector<std::uint8_t> wav_image(const WavFormatChunk& f, std::span<const std::uint8_t> data) {

@@ -9,12 +9,17 @@
 #include "engine/engine.h"
 #include "engine/modules/configuration_module.h"
 #include "engine/modules/files_module.h"
+#include "engine/modules/gpu_module.h"
 #include "engine/modules/graphics_module.h"
 #include "engine/modules/images_module.h"
+#include "engine/modules/menus_module.h"
+#include "engine/modules/movie_module.h"
 #include "engine/modules/resources_module.h"
 #include "engine/modules/save_module.h"
 #include "engine/modules/scripts_module.h"
 #include "engine/modules/sound_module.h"
+#include "engine/modules/system_module.h"
+#include "engine/modules/text_module.h"
 #include "engine/modules/windows_module.h"
 #include "engine/modules/worker_pool_module.h"
 
@@ -43,6 +48,11 @@ struct GameModules final : ModuleSet {
   Listed<FilesModule> files{list, e, resources, configuration, images, scripts, graphics};
   Listed<SoundModule> sound{list, e, resources, configuration, scripts};
   Listed<SaveModule> saves{list, configuration, scripts, graphics};
+  Listed<SystemUtilityModule> system{list, e, resources, configuration, scripts};
+  Listed<MovieModule> movies{list, e, resources, scripts, graphics, sound};
+  Listed<TextModule> text{list, e, graphics};
+  Listed<GpuModule> gpu{list, e, configuration, scripts, graphics, workers};
+  Listed<MenusModule> menus{list, e, scripts, graphics};
   Listed<WindowsModule> windows{list, e, configuration, scripts, graphics};
 };
 

@@ -35,7 +35,10 @@ public:
   graphics::RowTier tier() const { return tier_; }
   // Valid from the step that creates the layer tree.
   graphics::LayerTree& layers() { return *layers_; }
-  // Valid from the step that starts the compositor (null before).
+  // What the layer commands work on; valid once the commands are installed.
+  graphics::LayerContext* layer_context() { return layer_context_.get(); }
+  // Window 0's presentation (its mode and display size); null before the compositor starts.
+  const graphics::Presentation* presentation() const { return presentation_.get(); }
   graphics::Presentation* presentation() { return presentation_.get(); }
 
 private:

@@ -42,6 +42,8 @@ public:
   Loader& loader() { return *loader_; }
   bool started() const { return loader_ != nullptr; }
   EngineNotices& notices() { return notices_; }
+  // The open packs (null before they are opened).
+  const PackTable* packs() const { return packs_.get(); }
   // The game folder as host files: the configuration files, the loader and
   // the file command share its folder listings.
   platform::HostFiles& game_files();

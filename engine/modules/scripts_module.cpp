@@ -22,7 +22,7 @@ void ScriptsModule::bind(ModuleBinder& b) {
   b.startup(StartupStepId::create_task_tree, [this] { return create_task_tree(); });
   b.startup(StartupStepId::start_script_system, [this] { return start_script_system(); });
   b.startup(StartupStepId::set_time_bases, [this] {
-    vm_->time_bases.fill(engine_.platform().clock->now_ms());
+    vm_->timers().time_bases.fill(engine_.platform().clock->now_ms());
     return true;
   });
   b.frame(FrameStageId::walk_tasks, [this] { return walk_tasks(); });
@@ -34,6 +34,7 @@ vm::VmServices ScriptsModule::services() {
   platform::Clock* clock = engine_.platform().clock.get();
   s.now_ms = [clock] { return clock->now_ms(); };
   s.sleep_ms = [clock](std::uint32_t ms) { clock->sleep_ms(ms); };
+  s.quick_forms = engine_.settings().vm_quick_forms;
   // The library commands' notices: plain boxes with an empty caption (in
   // headless runs printed with the other boxes). The text is data, never a format.
   s.show_message = [this](std::string_view text) {
@@ -75,9 +76,9 @@ bool ScriptsModule::create_task_tree() {
   // The task root, its unnamed group and the task "SYSTEM" come with the machine.
   vm_ = std::make_unique<vm::Vm>(engine_.reporter(), services());
   vm_->set_screen_size(c.screen_width, c.screen_height);
-  vm_->debug_mode = engine_.debug_mode();
-  vm_->frames_per_second = engine_.pacer().frames_per_second;
-  vm_->frame_skip_allowed = engine_.pacer().frame_skip_allowed;
+  vm_->debug().enabled = engine_.debug_mode();
+  vm_->frame().frames_per_second = engine_.pacer().frames_per_second;
+  vm_->frame().frame_skip_allowed = engine_.pacer().frame_skip_allowed;
   return true;
 }
 
@@ -146,13 +147,13 @@ int ScriptsModule::walk_tasks() {
   const bool quit = vm_->run_frame();
   // The frame-rate command changes the pacing from the next frame on.
   FramePacer& pacer = engine_.pacer();
-  pacer.frame_skip_allowed = vm_->frame_skip_allowed;
-  if (vm_->frame_rate_changed) {
-    vm_->frame_rate_changed = false;
-    pacer.frames_per_second = vm_->frames_per_second;
+  pacer.frame_skip_allowed = vm_->frame().frame_skip_allowed;
+  if (vm_->requests().frame_rate_changed) {
+    vm_->requests().frame_rate_changed = false;
+    pacer.frames_per_second = vm_->frame().frames_per_second;
     pacer.reset();
   }
-  if (vm_->restart_engine) engine_.restart_requested.store(true);
+  if (vm_->requests().restart_engine) engine_.restart_requested.store(true);
   return quit ? 1 : 0;
 }
 

@@ -35,6 +35,8 @@ public:
   std::string_view layer_path() const;
   // The facts the engine's system variables give scripts.
   vm::system::SystemContext system_context() const;
+  // The live facts other subsystems fill in (valid once the commands are installed).
+  vm::system::SystemInfo* system_info() { return system_variables_ ? &system_variables_->info() : nullptr; }
 
 private:
   bool create_task_tree();

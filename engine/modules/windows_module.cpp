@@ -366,7 +366,7 @@ window::Extent WindowsModule::desktop_size() {
   return {engine_.system().desktop.width, engine_.system().desktop.height};
 }
 
-void WindowsModule::set_run_while_inactive(bool run) { scripts_.vm().run_while_inactive = run; }
+void WindowsModule::set_run_while_inactive(bool run) { scripts_.vm().timers().run_while_inactive = run; }
 
 void WindowsModule::set_game_size(int width, int height) {
   // The picture's size is the window layer set's; the window follows it

@@ -105,7 +105,7 @@ int SetLayer::create(Address& at, std::int64_t key, bool has_key) {
   const bool file = a_.given(a_file), share = a_.given(a_share);
   if (!at.resolved.is_set) {
     if (!file && !share) {
-      if (vm_.option_flags[static_cast<std::size_t>(command)] == 0) return 0;
+      if (vm_.shared().option_flags[static_cast<std::size_t>(command)] == 0) return 0;
       return report(layer_msg::no_such_layer, {at.name});
     }
     if (!has_key) return report(layer_msg::no_order_key, {vm_.command_name(command)});
@@ -230,7 +230,7 @@ int SetLayer::run() {
     ctx_.tree.mark_layer_changed(node);
     const std::string_view file = a_.text(a_file);
     if (!(ctx_.load_image ? ctx_.load_image(r, file) : install_placeholder(r, vm_.reporter()))) {
-      vm_.quit_requested = true;
+      vm_.request_quit();
       return -1;
     }
     file_loaded = changed_ = true;
@@ -244,7 +244,7 @@ int SetLayer::run() {
     if (mask && layer_of(*mask)) {
       if (mask_to_alpha(r, *layer_of(*mask)) == MaskToAlphaResult::size_mismatch) {
         if (ctx_.message_box) ctx_.message_box(mask_size_text);
-        vm_.quit_requested = true;
+        vm_.request_quit();
         return -1;
       }
     }

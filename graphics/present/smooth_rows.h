@@ -6,6 +6,7 @@
 // engine's row tier (AVX2 has no form of its own and takes SSE2's).
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "graphics/compositor/row_routines.h"
 
@@ -28,6 +29,22 @@ void smooth_row_scalar(std::uint8_t* out, const std::uint8_t* r0, const std::uin
 #if defined(KIVRA_X86_SIMD)
 void smooth_row_sse2(std::uint8_t* out, const std::uint8_t* r0, const std::uint8_t* r1,
                      const SmoothTap* cols, std::size_t count, std::uint32_t wy);
+// The SSE2 form in two halves, so a source row's column sums are computed
+// once for all the target rows that read it: smooth_columns_sse2 gives each
+// column's 16-bit channel sums p0 * (256 - wx) + p1 * wx (never above
+// 255 * 256, so no limit applies; zero for an invalid tap), and
+// smooth_blend_rows_sse2 gives (top * (256 - wy) >> 16) + (bottom * wy >> 16).
+// A column tap prepared for it: byte offsets and the weights of both taps
+// as eight 16-bit lanes (256 - wx four times, then wx four times).
+struct alignas(16) SmoothColumn {
+  std::int16_t weights[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  std::uint32_t first = 0, second = 0;  // byte offsets in the row
+  bool valid = false;
+};
+std::vector<SmoothColumn> smooth_columns(const std::vector<SmoothTap>& cols);
+void smooth_columns_sse2(std::uint16_t* out, const std::uint8_t* row, const SmoothColumn* cols, std::size_t count);
+void smooth_blend_rows_sse2(std::uint8_t* out, const std::uint16_t* top, const std::uint16_t* bottom,
+                            std::size_t count, std::uint32_t wy);
 #endif
 
 // The form for a tier; a tier the processor lacks gives the scalar form.

@@ -80,6 +80,39 @@ bool smooth_scale(MutableImageView target, ImageView source, std::int64_t a, std
   const std::vector<SmoothTap> rows = taps(b, d, h, source.height);
   const std::size_t row_bytes = cols.size() * 4;
   const SmoothRowFn scale_row = smooth_row_form(tier);
+#if defined(KIVRA_X86_SIMD)
+  if (scale_row == smooth_row_sse2) {
+    // Each band keeps the column sums of the last two source rows it read:
+    // neighbouring target rows mostly share them.
+    const std::vector<SmoothColumn> plan = smooth_columns(cols);
+    run_row_bands(pool, job_scale_smooth, 0, static_cast<int>(rows.size()), [&](int begin, int end) {
+      std::vector<std::uint16_t> sums[2] = {std::vector<std::uint16_t>(cols.size() * 4),
+                                            std::vector<std::uint16_t>(cols.size() * 4)};
+      std::int32_t held[2] = {-1, -1};
+      auto sums_of = [&](std::int32_t source_row, int avoid) -> const std::uint16_t* {
+        for (int k = 0; k < 2; ++k)
+          if (held[k] == source_row) return sums[k].data();
+        const int k = avoid == 0 ? 1 : 0;
+        smooth_columns_sse2(sums[k].data(), source.row(source_row), plan.data(), plan.size());
+        held[k] = source_row;
+        return sums[k].data();
+      };
+      for (int ty = begin; ty < end; ++ty) {
+        std::uint8_t* out = target.row(ty);
+        const SmoothTap& r = rows[static_cast<std::size_t>(ty)];
+        if (!r.valid) {
+          std::memset(out, 0, row_bytes);
+          continue;
+        }
+        const std::uint16_t* top = sums_of(r.first, held[0] == r.second ? 0 : held[1] == r.second ? 1 : -1);
+        const int top_slot = held[0] == r.first ? 0 : 1;
+        const std::uint16_t* bottom = sums_of(r.second, top_slot);
+        smooth_blend_rows_sse2(out, top, bottom, cols.size(), r.weight);
+      }
+    });
+    return true;
+  }
+#endif
   run_row_bands(pool, job_scale_smooth, 0, static_cast<int>(rows.size()), [&](int begin, int end) {
     for (int ty = begin; ty < end; ++ty) {
       std::uint8_t* out = target.row(ty);

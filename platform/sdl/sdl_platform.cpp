@@ -1,6 +1,8 @@
 #include <iostream>
 
 #include "platform/platform.h"
+#include "platform/gtk/gtk_dialogs.h"
+#include "platform/sdl/sdl_clipboard.h"
 #include "platform/sdl/sdl_message_box.h"
 #include "platform/sdl/sdl_window.h"
 
@@ -18,7 +20,18 @@ std::unique_ptr<Platform> make_platform(const PlatformOptions& options) {
   auto p = make_headless_platform(options);
   p->backend_name = "sdl";
   p->capabilities = PlatformCapabilities{.real_window = true, .native_message_boxes = true};
+  // Boxes stay SDL's (zenity first): GTK's boxes wait for the player even
+  // where the SDL ones cannot show and return, which would hold start-up
+  // reports on a bare X server. GTK serves the input dialog and the
+  // choosers; without GTK there are none (an engine-drawn input box needs
+  // the text pipeline).
   p->message_boxes = std::make_unique<SdlMessageBoxes>();
+  GtkServices gtk = open_gtk_dialogs(nullptr);
+  if (gtk.dialogs)
+    p->dialogs = std::move(gtk.dialogs);
+  else
+    p->dialogs = std::make_unique<NoDialogs>();
+  p->clipboard = std::make_unique<SdlClipboard>();
   p->audio = make_sdl_audio_device();
   p->windows = std::move(windows);
   return p;

@@ -1,12 +1,19 @@
 // The demo as `make demo` builds it with our tools (scripts/run-demo):
 // loose files, the shipped pack (beside the game folder's settings or in its
 // pac subfolder) and the one-file program run the same game
-// and give the same variables and the same picture.
+// and give the same variables and the same picture; its recorded sound has
+// the music at the level it faded in to and the chime looping.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "sound/laws.h"
 
 #include "tests/e2e/pictures.h"
 #include "tests/e2e/program_run.h"
@@ -87,6 +94,102 @@ TEST(Demo, LooseFilesPackAndOneFileProgramRunTheSameGame) {
       EXPECT_EQ(text, first_dump) << f.name;
       EXPECT_TRUE(picture.pixels == first_shot.pixels) << f.name;
     }
+  }
+}
+
+// Scene 5: the dialogue window's text. Its light pixels (white to pale
+// yellow; nothing else on screen is that light) lie inside the box and the
+// name plate, and there are plenty of them.
+TEST(Demo, DialogueTextAppearsInsideTheBoxAndNowhereElse) {
+  engine::test::TempFolder work;
+  const auto dir = work.path();
+  ProgramResult prepared = run_shell("KIVRA_BUILD=" + shell_quote(KIVRA_BINARY_DIR) + " " +
+                                     source_file("scripts/run-demo") + " --prepare " + shell_quote(dir.string()));
+  ASSERT_EQ(prepared.exit_code, 0) << prepared.output;
+  const auto shot = dir / "dialogue.png";
+  ProgramResult r = run_shell(built("kivra") + " --headless --fake-clock --frames 80 --set lock_folder=" +
+                              shell_quote(dir.string()) + " --screenshot " + shell_quote(shot.string()) + " " +
+                              shell_quote((dir / "game").string()));
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  if (r.output.find("no fonts could be found") != std::string::npos) GTEST_SKIP() << r.output;
+  const Picture picture = read_png(shot);
+  ASSERT_EQ(picture.width, 640);
+  struct Area {
+    int x0, y0, x1, y1;
+    bool holds(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+  };
+  const Area box{20, 352, 620, 464}, plate{36, 330, 196, 366};
+  std::size_t inside_box = 0, inside_plate = 0, outside = 0;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) {
+      const Rgb p = picture.at(x, y);
+      if (p.r < 200 || p.g < 200 || p.b < 150) continue;
+      if (plate.holds(x, y))
+        ++inside_plate;
+      else if (box.holds(x, y))
+        ++inside_box;
+      else
+        ++outside;
+    }
+  EXPECT_GT(inside_box, 1500u);
+  EXPECT_GT(inside_plate, 150u);
+  EXPECT_EQ(outside, 0u);
+}
+
+// The interleaved 16-bit samples of a WAV file's data chunk.
+std::vector<std::int16_t> wav_samples(const std::string& file) {
+  std::vector<std::int16_t> out;
+  std::size_t at = 12;
+  while (at + 8 <= file.size()) {
+    std::uint32_t size;
+    std::memcpy(&size, file.data() + at + 4, 4);
+    if (file.compare(at, 4, "data") == 0) {
+      out.resize(std::min<std::size_t>(size, file.size() - at - 8) / 2);
+      std::memcpy(out.data(), file.data() + at + 8, out.size() * 2);
+      return out;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return out;
+}
+
+// Root mean square over [from, to) seconds of one channel (2: left minus right).
+double rms(const std::vector<std::int16_t>& s, double from, double to, int channel) {
+  const std::size_t frames = s.size() / 2;
+  const auto a = std::min(frames, static_cast<std::size_t>(from * 44100)),
+             b = std::min(frames, static_cast<std::size_t>(to * 44100));
+  double sum = 0;
+  for (std::size_t i = a; i < b; ++i) {
+    const double v = channel == 2 ? s[2 * i] - s[2 * i + 1] : s[2 * i + static_cast<std::size_t>(channel)];
+    sum += v * v;
+  }
+  return b > a ? std::sqrt(sum / static_cast<double>(b - a)) : 0;
+}
+
+TEST(Demo, MusicFadesInToItsLevelAndTheChimeLoops) {
+  engine::test::TempFolder work;
+  const auto dir = work.path();
+  ProgramResult prepared = run_shell("KIVRA_BUILD=" + shell_quote(KIVRA_BINARY_DIR) + " " +
+                                     source_file("scripts/run-demo") + " --prepare " + shell_quote(dir.string()));
+  ASSERT_EQ(prepared.exit_code, 0) << prepared.output;
+  const auto wav = dir / "sound.wav";
+  ProgramResult r = run_shell(built("kivra") + " --headless --fake-clock --frames 400 --set lock_folder=" +
+                              shell_quote(dir.string()) + " --audio-out " + shell_quote(wav.string()) + " " +
+                              shell_quote((dir / "game").string()));
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::vector<std::int16_t> s = wav_samples(read_text(wav));
+  ASSERT_GE(s.size() / 2, 44100u * 7 / 2) << "the recording is shorter than the run";
+  // The music (sine notes of amplitude 8000, the same on both sides) fades
+  // in over 2 s to volume 200; the chime is panned hard left, so the right
+  // side is the music alone.
+  const double level = 8000 / std::sqrt(2.0) * std::pow(10.0, sound::volume_mb(200) / 2000.0);
+  EXPECT_NEAR(rms(s, 2.5, 3.5, 1), level, level * 0.03);
+  EXPECT_LT(rms(s, 0.25, 0.5, 1), level * 0.2);
+  EXPECT_GT(rms(s, 1.25, 1.5, 1), rms(s, 0.5, 0.75, 1) * 2);
+  // The chime: one second long (0.3 s of sound), looping.
+  for (double second : {0.0, 1.0, 2.0, 3.0}) {
+    EXPECT_GT(rms(s, second, second + 0.5, 2), 300) << second;
+    EXPECT_LT(rms(s, second + 0.6, second + 0.9, 2), 30) << second;
   }
 }
 

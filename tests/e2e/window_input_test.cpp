@@ -80,10 +80,17 @@ end
   } end{pid, manager ? "/tmp/kivra-openbox-" + server.display().substr(1) : ""};
 
   const std::string xdo = display + "timeout 20 xdotool ";
-  const ProgramResult found = run_shell(xdo + "search --sync --onlyvisible --name 'kivra input test' | head -1");
-  ASSERT_EQ(found.exit_code, 0) << found.output;
-  const std::string id = found.output.substr(0, found.output.find('\n'));
-  ASSERT_FALSE(id.empty());
+  // xwininfo reads the UTF-8 title too (xdotool's name search may not); the
+  // window is looked for until it is shown.
+  std::string id;
+  for (int i = 0; i < 80 && id.empty(); ++i) {
+    const ProgramResult r = run_shell(display + "xwininfo -name 'kivra input test' 2>/dev/null");
+    std::smatch m;
+    static const std::regex window_id(R"(Window id: (0x[0-9a-f]+))");
+    if (r.output.find("IsViewable") != std::string::npos && std::regex_search(r.output, m, window_id)) id = m[1];
+    else run_shell("sleep 0.25");
+  }
+  ASSERT_FALSE(id.empty()) << "the window never showed";
   auto client_size = [&] {
     const ProgramResult r = run_shell(display + "xwininfo -id " + id);
     std::smatch w, h;

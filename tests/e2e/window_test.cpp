@@ -40,11 +40,12 @@ end
   // leak checker of a sanitizer build would count against the engine; its
   // own leaks are checked by the headless runs.
   // The test runner asks every program for the headless platform; this
-  // one must have the real one (and no sound device, whose failure box
-  // nobody would answer).
+  // one must have the real one. SDL's silent audio driver stands in for a
+  // sound card the test machine may lack (without one the engine would wait
+  // on its no-sound message box).
   const std::string env = "DISPLAY=" + server.display() +
-                          " KIVRA_PLATFORM=sdl SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software"
-                          " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 ";
+                          " KIVRA_PLATFORM=sdl SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy"
+                          " ASAN_OPTIONS=detect_leaks=0 ";
   // The engine runs in the background until the test has taken the X
   // server's picture and asks it to end (SIGTERM is a quit, as from the
   // desktop). xwininfo finds the window by its title without ever waiting

@@ -23,7 +23,7 @@ namespace kivra::e2e {
 namespace {
 
 // The subsystems whose modules are not listed yet; their steps are skipped.
-const std::set<std::string> kNotBuiltYet = {"menus", "frame thread", "gpu", "movies", "text"};
+const std::set<std::string> kNotBuiltYet = {"frame thread"};
 
 TEST(Wiring, EveryStepIsBoundByItsOwnerOrAccountedFor) {
   fixture::GameFolder game(".label SYSTEM_START\nquit\n");
@@ -46,7 +46,7 @@ TEST(Wiring, EveryStepIsBoundByItsOwnerOrAccountedFor) {
     }
   }
   // A subsystem that lands binds its steps and leaves this list.
-  EXPECT_EQ(waiting, (std::set<std::string>{"menus", "frame thread", "gpu"}));
+  EXPECT_EQ(waiting, (std::set<std::string>{"frame thread"}));
   for (const auto& s : engine::frame_stage_table()) {
     // The menu strip waits for the menus: without a menu there is nothing to show.
     if (!kNotBuiltYet.count(s.owner) && s.id != FrameStageId::update_layers && s.id != FrameStageId::menu_strip) {

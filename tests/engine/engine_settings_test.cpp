@@ -21,6 +21,7 @@ TEST(EngineSettings, DefaultsComeFromTheSharedDefaults) {
   }
   EXPECT_EQ(t[0x00], 0x00);
   EXPECT_FALSE(s.activate_running_instance);
+  EXPECT_TRUE(s.vm_quick_forms);
 }
 
 TEST(EngineSettings, FileThenOptionsOverrideAndBadLinesAreReported) {
@@ -50,6 +51,10 @@ TEST(EngineSettings, FileThenOptionsOverrideAndBadLinesAreReported) {
   std::string error;
   EXPECT_TRUE(apply_setting(s, "activate_running_instance", "1", error));
   EXPECT_TRUE(s.activate_running_instance);
+  EXPECT_TRUE(apply_setting(s, "vm_quick_forms", "off", error));
+  EXPECT_FALSE(s.vm_quick_forms);
+  EXPECT_FALSE(apply_setting(s, "vm_quick_forms", "sometimes", error));
+  EXPECT_FALSE(s.vm_quick_forms);
   EXPECT_FALSE(apply_setting(s, "pack_name_swaps", "01:2G0", error));
   EXPECT_FALSE(apply_setting(s, "start_guard_timeout_ms", "-1", error));
   EXPECT_TRUE(apply_setting(s, "joystick_dead_zone", "40", error));

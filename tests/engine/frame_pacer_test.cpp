@@ -91,6 +91,27 @@ TEST_F(PacerTest, VeryLateFrameResynchronises) {
   EXPECT_EQ(clock.now_ms() - t, 17u);  // one normal period, no burst
 }
 
+TEST_F(PacerTest, ReBasingAfterAModalBoxNeitherSkipsNorBursts) {
+  // A box held the frame 100 ms: without re-basing the next frame skips
+  // and the ones after it run unpaced to catch up.
+  for (bool rebase : {false, true}) {
+    pacer.reset();
+    pacer.pace();
+    for (int i = 0; i < 5; ++i) pacer.pace();
+    const std::uint32_t frames_before = pacer.stats().frames_this_second;
+    clock.advance(100);
+    if (rebase) {
+      pacer.rebase();
+      EXPECT_EQ(pacer.stats().frames_this_second, frames_before);  // statistics are kept
+    }
+    const std::uint64_t sleeps = clock.sleep_calls();
+    const bool skipped = pacer.pace();
+    pacer.pace();
+    EXPECT_EQ(skipped, !rebase);
+    EXPECT_EQ(clock.sleep_calls() - sleeps, rebase ? 2u : 0u);
+  }
+}
+
 TEST_F(PacerTest, StatisticsRollOverWhenTheSecondChanges) {
   for (int i = 0; i < 61; ++i) {
     pacer.pace();

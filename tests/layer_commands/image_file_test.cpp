@@ -70,7 +70,7 @@ TEST(LayerImageFiles, AFileThatDoesNotDecodeEndsTheEngine) {
   ASSERT_TRUE(h.start(".var r int\nset_layer name=\"a\" number=1 file=\"x.png\"\nr = 1"));
   h.run_to_end();
   EXPECT_EQ(h.numbers(), std::vector<int>{decoders::kMsgPngUnreadable});
-  EXPECT_TRUE(h.vm.quit_requested);
+  EXPECT_TRUE(h.vm.quit_requested());
   EXPECT_EQ(h.integer(1000), 0);
 }
 

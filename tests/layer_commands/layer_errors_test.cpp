@@ -75,7 +75,7 @@ set_layer name="a" number=1 alpha_source="m.1"
 )"));
   h.run_to_end();
   EXPECT_EQ(boxes, std::vector<std::string>{mask_size_text});
-  EXPECT_TRUE(h.vm.quit_requested);
+  EXPECT_TRUE(h.vm.quit_requested());
 }
 
 TEST(LayerCommandErrors, FailedLoadEndsTheEngine) {
@@ -87,7 +87,7 @@ TEST(LayerCommandErrors, FailedLoadEndsTheEngine) {
   ASSERT_TRUE(h.start(".var r int\nset_layer name=\"a\" number=1 file=\"x.png\"\nr = 1"));
   h.run_to_end();
   EXPECT_EQ(h.numbers(), std::vector<int>{104060});
-  EXPECT_TRUE(h.vm.quit_requested);
+  EXPECT_TRUE(h.vm.quit_requested());
   EXPECT_EQ(h.integer(1000), 0);
 }
 

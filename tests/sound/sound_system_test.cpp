@@ -125,6 +125,20 @@ TEST(SoundSystem, MixedSamplesShowPositionGainAndPan) {
   EXPECT_EQ(rig.right(25), 0);
 }
 
+TEST(SoundSystem, AClockThatRunsAheadIsCaughtUpWithoutSkippingHalves) {
+  // A simulated clock can move seconds between two passes; the device then
+  // renders them all at once, and without refills in between it would play
+  // each half of the one-second ring again instead of the file.
+  Rig rig;
+  trees::Node* n = rig.object("jump", 8000);
+  rig.post(n, Code::play, 0);
+  rig.run(10);
+  rig.now += 4000;
+  rig.sys.pass(rig.now);
+  ASSERT_GE(rig.out.size() / 2, 4010u);
+  for (std::size_t frame : {600u, 1100u, 2500u, 3999u}) EXPECT_EQ(rig.left(frame), static_cast<std::int16_t>(frame)) << frame;
+}
+
 TEST(SoundSystem, PlayCountTwoPlaysTheSecondPassFromTheLoopPoint) {
   Rig rig;
   trees::Node* n = rig.object("twice");

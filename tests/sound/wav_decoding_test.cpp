@@ -176,5 +176,17 @@ TEST(WavDecoding, StreamSeeksToWholeFramesWithinTheData) {
   EXPECT_EQ(d.tell(), 1998);
 }
 
+TEST(WavDecoding, MsAdpcmStepsThatGrowWithoutEndStayInRange) {
+  // One mono block: predictor 0, step 30000, both samples 0, then nibbles
+  // of the largest adaptation (8) that triple the step every sample.
+  std::vector<std::uint8_t> block{0, 0x30, 0x75, 0, 0, 0, 0};
+  block.resize(512, 0x88);
+  std::vector<std::int16_t> out;
+  decode_ms_adpcm(block, 1, block.size(), standard_ms_coefficients(), out);
+  ASSERT_EQ(out.size(), 2 + 2 * (block.size() - 7));
+  // Each nibble is -8: the samples fall to the floor and stay there.
+  EXPECT_EQ(out.back(), -32768);
+}
+
 }  // namespace
 }  // namespace kivra::sound

@@ -313,19 +313,19 @@ x = 1              ; the end stops the turn before this
   h.frames(1);
   EXPECT_EQ(h.i("x"), 0);
   EXPECT_EQ(h.task("SYSTEM").ip, 3u);
-  EXPECT_EQ(h.vm.frames_per_second, 1);
-  EXPECT_TRUE(h.vm.frame_skip_allowed);
-  EXPECT_EQ(h.vm.option_flags[1], 0);
-  EXPECT_EQ(h.vm.option_flags[121], 5);
-  EXPECT_EQ(h.vm.option_flags[2], 1);
-  EXPECT_TRUE(h.vm.quit_requested);
-  EXPECT_TRUE(h.vm.restart_engine);
+  EXPECT_EQ(h.vm.frame().frames_per_second, 1);
+  EXPECT_TRUE(h.vm.frame().frame_skip_allowed);
+  EXPECT_EQ(h.vm.shared().option_flags[1], 0);
+  EXPECT_EQ(h.vm.shared().option_flags[121], 5);
+  EXPECT_EQ(h.vm.shared().option_flags[2], 1);
+  EXPECT_TRUE(h.vm.quit_requested());
+  EXPECT_TRUE(h.vm.requests().restart_engine);
   EXPECT_TRUE(h.reporter.requests.empty());
 
   ScriptHarness fast;
   ASSERT_TRUE(fast.start("frame_rate fps=100000\nquit\n"));
   fast.frames(1);
-  EXPECT_EQ(fast.vm.frames_per_second, 1000);
+  EXPECT_EQ(fast.vm.frame().frames_per_second, 1000);
 }
 
 TEST(Commands, ChecksRejectFullValuesAndNoOpsEvaluateNothing) {
@@ -429,14 +429,14 @@ quit                   ; 16
   EXPECT_TRUE(commands::is_fast_block_head(code.handler(6)));
   // The quick forms go with the faster handlers and the block end; a bound
   // handler replaces them.
-  EXPECT_NE(code.step(0), nullptr);
-  EXPECT_EQ(code.step(4), nullptr);
-  EXPECT_NE(code.step(6), nullptr);
-  EXPECT_NE(code.step(8), nullptr);
+  EXPECT_TRUE(code.has_quick_form(0));
+  EXPECT_FALSE(code.has_quick_form(4));
+  EXPECT_TRUE(code.has_quick_form(6));
+  EXPECT_TRUE(code.has_quick_form(8));
   general.vm.bind(Command::assign, &commands::assign);
   general.vm.bind(Command::block_head, &commands::block_head);
-  EXPECT_EQ(general.task("SYSTEM").code->step(0), nullptr);
-  EXPECT_EQ(general.task("SYSTEM").code->step(6), nullptr);
+  EXPECT_FALSE(general.task("SYSTEM").code->has_quick_form(0));
+  EXPECT_FALSE(general.task("SYSTEM").code->has_quick_form(6));
   fast.frames(1);
   general.frames(1);
   for (const char* n : {"i", "arr", "e"}) EXPECT_EQ(fast.var(n).integers, general.var(n).integers) << n;
@@ -636,9 +636,9 @@ quit                        ; 14
     };
     auto fast = run(false), general = run(true);
     const LoadedFile& code = *fast->task("SYSTEM").code;
-    EXPECT_NE(code.step(10), nullptr) << c.name;
-    EXPECT_NE(code.step(6), nullptr) << c.name;
-    EXPECT_EQ(general->task("SYSTEM").code->step(10), nullptr) << c.name;
+    EXPECT_TRUE(code.has_quick_form(10)) << c.name;
+    EXPECT_TRUE(code.has_quick_form(6)) << c.name;
+    EXPECT_FALSE(general->task("SYSTEM").code->has_quick_form(10)) << c.name;
     EXPECT_EQ(fast->i("x"), general->i("x")) << c.name;
     EXPECT_EQ(fast->i("y"), general->i("y")) << c.name;
     EXPECT_EQ(fast->numbers(), general->numbers()) << c.name;

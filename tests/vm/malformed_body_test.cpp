@@ -44,7 +44,7 @@ TEST(Flow, ConstructCommandsOutsideTheirConstructReport) {
     EXPECT_TRUE(h.reporter.requests.empty()) << int(c.command);
     h.frames(1);
     EXPECT_EQ(h.numbers(), std::vector<int>{c.message}) << int(c.command);
-    EXPECT_TRUE(h.vm.quit_requested);
+    EXPECT_TRUE(h.vm.quit_requested());
   }
 }
 
@@ -86,7 +86,7 @@ TEST(Flow, PositionPastTheFileIsAFatalReport) {
     EXPECT_TRUE(h.reporter.requests[0].fatal) << c.name;
     EXPECT_EQ(h.reporter.requests[0].args, (std::vector<ReportArg>{std::string("main"), c.position})) << c.name;
     EXPECT_EQ(h.task("SYSTEM").ip, c.position) << c.name;
-    EXPECT_TRUE(h.vm.quit_requested) << c.name;
+    EXPECT_TRUE(h.vm.quit_requested()) << c.name;
   }
 }
 

@@ -17,7 +17,7 @@ using kivra::testing::ScriptHarness;
 // eval66 logs "task@frame" in these tests, eval67 how many ended tasks wait
 // to be freed.
 int log_handler(Vm& vm, std::vector<std::string>& log) {
-  log.push_back(vm.current_task_node()->name() + "@" + std::to_string(vm.frame_counter));
+  log.push_back(vm.current_task_node()->name() + "@" + std::to_string(vm.timers().frame_counter));
   return 0;
 }
 int pending_handler(Vm& vm, std::vector<std::string>& log) {
@@ -324,8 +324,8 @@ TEST(Tasks, PausedTasksWaitAndTimersSkipThePause) {
   TaskHarness h;
   int polls = 0;
   h.window_active = [&] { return ++polls > 3; };  // inactive for three polls
-  h.vm.run_while_inactive = false;
-  h.vm.time_base_runs = {1, 0, 1, 0};
+  h.vm.timers().run_while_inactive = false;
+  h.vm.timers().time_base_runs = {1, 0, 1, 0};
   ASSERT_TRUE(h.start("eval66\neval66\nwait frames=1000\n"));
   h.vm.check_activation();
   EXPECT_TRUE(h.vm.paused());
@@ -334,7 +334,7 @@ TEST(Tasks, PausedTasksWaitAndTimersSkipThePause) {
   // The instruction due when the pause began runs once it ends, in the
   // same turn; two 10 ms sleeps passed meanwhile.
   EXPECT_EQ(h.log, (std::vector<std::string>{"SYSTEM@1", "SYSTEM@1"}));
-  EXPECT_EQ(h.vm.time_bases, (std::array<std::uint32_t, 4>{20, 0, 20, 0}));
+  EXPECT_EQ(h.vm.timers().time_bases, (std::array<std::uint32_t, 4>{20, 0, 20, 0}));
 }
 
 TEST(Tasks, DebugEscapeAsksOnceTheMouseVisitedAllFourCorners) {
@@ -342,7 +342,7 @@ TEST(Tasks, DebugEscapeAsksOnceTheMouseVisitedAllFourCorners) {
   // instructions); the fourth poll has seen them all and asks.
   for (const bool yes : {true, false}) {
     ScriptHarness h;
-    h.vm.debug_mode = true;
+    h.vm.debug().enabled = true;
     int polls = 0, asked = 0;
     h.desktop_mouse = [&]() -> std::optional<std::pair<int, int>> {
       constexpr std::pair<int, int> corners[] = {{0, 0}, {3, 599}, {799, 2}, {795, 595}};
@@ -362,11 +362,11 @@ wait frames=1000
     h.frames(1);
     if (yes) {
       EXPECT_EQ(asked, 1);
-      EXPECT_TRUE(h.vm.quit_requested);
+      EXPECT_TRUE(h.vm.quit_requested());
       EXPECT_LT(h.i("count"), 2100);
     } else {
       EXPECT_EQ(asked, 2);  // the corners are gathered anew after a No
-      EXPECT_FALSE(h.vm.quit_requested);
+      EXPECT_FALSE(h.vm.quit_requested());
       EXPECT_EQ(h.i("count"), 5000);
     }
   }
@@ -569,19 +569,19 @@ message_end arg{0,1,0,9,0}
 quit
 )"));
   h.frames(1);
-  EXPECT_EQ(h.vm.message.text, "Hi\x82\xa0" "42a b");
-  EXPECT_EQ(h.vm.message.attributes, "11211111E");
-  EXPECT_TRUE(h.vm.message.flush);
+  EXPECT_EQ(h.vm.shared().message.text, "Hi\x82\xa0" "42a b");
+  EXPECT_EQ(h.vm.shared().message.attributes, "11211111E");
+  EXPECT_TRUE(h.vm.shared().message.flush);
   EXPECT_EQ(h.task("SYSTEM").message_mark_b, 9u);
   h.frames(1);  // the next turn clears the buffer first
-  EXPECT_TRUE(h.vm.message.text.empty());
+  EXPECT_TRUE(h.vm.shared().message.text.empty());
   EXPECT_TRUE(h.reporter.requests.empty());
 
   ScriptHarness full;
   ASSERT_TRUE(full.start("loop\n  message text=\"" + std::string(1000, 'x') + "\"\nend\n"));
   full.frames(1);
   EXPECT_EQ(full.numbers(), std::vector<int>{msg::message_full});
-  EXPECT_EQ(full.vm.message.text.size(), 8000u);
+  EXPECT_EQ(full.vm.shared().message.text.size(), 8000u);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #pragma once
 // A machine on a hand-built program, a fake clock and a recording reporter,
-// for the tests of the script machine that need bodies built record by
-// record: expression token shapes and bodies no assembler source gives.
-// Behaviour tests run from assembler text (tests/support/script_harness.h).
+// kept only for the script machine's tests that need bodies built record by
+// record: expression token shapes (expression_test), exact allocations
+// (declare_allocation_test), bodies no assembler source gives
+// (malformed_body_test) and the same bodies run with and without the quick
+// forms (quick_forms_test). Every behaviour test runs from assembler text
+// on tests/support/script_harness.h; new ones belong there, not here.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -78,7 +81,12 @@ struct Harness {
   std::function<bool()> window_active;
   std::function<std::optional<std::pair<int, int>>()> desktop_mouse;
   std::function<bool()> confirm_debug_quit;
+  bool quick_forms = true;
   Vm vm{reporter, services()};
+
+  Harness() = default;
+  // A machine without the quick forms (every instruction through its handler).
+  explicit Harness(bool with_quick_forms) : quick_forms(with_quick_forms) {}
 
   VmServices services() {
     VmServices s;
@@ -91,6 +99,7 @@ struct Harness {
     };
     s.desktop_size = [] { return std::pair{800, 600}; };
     s.confirm_debug_quit = [this] { return confirm_debug_quit && confirm_debug_quit(); };
+    s.quick_forms = quick_forms;
     return s;
   }
 

@@ -48,8 +48,8 @@ TEST(SystemVariables, IntegerReadsByNumber) {
   info.last_button = 2;
   info.dropped_files = {"a.txt", "b.txt"};
   info.dropped_file_count = 2;
-  h.vm.frame_counter = 77;
-  h.vm.walk_counter = 78;
+  h.vm.timers().frame_counter = 77;
+  h.vm.timers().walk_counter = 78;
   h.process->memory_figures = {std::uint64_t{8} << 30, std::uint64_t{2} << 30, 0, 0};
 
   struct Case {
@@ -77,8 +77,8 @@ TEST(SystemVariables, IntegerReadsByNumber) {
 
 TEST(SystemVariables, TextReadsByNumber) {
   SystemHarness h(sample_context());
-  h.vm.message.text = "hello";
-  h.vm.message.attributes = "EEEEE";
+  h.vm.shared().message.text = "hello";
+  h.vm.shared().message.attributes = "EEEEE";
   struct Case {
     std::uint32_t number, element;
     std::string expected;
@@ -177,7 +177,7 @@ os_version = 1                    ; unwritable: reported, the task stops
 maximise_request = 5
 quit
 )");
-  h.vm.message.text = "old text";
+  h.vm.shared().message.text = "old text";
   ASSERT_TRUE(h.start());
   h.frames(1);
   const auto& info = h.sys->info();
@@ -188,12 +188,12 @@ quit
   EXPECT_EQ(info.last_button, 4);
   EXPECT_EQ(h.sys->layer_path(), "W1");
   EXPECT_EQ(h.sys->menu_path(), "M2");
-  EXPECT_EQ(h.vm.message.text, "new");
-  EXPECT_EQ(h.vm.message.attributes, "AB");
+  EXPECT_EQ(h.vm.shared().message.text, "new");
+  EXPECT_EQ(h.vm.shared().message.attributes, "AB");
   EXPECT_EQ(h.get(128), 0);
   EXPECT_EQ(h.get_text(128), "W1");
   ASSERT_EQ(h.numbers(), std::vector<int>{msg::not_writable});
-  EXPECT_TRUE(h.vm.quit_requested);
+  EXPECT_TRUE(h.vm.quit_requested());
 }
 
 TEST(SystemVariables, StoresIntoSystemVariablesChangeNoEngineState) {

@@ -84,13 +84,13 @@ read_lines file="l.txt" var=arr
 read_lines file="m.txt" var=small clear_message=1
 )"));
   h.keep_marks();
-  h.vm.message.text = "pending";
-  h.vm.message.flush = true;
+  h.vm.shared().message.text = "pending";
+  h.vm.shared().message.flush = true;
   h.frames(1);
   EXPECT_EQ(h.var("arr").texts, (std::vector<std::string>{"x\r", "y\r", "\r", "", "", "keep", "keep", "keep"}));
   EXPECT_EQ(h.var("small").texts, (std::vector<std::string>{"1\r", "2\r"}));
-  EXPECT_EQ(h.vm.message.text, "");
-  EXPECT_FALSE(h.vm.message.flush);
+  EXPECT_EQ(h.vm.shared().message.text, "");
+  EXPECT_FALSE(h.vm.shared().message.flush);
   EXPECT_TRUE(h.reporter.requests.empty());
 }
 
@@ -102,11 +102,11 @@ read_fields var=arr
 read_lines var=arr clear_message=1  ; still clears the message buffer
 flag = 1
 )"));
-    h.vm.message.text = "m";
+    h.vm.shared().message.text = "m";
     h.frames(1);
     EXPECT_TRUE(h.asked.empty());
     EXPECT_EQ(h.i("flag"), 1);
-    EXPECT_EQ(h.vm.message.text, "");
+    EXPECT_EQ(h.vm.shared().message.text, "");
   }
   {
     ReaderHarness h;  // a missing file: the command returns -1, the task waits a frame

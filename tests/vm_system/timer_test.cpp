@@ -10,7 +10,7 @@ constexpr std::uint32_t near_wrap = 0xFFFFFF00u;
 TEST(ScriptTimers, RunAcrossTheClockWrap) {
   SystemHarness h;
   h.clock = near_wrap;
-  h.vm.time_bases.fill(near_wrap);
+  h.vm.timers().time_bases.fill(near_wrap);
   EXPECT_EQ(h.get(1, 1), 0);
   h.clock += 0x300;  // wraps to 0x200
   EXPECT_EQ(h.clock, 0x200u);
@@ -23,7 +23,7 @@ TEST(ScriptTimers, RunAcrossTheClockWrap) {
 TEST(ScriptTimers, StopAndResumeOneWhileTheOthersRun) {
   SystemHarness h;
   h.clock = near_wrap;
-  h.vm.time_bases.fill(near_wrap);
+  h.vm.timers().time_bases.fill(near_wrap);
   h.clock += 100;
   h.sys->set_timer_running(1, false);
   h.sys->set_timer_running(1, false);  // no change: the stop time stays
@@ -44,9 +44,9 @@ TEST(ScriptTimers, EnginePausesDoNotCountForRunningTimers) {
   SystemHarness h;
   bool active = true;
   h.window_active = [&] { return active; };
-  h.vm.run_while_inactive = false;
+  h.vm.timers().run_while_inactive = false;
   h.clock = near_wrap;
-  h.vm.time_bases.fill(near_wrap);
+  h.vm.timers().time_bases.fill(near_wrap);
   h.clock += 10;
   h.sys->set_timer_running(2, false);
   active = false;

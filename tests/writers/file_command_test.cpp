@@ -6,20 +6,14 @@
 
 #include <fstream>
 
-#include "base/cp932.h"
 #include "graphics/writers/image_encoders.h"
 #include "test_pictures.h"
-#include "tests/vm/vm_harness.h"
+#include "tests/support/script_harness.h"
 
 namespace kivra::files {
 namespace {
 
 namespace fs = std::filesystem;
-using vm::testing::arg;
-using vm::testing::num;
-using vm::testing::Script;
-using vm::testing::text;
-using vm::testing::var;
 using writers::testing::gradient;
 using writers::testing::read_file;
 
@@ -36,7 +30,20 @@ public:
   bool fail = false;
 };
 
-struct FileHarness : vm::testing::Harness {
+// A text as a kvasm literal ("\" and quotes escaped).
+std::string literal(std::string_view s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// The file command installed over a game folder of its own, with a layer
+// finder that hands out one picture (any name but "missing") and records
+// what it was asked for. Message boxes land in ScriptHarness::boxes.
+struct FileHarness : kivra::testing::ScriptHarness {
   writers::testing::TempFolder tmp;
   fs::path game = tmp.path / "game";
   fs::path outside = tmp.path / "outside";
@@ -44,10 +51,9 @@ struct FileHarness : vm::testing::Harness {
   FileCommandContext ctx{folders};
   RecordingLauncher launcher;
   writers::testing::Picture picture = gradient(3, 2, false);
-  std::vector<std::string> boxes, logs, layer_names;
+  std::vector<std::string> logs, layer_names;
   std::vector<std::pair<int, std::string>> preloads;
   bool preload_setting = true;
-  Script s;
 
   FileHarness() {
     fs::create_directories(game / "save");
@@ -74,22 +80,17 @@ struct FileHarness : vm::testing::Harness {
     install_file_commands(vm, ctx);
   }
 
-  // One file command with these arguments, then the script ends.
-  void run(std::vector<kbn::BodyArgument> args) {
-    s.cmd(vm::Command::file_command, std::move(args));
-    s.stop();
-    ASSERT_TRUE(start(s));
+  // Runs the source (SYSTEM_START at its top, `quit` at its end) for a frame.
+  void run(const std::string& source) {
+    ASSERT_TRUE(start(source + "\nquit\n"));
     frames(1);
   }
-  static kbn::BodyArgument present(std::uint8_t n) { return arg(n, num(1)); }
 };
 
 TEST(FileCommand, SavesAJpegWithItsExtensionAndTheCopySeesTheSavedName) {
   FileHarness h;
   h.picture = gradient(32, 16, false);
-  h.run({arg(file_arg::path, text("Save/Shot")), arg(file_arg::layer, text("pic")),
-         arg(file_arg::jpeg, num(1)), FileHarness::present(file_arg::copy),
-         arg(file_arg::destination, text("save/copy.jpg"))});
+  h.run(R"(file_command path="Save/Shot" layer="pic" jpeg=1 copy=1 destination="save/copy.jpg")");
   auto saved = read_file(h.game / "save" / "shot.jpg");
   auto decoded = writers::testing::decode_jpeg(saved);
   ASSERT_TRUE(decoded.ok);
@@ -103,9 +104,7 @@ TEST(FileCommand, SavesAJpegWithItsExtensionAndTheCopySeesTheSavedName) {
 
 TEST(FileCommand, ExtensionAlreadyThereIsKeptAndTheLayerNumberJoinsTheName) {
   FileHarness h;
-  h.run({arg(file_arg::path, text("Save/Shot.PNG")), arg(file_arg::layer, text("pic")),
-         arg(file_arg::layer_number, num(7)), arg(file_arg::png, num(1)),
-         arg(file_arg::quality, num(12))});
+  h.run(R"(file_command path="Save/Shot.PNG" layer="pic" layer_number=7 png=1 quality=12)");
   EXPECT_TRUE(fs::exists(h.game / "save" / "shot.png"));
   EXPECT_FALSE(fs::exists(h.game / "save" / "shot.png.png"));
   auto d = writers::testing::decode_png(read_file(h.game / "save" / "shot.png"));
@@ -116,21 +115,18 @@ TEST(FileCommand, ExtensionAlreadyThereIsKeptAndTheLayerNumberJoinsTheName) {
 
 TEST(FileCommand, TheFormatArgumentsPickTheWriter) {
   struct Case {
-    std::vector<std::pair<std::uint8_t, std::int64_t>> formats;
+    const char* formats;
     const char* file;
   } cases[] = {
-      {{}, "shot.png"},
-      {{{file_arg::bmp, 2}}, "shot.png"},
-      {{{file_arg::bmp, 1}}, "shot.bmp"},
-      {{{file_arg::bmp, 1}, {file_arg::webp, 1}}, "shot.webp"},
-      {{{file_arg::bmp, 1}, {file_arg::jpeg, 1}}, "shot.jpg"},
+      {"", "shot.png"},
+      {"bmp=2", "shot.png"},
+      {"bmp=1", "shot.bmp"},
+      {"bmp=1 webp=1", "shot.webp"},
+      {"bmp=1 jpeg=1", "shot.jpg"},
   };
   for (const auto& c : cases) {
     FileHarness h;
-    std::vector<kbn::BodyArgument> args = {arg(file_arg::path, text("shot")),
-                                           arg(file_arg::layer, text("pic"))};
-    for (auto [n, v] : c.formats) args.push_back(arg(n, num(v)));
-    h.run(std::move(args));
+    h.run(std::string(R"(file_command path="shot" layer="pic" )") + c.formats);
     EXPECT_TRUE(fs::exists(h.game / c.file)) << c.file;
     int files = 0;
     for (const auto& e : fs::directory_iterator(h.game)) files += e.is_regular_file();
@@ -140,8 +136,7 @@ TEST(FileCommand, TheFormatArgumentsPickTheWriter) {
 
 TEST(FileCommand, BmpOfASmallLayerIsTheEncodersFile) {
   FileHarness h;
-  h.run({arg(file_arg::path, text("small")), arg(file_arg::layer, text("pic")),
-         arg(file_arg::bmp, num(1))});
+  h.run(R"(file_command path="small" layer="pic" bmp=1)");
   auto bytes = read_file(h.game / "small.bmp");
   EXPECT_EQ(bytes.size(), 78u);
   EXPECT_EQ(bytes, writers::encode_bmp(h.picture.view()).bytes);
@@ -149,17 +144,18 @@ TEST(FileCommand, BmpOfASmallLayerIsTheEncodersFile) {
 
 TEST(FileCommand, TheScriptsTextKeepsItsOwnSpelling) {
   FileHarness h;
-  h.declare(1000, vm::type_text);
-  h.s.let_text(var(1000), text("Save/Shot"));
-  h.run({arg(file_arg::path, var(1000)), arg(file_arg::layer, text("pic"))});
+  h.run(R"(
+.var where text
+where = "Save/Shot"
+file_command path=where layer="pic"
+)");
   EXPECT_TRUE(fs::exists(h.game / "save" / "shot.png"));
-  EXPECT_EQ(h.t(1000), "Save/Shot");
+  EXPECT_EQ(h.t("where"), "Save/Shot");
 }
 
 TEST(FileCommand, MissingLayerIsReportedWithTheCommandAndPathAndNothingFollows) {
   FileHarness h;
-  h.run({arg(file_arg::path, text("x")), arg(file_arg::layer, text("missing")),
-         arg(file_arg::folder, text("made")), FileHarness::present(file_arg::create_folder)});
+  h.run(R"(file_command path="x" layer="missing" folder="made" make_folder=1)");
   ASSERT_EQ(h.numbers(), std::vector<int>{kMsgLayerNotFound});
   ASSERT_EQ(h.reporter.requests[0].args.size(), 2u);
   EXPECT_EQ(std::get<std::string>(h.reporter.requests[0].args[0]), "file_command");
@@ -169,9 +165,7 @@ TEST(FileCommand, MissingLayerIsReportedWithTheCommandAndPathAndNothingFollows) 
 
 TEST(FileCommand, AFileThatCannotBeCreatedShowsTheBoxAndSkipsTheLaterSteps) {
   FileHarness h;
-  h.run({arg(file_arg::path, text("no/such/shot")), arg(file_arg::layer, text("pic")),
-         arg(file_arg::folder, text("made")), FileHarness::present(file_arg::create_folder),
-         FileHarness::present(file_arg::open)});
+  h.run(R"(file_command path="no/such/shot" layer="pic" folder="made" make_folder=1 open=1)");
   EXPECT_EQ(h.boxes, std::vector<std::string>{"[SavePNG] File Create Error.\r\n\r\nno\\such\\shot.png"});
   EXPECT_FALSE(fs::exists(h.game / "made"));
   EXPECT_TRUE(h.launcher.started.empty());
@@ -179,7 +173,7 @@ TEST(FileCommand, AFileThatCannotBeCreatedShowsTheBoxAndSkipsTheLaterSteps) {
 
 TEST(FileCommand, FolderPathIsCreatedLevelByLevel) {
   FileHarness h;
-  h.run({arg(file_arg::folder, text("A/b\\c")), FileHarness::present(file_arg::create_folder)});
+  h.run(R"(file_command folder="A/b\\c" make_folder=1)");
   EXPECT_TRUE(fs::is_directory(h.game / "a" / "b" / "c"));
   EXPECT_TRUE(h.logs.empty());
 }
@@ -192,7 +186,7 @@ TEST(FileCommand, AnAbsoluteFolderPathIntoTheSaveFolderIsCreated) {
   // As scripts pass it: lower-cased, with "\" separators.
   std::string text_form = (save / "Sub" / "deeper").string();
   for (char& c : text_form) c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  h.run({arg(file_arg::folder, text(text_form)), FileHarness::present(file_arg::create_folder)});
+  h.run("file_command folder=" + literal(text_form) + " make_folder=1");
   EXPECT_TRUE(fs::is_directory(save / "sub" / "deeper"));
   EXPECT_TRUE(h.logs.empty()) << h.logs[0];
 }
@@ -202,37 +196,33 @@ TEST(FileCommand, DeleteRemovesTheFileAndTheFolderOnlyWhenEmpty) {
   fs::create_directories(h.game / "old");
   std::ofstream(h.game / "old" / "a.dat") << "a";
   std::ofstream(h.game / "old" / "b.dat") << "b";
-  h.run({arg(file_arg::path, text("old/a.dat")), arg(file_arg::folder, text("old")),
-         FileHarness::present(file_arg::remove)});
+  h.run(R"(file_command path="old/a.dat" folder="old" delete=1)");
   EXPECT_FALSE(fs::exists(h.game / "old" / "a.dat"));
   EXPECT_TRUE(fs::exists(h.game / "old" / "b.dat"));
 
   FileHarness again;
   fs::create_directories(again.game / "old");
   std::ofstream(again.game / "old" / "b.dat") << "b";
-  again.run({arg(file_arg::path, text("old\\b.dat")), arg(file_arg::folder, text("old\\")),
-             FileHarness::present(file_arg::remove)});
+  again.run(R"(file_command path="old\\b.dat" folder="old\\" delete=1)");
   EXPECT_FALSE(fs::exists(again.game / "old"));
 }
 
 TEST(FileCommand, StepsThatLeaveTheGameFolderAreRefused) {
   struct Case {
     const char* what;
-    std::vector<kbn::BodyArgument> args;
+    const char* source;
     const char* victim;  // a file in the outside folder that must stay as it is
+  } cases[] = {
+      {"save", R"(file_command path="..\\outside\\v" layer="pic")", "v.png"},
+      {"delete", R"(file_command path="..\\outside\\v.png" delete=1)", "v.png"},
+      {"copy", R"(file_command path="save\\..\\in.txt" destination="../outside/v.png" copy=1)", "v.png"},
+      {"folder", R"(file_command folder="..\\outside\\new" make_folder=1)", "v.png"},
   };
-  auto p = FileHarness::present;
-  std::vector<Case> cases;
-  cases.push_back({"save", {arg(file_arg::path, text("..\\outside\\v")), arg(file_arg::layer, text("pic"))}, "v.png"});
-  cases.push_back({"delete", {arg(file_arg::path, text("..\\outside\\v.png")), p(file_arg::remove)}, "v.png"});
-  cases.push_back({"copy", {arg(file_arg::path, text("save\\..\\in.txt")),
-                            arg(file_arg::destination, text("../outside/v.png")), p(file_arg::copy)}, "v.png"});
-  cases.push_back({"folder", {arg(file_arg::folder, text("..\\outside\\new")), p(file_arg::create_folder)}, "v.png"});
-  for (auto& c : cases) {
+  for (const auto& c : cases) {
     FileHarness h;
     std::ofstream(h.outside / "v.png") << "keep";
     std::ofstream(h.game / "in.txt") << "in";
-    h.run(std::move(c.args));
+    h.run(c.source);
     EXPECT_EQ(read_file(h.outside / c.victim), std::vector<std::uint8_t>({'k', 'e', 'e', 'p'})) << c.what;
     EXPECT_FALSE(fs::exists(h.outside / "new")) << c.what;
     EXPECT_FALSE(fs::exists(h.outside / "v.png.png")) << c.what;
@@ -251,8 +241,7 @@ TEST(FileCommand, PreloadTakesCategoriesOneToFourBeforeTheExtension) {
   for (const auto& c : cases) {
     FileHarness h;
     h.preload_setting = c.setting;
-    h.run({arg(file_arg::path, text("BG/Room")), arg(file_arg::preload, num(c.value)),
-           arg(file_arg::layer, text("pic"))});
+    h.run(R"(file_command path="BG/Room" preload=)" + std::to_string(c.value) + R"( layer="pic")");
     if (c.category < 0) {
       EXPECT_TRUE(h.preloads.empty()) << c.value;
     } else {
@@ -266,14 +255,12 @@ TEST(FileCommand, OpenAndRunStartAnArgumentVectorAndOnlyRunWaits) {
   FileHarness h;
   std::ofstream(h.game / "tool") << "#!/bin/sh\n";
   fs::permissions(h.game / "tool", fs::perms::owner_all);
-  auto p = FileHarness::present;
-  h.s.cmd(vm::Command::file_command, {arg(file_arg::path, text("Tool")), p(file_arg::run_and_wait),
-                                      arg(file_arg::parameters, text("-x \"a b\""))});
-  h.s.cmd(vm::Command::file_command,
-          {arg(file_arg::path, text("readme.txt")), p(file_arg::open), p(file_arg::run_and_wait)});
-  h.s.cmd(vm::Command::file_command, {arg(file_arg::path, text("http://example.org/Page")), p(file_arg::open)});
-  h.s.cmd(vm::Command::file_command, {arg(file_arg::path, text("")), p(file_arg::open)});
-  h.run({});
+  h.run(R"(
+file_command path="Tool" run_wait=1 parameters="-x \"a b\""
+file_command path="readme.txt" open=1 run_wait=1
+file_command path="http://example.org/Page" open=1
+file_command path="" open=1
+)");
   ASSERT_EQ(h.launcher.started.size(), 3u);
   EXPECT_EQ(h.launcher.started[0], (LaunchPlan{(h.game / "tool").string(), {"-x", "a b"}}));
   EXPECT_EQ(h.launcher.started[1], (LaunchPlan{"xdg-open", {(h.game / "readme.txt").string()}}));
@@ -285,7 +272,7 @@ TEST(FileCommand, OpenAndRunStartAnArgumentVectorAndOnlyRunWaits) {
 TEST(FileCommand, AProgramThatDoesNotStartIsNotWaitedFor) {
   FileHarness h;
   h.launcher.fail = true;
-  h.run({arg(file_arg::path, text("x.txt")), FileHarness::present(file_arg::run_and_wait)});
+  h.run(R"(file_command path="x.txt" run_wait=1)");
   EXPECT_EQ(h.launcher.started.size(), 1u);
   EXPECT_TRUE(h.launcher.waited.empty());
   EXPECT_TRUE(h.reporter.requests.empty());

@@ -56,10 +56,6 @@ int declare_text(Vm& vm);     // dim_text
 // handler when its arguments allow one (the same results and reports),
 // else the general handler itself.
 Handler fast_handler_for(Handler general, LoadedFile& code, std::uint32_t ip, std::vector<Variable>& table);
-// The quick form an instruction gets at load (after fast_handler_for has
-// prepared its operands), or null: for the no-operation slots, block_head
-// and assign with a faster handler, block_end and loop_end.
-Step step_for(Handler general, LoadedFile& code, std::uint32_t ip);
 int block_head_fast(Vm& vm);  // block_head
 // Whether a handler is one of the faster assignments of 53 (they differ by
 // the value's form and the operator).

@@ -15,6 +15,7 @@
 #include <iterator>
 
 #include "vm/core/command_table.h"
+#include "vm/core/dispatch.h"
 #include "vm/core/int_ops.h"
 
 namespace kivra::vm::commands {
@@ -41,7 +42,7 @@ namespace {
 // ones need no stack frame: the step form of the value, then the general
 // handler.
 [[gnu::noinline]] int assign_steps(Vm& vm) {
-  const FastOperands& o = vm.current_operands();
+  const FastOperands& o = Dispatch::current_operands(vm);
   Variable* v = o.target;
   std::int64_t x = 0;
   if (v->type != type_integer || v->element_count == 0 ||
@@ -52,7 +53,7 @@ namespace {
 }
 
 [[gnu::noinline]] int block_head_steps(Vm& vm) {
-  const FastOperands& o = vm.current_operands();
+  const FastOperands& o = Dispatch::current_operands(vm);
   TaskRecord& t = *vm.current_task();
   std::int64_t condition = 0;
   if (t.block_depth >= max_depth ||
@@ -116,39 +117,39 @@ bool variable_assignment(const FastOperands& o) {
 // 53 with a literal value.
 template <int Op>
 int assign_literal(Vm& vm) {
-  return literal_assignment<Op>(vm.current_operands()) ? 0 : assign(vm);
+  return literal_assignment<Op>(Dispatch::current_operands(vm)) ? 0 : assign(vm);
 }
 
 // 53 with a chain value, or with only the step form (whose chain is not
 // valid).
 template <int Op>
 int assign_chain(Vm& vm) {
-  return chain_assignment<Op>(vm.current_operands()) ? 0 : assign_steps(vm);
+  return chain_assignment<Op>(Dispatch::current_operands(vm)) ? 0 : assign_steps(vm);
 }
 
 // 53 with one variable as the value.
 template <int Op>
 int assign_variable(Vm& vm) {
-  return variable_assignment<Op>(vm.current_operands()) ? 0 : assign_steps(vm);
+  return variable_assignment<Op>(Dispatch::current_operands(vm)) ? 0 : assign_steps(vm);
 }
 
 // Their quick forms, declining to the handlers above.
 template <int Op>
 NextStep literal_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p, unsigned budget) {
   if (!literal_assignment<Op>(p.operands)) [[unlikely]]
-    return vm.run_handler<&assign>(t, p);
+    return Dispatch::run_handler<&assign>(vm, t, p);
   return go_on(vm, t, &p + 1, budget);
 }
 template <int Op>
 NextStep chain_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p, unsigned budget) {
   if (!chain_assignment<Op>(p.operands)) [[unlikely]]
-    return vm.run_handler<&assign_steps>(t, p);
+    return Dispatch::run_handler<&assign_steps>(vm, t, p);
   return go_on(vm, t, &p + 1, budget);
 }
 template <int Op>
 NextStep variable_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p, unsigned budget) {
   if (!variable_assignment<Op>(p.operands)) [[unlikely]]
-    return vm.run_handler<&assign_steps>(t, p);
+    return Dispatch::run_handler<&assign_steps>(vm, t, p);
   return go_on(vm, t, &p + 1, budget);
 }
 
@@ -206,7 +207,7 @@ int chain_head(TaskRecord& t, const PreparedInstruction& p) {
 template <int (*Head)(TaskRecord&, const PreparedInstruction&)>
 int head_handler(Vm& vm) {
   TaskRecord& t = *vm.current_task();
-  const PreparedInstruction& p = vm.current_record();
+  const PreparedInstruction& p = Dispatch::current_record(vm);
   const int condition = Head(t, p);
   if (condition < 0) [[unlikely]]
     return block_head_steps(vm);
@@ -220,7 +221,7 @@ template <int (*Head)(TaskRecord&, const PreparedInstruction&)>
 NextStep head_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p, unsigned budget) {
   const int condition = Head(t, p);
   if (condition < 0) [[unlikely]]
-    return vm.run_handler<&block_head_steps>(t, p);
+    return Dispatch::run_handler<&block_head_steps>(vm, t, p);
   return go_on(vm, t, condition ? &p + 1 : &p + p.operands.next_offset, budget);
 }
 
@@ -292,7 +293,7 @@ NextStep no_operation_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p, 
 
 NextStep block_end_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p, unsigned budget) {
   if (t.block_depth <= 0) [[unlikely]]
-    return vm.run_handler<&block_end>(t, p);
+    return Dispatch::run_handler<&block_end>(vm, t, p);
   // The popped entry's end is not cleared as the handler does: nothing
   // reads an entry above the depth (a head writes it afresh, a saved state
   // holds only the open ones).
@@ -307,9 +308,9 @@ NextStep loop_end_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p, unsi
   // The open loop's index; no loop open (and more than can be) declines.
   const std::size_t k = static_cast<std::size_t>(static_cast<std::uint8_t>(t.loop_depth)) - 1;
   if (k >= static_cast<std::size_t>(max_depth)) [[unlikely]]
-    return vm.run_handler<&loop_end>(t, p);
+    return Dispatch::run_handler<&loop_end>(vm, t, p);
   LoopEntry* entry = &t.loops[k];
-  asm("" : "+r"(entry));  // one address for every field, not one per field
+  keep_apart(entry);
   LoopEntry& e = *entry;
   if (e.iteration >= e.count && e.count != -1) [[unlikely]] {
     t.loop_depth = static_cast<std::int8_t>(k);
@@ -319,7 +320,7 @@ NextStep loop_end_step(Vm& vm, TaskRecord& t, const PreparedInstruction& p, unsi
     return go_on(vm, t, &p + 1, budget);
   }
   if (e.body >= p.operands.end) [[unlikely]]
-    return vm.run_handler<&loop_end>(t, p);
+    return Dispatch::run_handler<&loop_end>(vm, t, p);
   e.iteration = wrap_add(e.iteration, 1);
   t.block_depth = e.block_depth;
   return go_on(vm, t, &p - p.ip + e.body, budget);

@@ -375,17 +375,17 @@ int frame_rate(Vm& vm) {
   using namespace args::frame_rate;
   if (a.given(fps)) {
     // The pacing divides by the rate: keep it in 1..1000.
-    vm.frames_per_second = static_cast<int>(std::clamp<std::int64_t>(a.integer(fps), 1, 1000));
-    vm.frame_rate_changed = true;
+    vm.frame().frames_per_second = static_cast<int>(std::clamp<std::int64_t>(a.integer(fps), 1, 1000));
+    vm.requests().frame_rate_changed = true;
   }
-  if (a.given(skip)) vm.frame_skip_allowed = a.integer(skip) != 0;
+  if (a.given(skip)) vm.frame().frame_skip_allowed = a.integer(skip) != 0;
   return 0;
 }
 
 int end_engine(Vm& vm) {
   if (!vm.decode_arguments()) return -1;
-  if (vm.args().given(args::quit::restart)) vm.restart_engine = vm.args().integer(args::quit::restart) != 0;
-  vm.quit_requested = true;
+  if (vm.args().given(args::quit::restart)) vm.requests().restart_engine = vm.args().integer(args::quit::restart) != 0;
+  vm.request_quit();
   return 0;
 }
 
@@ -395,7 +395,7 @@ int set_options(Vm& vm) {
   // Flags 1-121 come from the arguments option1-option121.
   for (int n = 1; n <= 121; ++n) {
     const auto number = static_cast<std::uint8_t>(args::command_options::option1 + n - 1);
-    if (a.given(number)) vm.option_flags[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(a.integer(number));
+    if (a.given(number)) vm.shared().option_flags[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(a.integer(number));
   }
   return 0;
 }

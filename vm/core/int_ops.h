@@ -33,6 +33,30 @@ constexpr std::int64_t wrap_div(std::int64_t a, std::int64_t b) {
 constexpr std::int64_t wrap_rem(std::int64_t a, std::int64_t b) { return (b == -1) ? 0 : a % b; }
 constexpr std::int64_t wrap_abs(std::int64_t a) { return a < 0 ? wrap_neg(a) : a; }
 
+// An order key changed by an argument's assignment operator: = += -= *= /=
+// on the base key; a result below 1 becomes 1 (except for =), dividing by 0
+// keeps the base, other operators keep it too.
+constexpr std::int64_t apply_key_operator(std::int64_t base, std::uint8_t op, std::int64_t v) {
+  switch (op) {
+    case 0: return v;
+    case 1: return wrap_add(base, v);
+    case 2: {
+      const std::int64_t r = wrap_sub(base, v);
+      return r < 1 ? 1 : r;
+    }
+    case 3: {
+      const std::int64_t r = wrap_mul(base, v);
+      return r <= 0 ? 1 : r;
+    }
+    case 4: {
+      if (v == 0) return base;
+      const std::int64_t r = wrap_div(base, v);
+      return r <= 0 ? 1 : r;
+    }
+    default: return base;
+  }
+}
+
 // A binary operator of integer arithmetic: x op y. Division and remainder
 // by 0 give 0; comparisons and the logical operators give 0 or 1.
 constexpr std::int64_t integer_binary(char op, std::int64_t x, std::int64_t y) {

@@ -3,6 +3,8 @@
 // stacks, waits, enable bytes and parameters. Blocks and loops are small and
 // kept inline; call frames are large and made on first use, then reused.
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -53,7 +55,26 @@ struct CallFrame {
   ValueCounts int_return_counts, real_return_counts, text_return_counts;
 };
 
-struct TaskRecord : trees::NodeRecord {
+// A task's position and a count of its file changes, side by side: the
+// turn writes both in one store before each instruction and tells "went on
+// to the next instruction of the same file" from them afterwards.
+struct TaskPosition {
+  std::uint32_t ip = 0;
+  std::uint32_t code_changes = 0;  // counted by TaskRecord::set_code
+
+  // Both fields as one 64-bit store.
+  void set_position(std::uint32_t at, std::uint32_t changes) {
+    static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
+    const std::uint64_t word = std::endian::native == std::endian::little
+                                   ? std::uint64_t{changes} << 32 | at
+                                   : std::uint64_t{at} << 32 | changes;
+    std::memcpy(this, &word, sizeof word);
+  }
+};
+static_assert(sizeof(TaskPosition) == sizeof(std::uint64_t) && offsetof(TaskPosition, ip) == 0 &&
+              offsetof(TaskPosition, code_changes) == sizeof(std::uint32_t));
+
+struct TaskRecord : trees::NodeRecord, TaskPosition {
   std::uint64_t walk_stamp = 0;
   bool is_system = false;
   bool clear_message_pending = false;
@@ -63,11 +84,6 @@ struct TaskRecord : trees::NodeRecord {
   std::uint8_t enabled2 = 1;
   std::uint32_t wait_frames = 0;  // negative values written by scripts wait ~forever
   std::uint32_t wait_until = 0;   // 0: no time wait
-  // The position and a count of file changes side by side: the turn
-  // writes both in one store before each instruction and tells "went on
-  // to the next instruction of the same file" from them afterwards.
-  std::uint32_t ip = 0;
-  std::uint32_t code_changes = 0;
   const LoadedFile* code = nullptr;  // the current file; null before any; set by set_code
   std::uint16_t file = 0;
   std::int8_t block_depth = 0;
@@ -89,9 +105,6 @@ struct TaskRecord : trees::NodeRecord {
     code = c;
     ++code_changes;
   }
-  // Writes the position and the count of file changes in one store, so
-  // that reading them back as one word can take the stored value at once.
-  void set_position_word(std::uint64_t w) { std::memcpy(&ip, &w, sizeof w); }
   bool runnable() const { return enabled != 0 && enabled2 != 0; }
 };
 

@@ -85,7 +85,7 @@ bool apply_state_text(Vm& vm, TaskRecord& t, std::string_view text) {
     if (!back || f.return_ip >= back->count() || f.block_depth < blocks_below || f.loop_depth < loops_below ||
         static_cast<std::size_t>(f.block_depth) > s->blocks.size() ||
         static_cast<std::size_t>(f.loop_depth) > s->loops.size()) {
-      if (!vm.quit_requested) vm.error(msg::bad_state_text, {});
+      if (!vm.quit_requested()) vm.error(msg::bad_state_text, {});
       return false;
     }
     level_files.push_back(back);
@@ -128,27 +128,6 @@ bool apply_state_text(Vm& vm, TaskRecord& t, std::string_view text) {
   t.message_mark_a = s->message_mark;
   t.ip = s->ip;
   return true;
-}
-
-std::int64_t apply_key_operator(std::int64_t base, std::uint8_t op, std::int64_t v) {
-  switch (op) {
-    case 0: return v;
-    case 1: return wrap_add(base, v);
-    case 2: {
-      const std::int64_t r = wrap_sub(base, v);
-      return r < 1 ? 1 : r;
-    }
-    case 3: {
-      const std::int64_t r = wrap_mul(base, v);
-      return r <= 0 ? 1 : r;
-    }
-    case 4: {
-      if (v == 0) return base;
-      const std::int64_t r = wrap_div(base, v);
-      return r <= 0 ? 1 : r;
-    }
-    default: return base;
-  }
 }
 
 }  // namespace
@@ -314,7 +293,7 @@ int message_literal(Vm& vm) {
     return -1;
   }
   const std::string_view piece(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  MessageBuffer& m = vm.message;
+  MessageBuffer& m = vm.shared().message;
   if (m.text.size() + piece.size() >= message_buffer_bytes - 1) {
     vm.error(msg::message_full, {});
     return -1;
@@ -344,7 +323,7 @@ int message_value(Vm& vm) {
     if (!vm.eval_integer(rec, i)) return -1;
     append_integer(piece, i);
   }
-  MessageBuffer& m = vm.message;
+  MessageBuffer& m = vm.shared().message;
   if (m.text.size() + piece.size() > message_buffer_bytes - 3) {
     vm.error(msg::message_full, {});
     return -1;
@@ -377,8 +356,8 @@ int message_end(Vm& vm) {
                        static_cast<std::uint32_t>(r.op) << 24;
     t.message_mark_b = r.length;
   }
-  vm.message.flush = true;
-  if (vm.message.attributes.size() < message_buffer_bytes - 1) vm.message.attributes.push_back('E');
+  vm.shared().message.flush = true;
+  if (vm.shared().message.attributes.size() < message_buffer_bytes - 1) vm.shared().message.attributes.push_back('E');
   t.clear_message_pending = true;
   return -1;
 }

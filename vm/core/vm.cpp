@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "vm/core/dispatch.h"
+
 #include "vm/compiled/compiled_messages.h"
 #include "vm/core/command_table.h"
 #include "vm/core/int_ops.h"
@@ -11,7 +13,7 @@
 namespace kivra::vm {
 
 void Vm::Tap::report(const ReportRequest& request) {
-  if (request.fatal) vm_.quit_requested = true;
+  if (request.fatal) vm_.request_quit();
   inner_.report(request);
 }
 
@@ -21,7 +23,6 @@ Vm::Vm(Reporter& reporter, VmServices services)
       table_(default_command_table()),
       expr_(*this),
       tasks_(trees::make_root()) {
-  option_flags.fill(1);
   tasks_->set_record(std::make_unique<TaskRecord>());
   // The task root holds a group of empty name and the system task, both
   // with key 100 and a record of their own.
@@ -34,6 +35,9 @@ Vm::Vm(Reporter& reporter, VmServices services)
 }
 
 Vm::~Vm() = default;
+
+Handler LoadedFile::handler(std::uint32_t ip) const { return prepared[ip].handler; }
+bool LoadedFile::has_quick_form(std::uint32_t ip) const { return prepared[ip].step != nullptr; }
 
 // ---- setting up -------------------------------------------------------------
 
@@ -93,17 +97,17 @@ Handler Vm::handler_of(Command slot) const {
 // ---- running ----------------------------------------------------------------
 
 bool Vm::run_frame() {
-  ++frame_counter;
+  ++timers_.frame_counter;
   do {
     restart_flag_ = false;
-    ++walk_counter;
+    ++timers_.walk_counter;
     walk_tasks(*tasks_);
     // A resume key only lives for the walk after the request: a key that no
     // task reached must not freeze every later walk.
     if (!restart_flag_) resume_key_.reset();
-  } while (restart_flag_ && !quit_requested);
+  } while (restart_flag_ && !quit_requested());
   ended_.clear();
-  return quit_requested;
+  return quit_requested();
 }
 
 void Vm::walk_tasks(trees::Node& group) {
@@ -111,7 +115,7 @@ void Vm::walk_tasks(trees::Node& group) {
   // one visited, so tasks created, ended or re-keyed during a turn neither
   // make a sibling miss its turn nor run one twice (the walk stamp).
   trees::Node* node = group.last_child();
-  while (node && !quit_requested) {
+  while (node && !quit_requested()) {
     const std::int64_t key = node->key();
     const std::uint64_t sequence = node->sequence();
     visit(*node);
@@ -132,17 +136,17 @@ void Vm::visit(trees::Node& node) {
     walk_tasks(node);
     return;
   }
-  if (task->walk_stamp == walk_counter) return;
-  task->walk_stamp = walk_counter;
+  if (task->walk_stamp == timers_.walk_counter) return;
+  task->walk_stamp = timers_.walk_counter;
   if (task->clear_message_pending) {
     task->clear_message_pending = false;
-    if (message.flush) message.clear();
+    if (shared_.message.flush) shared_.message.clear();
   }
   if (task->wait_frames != 0) --task->wait_frames;
   if (task->wait_until != 0 && static_cast<std::int32_t>(now_ms() - task->wait_until) >= 0)
     task->wait_until = 0;
   if (task->wait_frames != 0 || task->wait_until != 0) return;
-  if (quit_requested) return;
+  if (quit_requested()) return;
   current_task_ = task;
   current_node_ = &node;
   run_turn(*task);
@@ -150,145 +154,22 @@ void Vm::visit(trees::Node& node) {
   current_node_ = nullptr;
 }
 
-namespace {
-
-// The record past a file's last instruction: running on into it is a
-// broken position, reported like any other.
-int past_the_end(Vm& vm) {
-  TaskRecord& t = *vm.current_task();
-  t.ip = vm.current_ip();
-  vm.error(msg::bad_position, {vm.current_code()->name, static_cast<std::int64_t>(t.ip)});
-  return -1;
-}
-
-}  // namespace
-
-NextStep stop_at(Step step, const PreparedInstruction* next) { return {step, next}; }
-
-int Vm::run_turn(TaskRecord& task) {
-  // The debug switch is set before scripts run; a turn reads it once.
-  const int result = debug_mode ? run_instructions<true>(task) : run_instructions<false>(task);
-  // The file's records need not outlive the turn; its position does.
-  position_only_.ip = current_prepared_->ip;
-  current_prepared_ = &position_only_;
-  return result;
-}
-
-template <bool debug>
-int Vm::run_instructions(TaskRecord& task) {
-  const LoadedFile* code = task.code;
-  std::uint32_t i = task.ip;
-  auto bad_position = [&] {
-    position_only_.ip = i;
-    current_prepared_ = &position_only_;
-    tap_.error(msg::bad_position, true, {code ? code->name : std::string(), static_cast<std::int64_t>(i)});
-    return -1;
-  };
-  if (!code || i >= code->count()) [[unlikely]]
-    return bad_position();
-  // The task's count of file changes: only handlers change files, and the
-  // turn reads it again after any handler that moved the task.
-  std::uint32_t changes = task.code_changes;
-  const PreparedInstruction* p = &code->prepared[i];
-  for (;;) {
-    // A quit asked for by the last instruction ends the turn before this
-    // one; a pause waits in the stub. One load sees whether either is set.
-    const bool attention_needed = attention() != 0;
-    int result;
-    if (!attention_needed && p->step) [[likely]] {
-      // A quick form writes nothing of the position: the record it returns
-      // is where the task is. Nor does it report, quit or pause, so the
-      // attention word stays as read until one declines (its handler may
-      // change it) or the debug escape has looked at the mouse.
-      // One that declines returns the stand-in, which has no quick form.
-      // Each goes on to the next one itself (see go_on); in debug mode
-      // each comes back, so the escape counts every instruction.
-      // Written out twice, so that going on to the next run is a jump the
-      // processor takes only every other time.
-      NextStep next{p->step, p};
-      auto quick = [&] {
-        next = next.step(*this, task, *next.record, debug ? 1 : quick_run_budget);
-        if (debug && (++executed_instructions & 1023) == 0) [[unlikely]] {
-          debug_escape_poll();
-          return false;
-        }
-        return next.step != nullptr;
-      };
-      while (quick() && quick()) {
-      }
-      if (next.record != &declined_) {
-        p = next.record;
-        continue;
-      }
-      // It handed the instruction to a handler, which made it current.
-      p = current_prepared_;
-      result = handler_result_;
-    } else {
-      if (attention_needed && quit_requested) [[unlikely]] {
-        task.ip = p->ip;  // the instruction that did not run
-        return 0;
-      }
-      // A handler finds the position of the next instruction of the same
-      // file in the task, and moves it to go elsewhere. The position and
-      // the count are written in one store.
-      task.set_position_word(static_cast<std::uint64_t>(changes) << 32 | (p->ip + 1));
-      current_prepared_ = p;
-      result = attention_needed ? pause_stub() : p->handler(*this);
-      if (debug && (++executed_instructions & 1023) == 0) [[unlikely]]
-        debug_escape_poll();
-    }
-    if (result != 0) return result;
-    // Most instructions go on with the next one of the same file (at most
-    // the record past the end).
-    // The halves are read apart: a handler that jumps stores only the
-    // position, and a wider read of a narrower store would wait for it.
-    std::uint32_t at = task.ip;
-    std::uint32_t now_changes = task.code_changes;
-    asm("" : "+r"(at), "+r"(now_changes));
-    if (at != p->ip + 1 || now_changes != changes) [[unlikely]] {
-      if (quit_requested) return 0;  // where a quitting instruction went is not checked
-      i = at;
-      changes = now_changes;
-      code = task.code;
-      if (!code || i >= code->count()) [[unlikely]]
-        return bad_position();
-      p = &code->prepared[i];
-    } else {
-      ++p;
-    }
-  }
-}
-
-int Vm::pause_stub() {
-  while (paused_.load(std::memory_order_relaxed)) {
-    check_activation();
-    if (services_.pump_events && !services_.pump_events()) {
-      quit_requested = true;
-      return 1;
-    }
-    if (quit_requested) return 1;
-    if (!paused_.load(std::memory_order_relaxed)) break;
-    if (services_.sleep_ms) services_.sleep_ms(10);
-  }
-  return current_prepared_->handler(*this);
-}
-
 void Vm::check_activation() {
-  if (run_while_inactive) {
+  if (timers_.run_while_inactive) {
     set_paused(false);
     return;
   }
   const bool active = services_.window_active ? services_.window_active() : true;
   const bool paused = paused_.load(std::memory_order_relaxed);
   if (!active && !paused) {
-    pause_start = now_ms();
+    timers_.pause_start = now_ms();
     set_paused(true);
   } else if (active && paused) {
     set_paused(false);
-    const std::uint32_t d = now_ms() - pause_start;
-    for (std::size_t k = 0; k < time_bases.size(); ++k)
-      if (time_base_runs[k]) time_bases[k] += d;
-    pause_start = 0;
+    const std::uint32_t d = now_ms() - timers_.pause_start;
+    for (std::size_t k = 0; k < timers_.time_bases.size(); ++k)
+      if (timers_.time_base_runs[k]) timers_.time_bases[k] += d;
+    timers_.pause_start = 0;
   }
 }
 
@@ -299,13 +180,13 @@ void Vm::debug_escape_poll() {
   const auto [w, h] = services_.desktop_size();
   const auto [x, y] = *pos;
   const bool left = x < 8, top = y < 8, right = x >= w - 9, bottom = y >= h - 9;
-  if (left && top) corner_mask |= 1;
-  if (left && bottom) corner_mask |= 2;
-  if (right && top) corner_mask |= 4;
-  if (right && bottom) corner_mask |= 8;
-  if (corner_mask == 15) {
-    corner_mask = 0;
-    if (services_.confirm_debug_quit && services_.confirm_debug_quit()) quit_requested = true;
+  if (left && top) debug_.corner_mask |= 1;
+  if (left && bottom) debug_.corner_mask |= 2;
+  if (right && top) debug_.corner_mask |= 4;
+  if (right && bottom) debug_.corner_mask |= 8;
+  if (debug_.corner_mask == 15) {
+    debug_.corner_mask = 0;
+    if (services_.confirm_debug_quit && services_.confirm_debug_quit()) request_quit();
   }
 }
 
@@ -397,8 +278,8 @@ bool Vm::decode_arguments(Command slot, bool call_variant) {
       }
     } else if (check >= 3 && check <= 27 && check != 24 && check != 25) {
       CheckRange r = check_ranges[check];
-      if (check == 26) r = {0, static_cast<std::int64_t>(screen_width) - 1};
-      if (check == 27) r = {0, static_cast<std::int64_t>(screen_height) - 1};
+      if (check == 26) r = {0, static_cast<std::int64_t>(frame_.screen_width) - 1};
+      if (check == 27) r = {0, static_cast<std::int64_t>(frame_.screen_height) - 1};
       if (v < r.min || v > r.max) {
         auto [c, n] = names();
         tap_.error(msg::check_range, true, {c, n, v, r.min, r.max});
@@ -611,7 +492,7 @@ const LoadedFile* Vm::load_file(std::uint16_t file) {
     loaded->prepared[i].ip = i;
     const Handler general = handler_of(static_cast<Command>(body->instructions[i].command));
     loaded->prepared[i].handler = commands::fast_handler_for(general, *loaded, i, variables_);
-    loaded->prepared[i].step = commands::step_for(general, *loaded, i);
+    if (services_.quick_forms) loaded->prepared[i].step = commands::step_for(general, *loaded, i);
   }
   loaded->prepared.back().ip = loaded->instruction_count;
   loaded->prepared.back().handler = &past_the_end;

@@ -18,9 +18,10 @@
 // -1 after a report. A handler reads its instruction through the execution
 // context (current_task, current_ip, current_arguments), evaluates its
 // arguments with decode_arguments() and stores results with the store
-// operations. A few busy commands also get a quick form at load (Step,
-// below) that the turn prefers; it gives the handler's results and hands
-// anything unusual to the handler.
+// operations. A few busy commands also get a quick form at load that the
+// turn prefers; it gives the handler's results and hands anything unusual
+// to the handler. The quick forms and the turn's loop are the machine's
+// own (dispatch.h); VmServices::quick_forms turns them off.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -56,56 +57,16 @@ using catalog::Command;
 namespace args = catalog::args;
 
 class Vm;
-struct PreparedInstruction;
-struct NextStep;
 using Handler = int (*)(Vm&);
-// The quick form of a few busy commands, chosen at load (see
-// commands::step_for). It is given the running task and the record and
-// returns the record to run next, so the turn neither writes the position
-// before it nor reads it back after it; the task's position is written
-// when the turn leaves the quick forms. On anything unusual it hands the
-// instruction to a handler through Vm::run_handler and returns what that
-// returns. While its budget lasts it goes on to the next quick form itself
-// (see go_on).
-using Step = NextStep (*)(Vm&, TaskRecord&, const PreparedInstruction&, unsigned budget);
 inline constexpr int command_slot_count = catalog::command_count;
 
-// An instruction as the machine runs it: its handler, its quick form if it
-// has one, and the operands the faster forms read, side by side so a turn
-// touches one record per instruction.
-struct alignas(64) PreparedInstruction {
-  Step step = nullptr;
-  Handler handler = nullptr;
-  std::uint32_t ip = 0;  // its own position, so the turn keeps only a pointer
-  FastOperands operands;
+// What a handler may know of the running instruction's record: its
+// position. The record itself (PreparedInstruction, with the handler, the
+// quick form and the operands) belongs to the machine's fast path.
+struct InstructionPosition {
+  std::uint32_t ip = 0;
 };
-
-// What a quick form returns: the record to run next and that record's
-// quick form (null where it has none). The quick form reads it, early and
-// beside its own work, so the turn's call of it waits for no read.
-struct NextStep {
-  Step step;
-  const PreparedInstruction* record;
-};
-
-// How many quick forms one call from the turn may run in a row.
-inline constexpr unsigned quick_run_budget = 64;
-
-// A quick form's last act: the next record's quick form, while the budget
-// lasts, else back to the turn. Being the last call, an optimising compiler
-// makes it a jump, so a run of quick forms costs one indirect jump per
-// instruction and no return to the turn between them; the budget bounds
-// the depth where calls stay calls.
-// Both ways out are calls, so neither needs the value put together in the
-// quick form's own frame (which would keep the compiler from jumping).
-[[gnu::noinline]] NextStep stop_at(Step step, const PreparedInstruction* next);
-[[gnu::always_inline]] inline NextStep go_on(Vm& vm, TaskRecord& task, const PreparedInstruction* next,
-                                             unsigned budget) {
-  const Step step = next->step;
-  if (--budget != 0 && step) [[likely]]
-    return step(vm, task, *next, budget);
-  return stop_at(step, next);
-}
+struct PreparedInstruction;
 
 // A script file as the machine runs it: the body and each instruction's
 // handler, bound from the command table when the file is first entered.
@@ -113,7 +74,8 @@ struct LoadedFile {
   std::uint16_t number = 0;
   const compiled::ScriptBody* body = nullptr;
   // By instruction, and one more past the end whose handler reports the
-  // position, so running on in sequence needs no bounds check.
+  // position, so running on in sequence needs no bounds check. Only the
+  // machine's own units see inside a record.
   std::vector<PreparedInstruction> prepared;
   std::uint32_t instruction_count = 0;
   std::string name;
@@ -121,8 +83,8 @@ struct LoadedFile {
   std::vector<FastForm> fast;
   std::vector<FastStep> fast_steps;
   std::uint32_t count() const { return instruction_count; }
-  Handler handler(std::uint32_t ip) const { return prepared[ip].handler; }
-  Step step(std::uint32_t ip) const { return prepared[ip].step; }
+  Handler handler(std::uint32_t ip) const;
+  bool has_quick_form(std::uint32_t ip) const;
 };
 
 // The shared message buffer the message commands fill (scripts read it as
@@ -139,6 +101,51 @@ struct MessageBuffer {
   }
 };
 
+// What the commands ask of the engine (the end command's restart, a new
+// frame rate); a quit is Vm::quit_requested().
+struct EngineRequests {
+  bool restart_engine = false;
+  bool frame_rate_changed = false;  // the frame step restarts its statistics
+};
+
+// The frame pacing the scripts set and the screen size their checks use.
+struct FrameSettings {
+  int frames_per_second = 60;  // 1..1000
+  bool frame_skip_allowed = false;
+  int screen_width = 800;
+  int screen_height = 600;
+};
+
+// The frame and walk counts, the pause and the time bases of the script
+// timers.
+struct TimerState {
+  std::uint64_t frame_counter = 0;
+  std::uint64_t walk_counter = 0;
+  bool run_while_inactive = true;
+  std::uint32_t pause_start = 0;
+  std::array<std::uint32_t, 4> time_bases{};
+  std::array<std::uint8_t, 4> time_base_runs{1, 1, 1, 1};
+};
+
+// The debug escape: with the debug switch on, moving the mouse to the four
+// desktop corners offers to quit; the turn counts instructions for it.
+struct DebugEscape {
+  bool enabled = false;  // set before scripts run
+  std::uint64_t executed_instructions = 0;
+  std::uint8_t corner_mask = 0;
+};
+
+// State the commands share: the option flags, the message buffer, the
+// mathematics command's generator (seeded when the library commands are
+// installed) and whether the animation player library is loaded.
+struct CommandState {
+  CommandState() { option_flags.fill(1); }
+  std::array<std::uint8_t, 128> option_flags;
+  MessageBuffer message;
+  std::mt19937 random_generator;
+  bool emote_player_loaded = false;
+};
+
 // Services the machine is given; every member may stay empty.
 struct VmServices {
   std::function<std::uint32_t()> now_ms;            // wrapping millisecond clock
@@ -152,6 +159,10 @@ struct VmServices {
   // A plain message box with an empty caption (CP932 text) for the
   // non-fatal notices of the library commands.
   std::function<void(std::string_view)> show_message;
+  // Whether busy commands get their quick forms at load. Off, every
+  // instruction runs through its handler: the same results, slower; for
+  // telling a fault of the quick forms from one of the handlers.
+  bool quick_forms = true;
 };
 
 struct ScriptPosition {
@@ -190,8 +201,8 @@ public:
   Handler handler_of(Command command) const;
   void set_system_variables(SystemVariables& hook) { system_variables_ = &hook; }
   void set_screen_size(int width, int height) {
-    screen_width = width;
-    screen_height = height;
+    frame_.screen_width = width;
+    frame_.screen_height = height;
   }
 
   // ---- running ------------------------------------------------------------
@@ -208,27 +219,11 @@ public:
   TaskRecord* current_task() const { return current_task_; }
   trees::Node* current_task_node() const { return current_node_; }
   std::uint32_t current_ip() const { return current_prepared_->ip; }
-  // The operands prepared at load for the current instruction, in its record.
-  const FastOperands& current_operands() const { return current_prepared_->operands; }
-  const PreparedInstruction& current_record() const { return *current_prepared_; }
   const LoadedFile* current_code() const { return current_task_ ? current_task_->code : nullptr; }
   const compiled::Instruction& current_instruction() const;
   Command current_command() const { return static_cast<Command>(current_instruction().command); }
   std::span<const compiled::ArgumentRecord> current_arguments() const;
   ScriptPosition current_position() const;
-
-  // For a quick form that declines: runs the instruction with handler H as
-  // the turn runs a handler (the position written first, the record
-  // current) and returns a stand-in record; the turn then takes the
-  // handler's result.
-  // Out of line, so the quick forms need no stack frame of their own.
-  template <Handler H>
-  [[gnu::noinline, gnu::cold]] NextStep run_handler(TaskRecord& task, const PreparedInstruction& p) {
-    task.ip = p.ip + 1;
-    current_prepared_ = &p;
-    handler_result_ = H(*this);
-    return {nullptr, &declined_};
-  }
 
   // ---- arguments ----------------------------------------------------------
   // Evaluates and checks the current instruction's arguments for command
@@ -313,51 +308,40 @@ public:
   ScriptProgram* program() const { return program_; }
 
   // ---- engine state the commands change ---------------------------------
-  bool quit_requested = false;
-
- private:
-  // The machine's own copy of paused_, which only this thread writes (in
-  // check_activation). It lies right after quit_requested: before every
-  // instruction the turn reads the two as one word (attention).
-  bool pause_seen_ = false;
-  std::uint16_t attention() const {
-    std::uint16_t w;
-    std::memcpy(&w, &quit_requested, sizeof w);
-    return w;
-  }
-
- public:
-  bool restart_engine = false;     // the end command asked for a restart
-  int frames_per_second = 60;      // 1..1000
-  bool frame_skip_allowed = false;
-  bool frame_rate_changed = false;  // the frame step restarts its statistics
-  std::array<std::uint8_t, 128> option_flags;
-  MessageBuffer message;
-  int screen_width = 800;
-  int screen_height = 600;
-  std::uint64_t frame_counter = 0;
-  std::uint64_t walk_counter = 0;
-  // Pause and the time bases of the script timers.
-  bool run_while_inactive = true;
-  std::uint32_t pause_start = 0;
-  std::array<std::uint32_t, 4> time_bases{};
-  std::array<std::uint8_t, 4> time_base_runs{1, 1, 1, 1};
-  // Debug escape (moving the mouse to the four desktop corners).
-  bool debug_mode = false;
-  std::uint64_t executed_instructions = 0;
-  std::uint8_t corner_mask = 0;
+  // A quit asked for (by a command, a fatal report or the debug escape):
+  // the machine stops before the next instruction. It is never taken back.
+  bool quit_requested() const { return (attention_ & attention_quit) != 0; }
+  void request_quit() { attention_ |= attention_quit; }
+  // What the engine reads from the machine after a frame step, and sets
+  // in it at start-up; the commands change it.
+  EngineRequests& requests() { return requests_; }
+  const EngineRequests& requests() const { return requests_; }
+  FrameSettings& frame() { return frame_; }
+  const FrameSettings& frame() const { return frame_; }
+  TimerState& timers() { return timers_; }
+  const TimerState& timers() const { return timers_; }
+  DebugEscape& debug() { return debug_; }
+  const DebugEscape& debug() const { return debug_; }
+  // State the commands share among themselves.
+  CommandState& shared() { return shared_; }
+  const CommandState& shared() const { return shared_; }
 
   std::uint32_t now_ms() const { return services_.now_ms ? services_.now_ms() : 0; }
   void show_message(std::string_view text) const {
     if (services_.show_message) services_.show_message(text);
   }
 
-  // The mathematics command's generator (seeded when the library commands
-  // are installed) and whether the animation player library is loaded.
-  std::mt19937 random_generator;
-  bool emote_player_loaded = false;
-
 private:
+  friend struct Dispatch;  // the fast path (dispatch.h)
+
+  // Ahead of the machine's own members: placed after them, the handlers'
+  // path measured a tenth slower (vm_bench's calls).
+  EngineRequests requests_;
+  FrameSettings frame_;
+  TimerState timers_;
+  DebugEscape debug_;
+  CommandState shared_;
+
   class Tap final : public Reporter {
   public:
     Tap(Vm& vm, Reporter& inner) : vm_(vm), inner_(inner) {}
@@ -376,7 +360,7 @@ private:
   }
   void visit(trees::Node& node);
   int run_turn(TaskRecord& task);
-  template <bool debug>
+  template <bool escape>
   int run_instructions(TaskRecord& task);
   int pause_stub();
   void debug_escape_poll();
@@ -403,15 +387,19 @@ private:
   trees::Node* current_node_ = nullptr;
   // The running instruction's record; outside a turn, and for a position
   // with no record, a stand-in that holds only the position.
-  PreparedInstruction position_only_;
-  const PreparedInstruction* current_prepared_ = &position_only_;
+  InstructionPosition position_only_;
+  const InstructionPosition* current_prepared_ = &position_only_;
   int handler_result_ = 0;  // of the handler a quick form handed its instruction to
-  PreparedInstruction declined_;  // what such a quick form returns: no quick form of its own
   bool restart_flag_ = false;
   std::optional<std::int64_t> resume_key_;
+  // What the turn looks at before every instruction, one byte so one load
+  // sees both: a quit asked for, and the machine's own copy of paused_
+  // (only this thread writes it, in check_activation).
+  static constexpr std::uint8_t attention_quit = 1, attention_paused = 2;
+  std::uint8_t attention_ = 0;
   std::atomic<bool> paused_{false};
   void set_paused(bool p) {
-    pause_seen_ = p;
+    attention_ = static_cast<std::uint8_t>((attention_ & ~attention_paused) | (p ? attention_paused : 0));
     paused_.store(p, std::memory_order_relaxed);
   }
 };

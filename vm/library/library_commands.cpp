@@ -3,7 +3,7 @@
 namespace kivra::vm {
 
 void install_library_commands(Vm& vm) {
-  vm.random_generator.seed(vm.now_ms());
+  vm.shared().random_generator.seed(vm.now_ms());
   vm.bind(Command::math, &library::mathematics);
   vm.bind(Command::perspective, &library::perspective_placement);
   vm.bind(Command::script_info, &library::script_information);

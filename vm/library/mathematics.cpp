@@ -104,7 +104,7 @@ int mathematics(Vm& vm) {
         const compiled::ArgumentRecord* rx = a.record(a_x);
         const compiled::ArgumentRecord* ry = a.record(a_y);
         if ((rx && !vm.eval_integer(*rx, x)) || (ry && !vm.eval_integer(*ry, y))) return -1;
-        return store_integer(vm, t, random_between(x, y, static_cast<std::uint32_t>(vm.random_generator())));
+        return store_integer(vm, t, random_between(x, y, static_cast<std::uint32_t>(vm.shared().random_generator())));
       }
       case Kind::crc:
       case Kind::arithmetic: {

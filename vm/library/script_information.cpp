@@ -41,7 +41,7 @@ int script_information(Vm& vm) {
         record_at(vm, k) ? vm.program()->files().name_of(static_cast<std::uint32_t>(k - 1)) : nullptr;
     return vm.store_text(t->variable, t->element, name ? std::string_view(*name) : std::string_view()) ? 0 : -1;
   } else if (a.given(o_player)) {
-    result = vm.emote_player_loaded ? 1 : 0;
+    result = vm.shared().emote_player_loaded ? 1 : 0;
   }
   return vm.store_integer(t->variable, t->element, result) ? 0 : -1;
 }

@@ -82,21 +82,21 @@ EngineSystemVariables::EngineSystemVariables(Vm& vm, platform::Platform* platfor
 
 std::uint32_t EngineSystemVariables::timer(std::size_t t) const {
   if (t >= timer_count) return 0;
-  const std::uint32_t end = vm_.time_base_runs[t] ? vm_.now_ms() : stop_times_[t];
-  return end - vm_.time_bases[t];
+  const std::uint32_t end = vm_.timers().time_base_runs[t] ? vm_.now_ms() : stop_times_[t];
+  return end - vm_.timers().time_bases[t];
 }
 
 void EngineSystemVariables::set_timer_running(std::size_t t, bool running) {
   if (t >= timer_count) return;
-  const bool runs = vm_.time_base_runs[t] != 0;
+  const bool runs = vm_.timers().time_base_runs[t] != 0;
   if (runs == running) return;
   const std::uint32_t now = vm_.now_ms();
   if (!running) {
-    vm_.time_base_runs[t] = 0;
+    vm_.timers().time_base_runs[t] = 0;
     stop_times_[t] = now;
   } else {
-    vm_.time_base_runs[t] = 1;
-    vm_.time_bases[t] += now - stop_times_[t];
+    vm_.timers().time_base_runs[t] = 1;
+    vm_.timers().time_bases[t] += now - stop_times_[t];
     stop_times_[t] = 0;
   }
 }
@@ -163,8 +163,8 @@ std::int64_t EngineSystemVariables::read_integer(Vm& vm, std::uint32_t number, s
     case 66: return frame && given_in(frame->text_return_counts, e);
     case 67: return (task && task_parameter(e)) ? task->int_params[e - 1] : 0;
     case 108: return script_format_number;
-    case 109: return static_cast<std::int64_t>(vm.frame_counter);
-    case 110: return static_cast<std::int64_t>(vm.walk_counter);
+    case 109: return static_cast<std::int64_t>(vm.timers().frame_counter);
+    case 110: return static_cast<std::int64_t>(vm.timers().walk_counter);
     case 111: return timer(0);
     case 112: return context_.save_location_mode;
     case 113: return info_.gpu_drawing ? 1 : 0;
@@ -252,8 +252,8 @@ void EngineSystemVariables::read_text(Vm& vm, std::uint32_t number, std::uint32_
     case 103: case 104: case 105: case 106: case 107:
       out = folders_[number - first_folder_number];
       return;
-    case 122: out = vm.message.text; return;
-    case 123: out = vm.message.attributes; return;
+    case 122: out = vm.shared().message.text; return;
+    case 123: out = vm.shared().message.attributes; return;
     case 125:
       if (vm.current_task_node()) out = vm.current_task_node()->name();
       return;
@@ -339,8 +339,8 @@ int EngineSystemVariables::write_text(Vm& vm, std::uint32_t number, std::uint32_
   const std::size_t message_limit = message_buffer_bytes - 1;
   switch (number) {
     case 52: return 0;  // reached through the referenced variable instead
-    case 122: vm.message.text.assign(value.substr(0, message_limit)); return 0;
-    case 123: vm.message.attributes.assign(value.substr(0, message_limit)); return 0;
+    case 122: vm.shared().message.text.assign(value.substr(0, message_limit)); return 0;
+    case 123: vm.shared().message.attributes.assign(value.substr(0, message_limit)); return 0;
     case 128: layer_path_.assign(value); return 0;
     case 131: menu_path_.assign(value); return 0;
     default: vm.error(msg::not_writable, {}); return -1;

@@ -151,7 +151,7 @@ int line_reader(Vm& vm, TextReaders& readers) {
       if (!vm.store_text(target.variable, store.next + 1, {})) return -1;
     }
   }
-  if (a.integer(ids::clear_message) == 1) vm.message.clear();
+  if (a.integer(ids::clear_message) == 1) vm.shared().message.clear();
   return 0;
 }
 

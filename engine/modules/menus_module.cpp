@@ -1,0 +1,90 @@
+#include "engine/modules/menus_module.h"
+
+#include "engine/engine.h"
+#include "engine/modules/graphics_module.h"
+#include "engine/modules/scripts_module.h"
+#include "graphics/layers/layer_record.h"
+#include "vm/system/engine_system_variables.h"
+
+namespace kivra::engine {
+
+MenusModule::MenusModule(Engine& engine, ScriptsModule& scripts, GraphicsModule& graphics)
+    : engine_(engine), scripts_(scripts), graphics_(graphics) {}
+
+MenusModule::~MenusModule() = default;
+
+void MenusModule::bind(ModuleBinder& b) {
+  b.startup(StartupStepId::create_menu_tree, [this] {
+    create_tree();
+    return true;
+  });
+  b.shutdown(ShutdownStepId::destroy_menus, [this] {
+    if (!menu_) return;
+    for (auto& set : menu_->sets) set.menus.clear();
+    menu_->pending = 0;
+    tree_->clear();
+  });
+  b.frame(FrameStageId::popup_menu, [this] {
+    if (menu_ && window::run_pending_popup(*menu_)) engine_.pacer().rebase();
+    return 0;
+  });
+  b.commands([this](vm::Vm& vm) {
+    create_tree();
+    window::install_menu_commands(vm, *menu_);
+    platform::Platform& p = engine_.platform();
+    dialogs_.boxes = p.message_boxes.get();
+    dialogs_.dialogs = p.dialogs.get();
+    dialogs_.show_cursor = [&p] {
+      if (p.windows) p.windows->set_cursor_visible(true);
+    };
+    dialogs_.modal_closed = [this] { engine_.pacer().rebase(); };
+    window::install_dialog_commands(vm, dialogs_);
+    clipboard_.clipboard = p.clipboard.get();
+    clipboard_.log = [this](std::string_view line) { engine_.diagnostics() << "kivra: " << line << "\n"; };
+    window::install_clipboard_commands(vm, clipboard_);
+  });
+}
+
+void MenusModule::create_tree() {
+  if (menu_) return;
+  tree_ = std::make_unique<window::MenuTree>();
+  platform::Platform& p = engine_.platform();
+  if (p.capabilities.real_window) {
+    // The engine-drawn presenter needs the text pipeline; until then a
+    // popup offers nothing and delivers 0.
+    presenter_ = std::make_unique<window::NullMenuPresenter>();
+  } else {
+    auto scripted = std::make_unique<window::ScriptedMenuPresenter>();
+    scripted_ = scripted.get();
+    presenter_ = std::move(scripted);
+  }
+  menu_ = std::make_unique<window::MenuContext>(*tree_);
+  window::MenuContext& ctx = *menu_;
+  ctx.presenter = presenter_.get();
+  ctx.base_path = [this]() -> std::string_view {
+    auto* sv = scripts_.system_variables();
+    return sv ? std::string_view(sv->menu_path()) : std::string_view("M0");
+  };
+  ctx.pointer = [&p]() -> std::optional<window::MenuPoint> {
+    if (!p.windows) return std::nullopt;
+    const platform::MouseState m = p.windows->mouse_state();
+    return window::MenuPoint{m.x, m.y};
+  };
+  ctx.layer_size = [this](std::string_view path) -> std::optional<std::pair<int, int>> {
+    graphics::LayerTree& layers = graphics_.layers();
+    const graphics::ResolvedLayerName name = layers.resolve(path, std::nullopt, scripts_.layer_path());
+    if (!name.ok || name.is_set) return std::nullopt;
+    trees::Node* node = layers.find(name.path, trees::Kind::leaf);
+    const auto* r = node ? node->record_as<graphics::LayerRecord>() : nullptr;
+    if (!r) return std::nullopt;
+    return std::pair<int, int>{r->width, r->height};
+  };
+  ctx.deliver = [this](std::int64_t command) {
+    if (auto* sv = scripts_.system_variables()) sv->info().last_menu_command = command;
+  };
+  ctx.show_message = [this](std::string_view text) {
+    engine_.show_message("", "%s", std::vector<ReportArg>{std::string(text)});
+  };
+}
+
+}  // namespace kivra::engine

@@ -1,0 +1,46 @@
+#pragma once
+// Menus and the system's own dialogs: the menu tree "M0" with its commands
+// and built menu sets, the pending popup shown at the end of the frame
+// step, the notification-icon command, the message and input command and
+// the clipboard commands over the platform's boxes, dialogs and clipboard.
+#include <memory>
+
+#include "base/module.h"
+#include "window/clipboard_commands.h"
+#include "window/dialog_commands.h"
+#include "window/menu_commands.h"
+
+namespace kivra::engine {
+
+class Engine;
+class GraphicsModule;
+class ScriptsModule;
+
+class MenusModule : public Module {
+public:
+  MenusModule(Engine& engine, ScriptsModule& scripts, GraphicsModule& graphics);
+  ~MenusModule() override;
+  const char* name() const override { return "menus"; }
+  void bind(ModuleBinder& binder) override;
+
+  // Valid once the menu tree is created (start-up or the commands).
+  window::MenuContext& menu() { return *menu_; }
+  window::MenuTree& tree() { return *tree_; }
+  // Headless runs answer popups from here; null with a real window.
+  window::ScriptedMenuPresenter* scripted_presenter() { return scripted_; }
+
+private:
+  void create_tree();
+
+  Engine& engine_;
+  ScriptsModule& scripts_;
+  GraphicsModule& graphics_;
+  std::unique_ptr<window::MenuTree> tree_;
+  std::unique_ptr<window::MenuPresenter> presenter_;
+  window::ScriptedMenuPresenter* scripted_ = nullptr;
+  std::unique_ptr<window::MenuContext> menu_;
+  window::DialogContext dialogs_;
+  window::ClipboardContext clipboard_;
+};
+
+}  // namespace kivra::engine

@@ -1,0 +1,216 @@
+#include "platform/gtk/gtk_dialogs.h"
+
+#include <dlfcn.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "base/cp932.h"
+
+namespace kivra::platform {
+namespace {
+
+// The GTK entry points used, resolved from libgtk-3.so.0 (and the GLib
+// libraries it brings). Casts replace GTK's type-checking macros, which
+// would need the library at link time.
+#define KIVRA_GTK_FUNCTIONS(X)                                                                          \
+  X(gtk_init_check) X(gtk_events_pending) X(gtk_main_iteration) X(gtk_widget_destroy)                   \
+  X(gtk_widget_show_all) X(gtk_widget_grab_focus) X(gtk_window_set_title) X(gtk_window_set_deletable)    \
+  X(gtk_window_set_keep_above) X(gtk_window_set_position) X(gtk_window_present) X(gtk_dialog_new)       \
+  X(gtk_dialog_run) X(gtk_dialog_add_button) X(gtk_dialog_set_default_response)                         \
+  X(gtk_dialog_get_content_area) X(gtk_message_dialog_new) X(gtk_label_new) X(gtk_entry_new)            \
+  X(gtk_entry_set_text) X(gtk_entry_get_text) X(gtk_entry_set_max_length)                               \
+  X(gtk_entry_set_activates_default) X(gtk_box_pack_start) X(gtk_file_chooser_dialog_new)               \
+  X(gtk_file_chooser_set_current_name) X(gtk_file_chooser_set_current_folder)                           \
+  X(gtk_file_chooser_set_filename) X(gtk_file_chooser_get_filename)                                     \
+  X(gtk_file_chooser_set_do_overwrite_confirmation) X(gtk_file_chooser_add_filter) X(gtk_file_filter_new) \
+  X(gtk_file_filter_set_name) X(gtk_file_filter_add_pattern) X(g_free)
+
+struct Gtk {
+  void* handle = nullptr;
+#define KIVRA_GTK_MEMBER(f) decltype(&::f) f = nullptr;
+  KIVRA_GTK_FUNCTIONS(KIVRA_GTK_MEMBER)
+#undef KIVRA_GTK_MEMBER
+
+  // Loads and initialises GTK on first use, so runs that never show a
+  // dialog never pay for (or keep allocations of) GTK; false when absent.
+  bool ready() {
+    if (!tried_) {
+      tried_ = true;
+      loaded_ = load();
+    }
+    return loaded_;
+  }
+
+  bool load() {
+    handle = ::dlopen("libgtk-3.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return false;
+#define KIVRA_GTK_RESOLVE(f)                                           \
+  f = reinterpret_cast<decltype(f)>(::dlsym(handle, #f));              \
+  if (!f) return false;
+    KIVRA_GTK_FUNCTIONS(KIVRA_GTK_RESOLVE)
+#undef KIVRA_GTK_RESOLVE
+    return gtk_init_check(nullptr, nullptr) != 0;
+  }
+
+  bool tried_ = false, loaded_ = false;
+
+  // Lets GTK finish closing a destroyed dialog before the game goes on.
+  void settle() {
+    while (gtk_events_pending()) gtk_main_iteration();
+  }
+};
+
+template <class T>
+T* as(GtkWidget* w) {
+  return reinterpret_cast<T*>(w);
+}
+
+std::string plain(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+GtkMessageType message_type(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::information: return GTK_MESSAGE_INFO;
+    case MessageIcon::question: return GTK_MESSAGE_QUESTION;
+    case MessageIcon::warning: return GTK_MESSAGE_WARNING;
+    case MessageIcon::error: return GTK_MESSAGE_ERROR;
+    case MessageIcon::none: break;
+  }
+  return GTK_MESSAGE_OTHER;
+}
+
+class GtkMessageBoxes final : public MessageBoxes {
+public:
+  GtkMessageBoxes(std::shared_ptr<Gtk> gtk, std::unique_ptr<MessageBoxes> fallback)
+      : gtk_(std::move(gtk)), fallback_(std::move(fallback)) {}
+
+  int show(const MessageBoxRequest& request) override {
+    Gtk& g = *gtk_;
+    if (!g.ready()) return fallback_ ? fallback_->show(request) : default_answer(request);
+    const std::string text = plain(cp932::to_utf8_lossy(request.text));
+    // "%s": the text is an argument, never a format or markup.
+    GtkWidget* d = g.gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, message_type(request.icon), GTK_BUTTONS_NONE,
+                                            "%s", text.c_str());
+    if (!d) return fallback_ ? fallback_->show(request) : default_answer(request);
+    g.gtk_window_set_title(as<GtkWindow>(d), cp932::to_utf8_lossy(request.caption).c_str());
+    const std::vector<int> ids = button_ids(request);
+    const std::vector<std::string> labels = button_labels_utf8(request);
+    for (std::size_t i = 0; i < ids.size(); ++i) g.gtk_dialog_add_button(as<GtkDialog>(d), labels[i].c_str(), ids[i]);
+    g.gtk_dialog_set_default_response(as<GtkDialog>(d), default_answer(request));
+    const bool closable = request.buttons != MessageButtons::yes_no;
+    g.gtk_window_set_deletable(as<GtkWindow>(d), closable);
+    g.gtk_window_set_keep_above(as<GtkWindow>(d), TRUE);
+    g.gtk_window_set_position(as<GtkWindow>(d), GTK_WIN_POS_CENTER);
+    int answer = 0;
+    while (answer == 0) {
+      const int r = g.gtk_dialog_run(as<GtkDialog>(d));
+      if (r > 0) {
+        answer = r;
+      } else if (closable) {  // Escape or the window's close button
+        answer = request.buttons == MessageButtons::ok       ? answer::ok
+                 : request.buttons == MessageButtons::custom ? default_answer(request)
+                                                             : answer::cancel;
+      }
+    }
+    g.gtk_widget_destroy(d);
+    g.settle();
+    return answer;
+  }
+
+private:
+  std::shared_ptr<Gtk> gtk_;
+  std::unique_ptr<MessageBoxes> fallback_;
+};
+
+class GtkDialogs final : public Dialogs {
+public:
+  explicit GtkDialogs(std::shared_ptr<Gtk> gtk) : gtk_(std::move(gtk)) {}
+  bool available() const override { return gtk_->ready(); }
+
+  std::optional<std::string> input_text(const TextInputRequest& request) override {
+    Gtk& g = *gtk_;
+    if (!g.ready()) return std::nullopt;
+    GtkWidget* d = g.gtk_dialog_new();
+    if (!d) return std::nullopt;
+    g.gtk_window_set_title(as<GtkWindow>(d), request.caption.c_str());
+    g.gtk_window_set_deletable(as<GtkWindow>(d), FALSE);  // no close, no cancel
+    g.gtk_window_set_keep_above(as<GtkWindow>(d), TRUE);
+    g.gtk_window_set_position(as<GtkWindow>(d), GTK_WIN_POS_CENTER);
+    GtkWidget* area = g.gtk_dialog_get_content_area(as<GtkDialog>(d));
+    GtkWidget* label = g.gtk_label_new(request.prompt.c_str());  // plain text
+    GtkWidget* entry = g.gtk_entry_new();
+    g.gtk_entry_set_text(as<GtkEntry>(entry), request.initial.c_str());
+    if (request.max_chars > 0) g.gtk_entry_set_max_length(as<GtkEntry>(entry), request.max_chars);
+    g.gtk_entry_set_activates_default(as<GtkEntry>(entry), TRUE);
+    g.gtk_box_pack_start(as<GtkBox>(area), label, TRUE, TRUE, 6);
+    g.gtk_box_pack_start(as<GtkBox>(area), entry, TRUE, TRUE, 6);
+    g.gtk_dialog_add_button(as<GtkDialog>(d), "OK", GTK_RESPONSE_OK);
+    g.gtk_dialog_set_default_response(as<GtkDialog>(d), GTK_RESPONSE_OK);
+    g.gtk_widget_show_all(d);
+    g.gtk_widget_grab_focus(entry);
+    // Escape and closing are ignored: only OK ends the dialog.
+    while (g.gtk_dialog_run(as<GtkDialog>(d)) != GTK_RESPONSE_OK) {
+    }
+    std::string text = g.gtk_entry_get_text(as<GtkEntry>(entry));
+    g.gtk_widget_destroy(d);
+    g.settle();
+    return text;
+  }
+
+  std::optional<std::string> choose_file(const FileChooserRequest& request) override {
+    Gtk& g = *gtk_;
+    if (!g.ready()) return std::nullopt;
+    const bool save = request.kind == FileChooserRequest::Kind::save_file;
+    GtkWidget* d = g.gtk_file_chooser_dialog_new(
+        request.title.c_str(), nullptr, save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
+        "キャンセル", GTK_RESPONSE_CANCEL, save ? "保存" : "選択", GTK_RESPONSE_ACCEPT, static_cast<char*>(nullptr));
+    if (!d) return std::nullopt;
+    GtkFileChooser* chooser = as<GtkFileChooser>(d);
+    if (save) {
+      g.gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+      if (!request.pattern.empty()) {
+        GtkFileFilter* f = g.gtk_file_filter_new();
+        g.gtk_file_filter_set_name(f, request.filter_name.c_str());
+        g.gtk_file_filter_add_pattern(f, request.pattern.c_str());
+        g.gtk_file_chooser_add_filter(chooser, f);
+      }
+      if (request.initial.find('/') != std::string::npos)
+        g.gtk_file_chooser_set_filename(chooser, request.initial.c_str());
+      else if (!request.initial.empty())
+        g.gtk_file_chooser_set_current_name(chooser, request.initial.c_str());
+    } else if (!request.initial.empty()) {
+      g.gtk_file_chooser_set_current_folder(chooser, request.initial.c_str());
+    }
+    std::optional<std::string> answer;
+    if (g.gtk_dialog_run(as<GtkDialog>(d)) == GTK_RESPONSE_ACCEPT) {
+      if (char* name = g.gtk_file_chooser_get_filename(chooser)) {
+        answer = name;
+        g.g_free(name);
+      }
+    }
+    g.gtk_widget_destroy(d);
+    g.settle();
+    return answer;
+  }
+
+private:
+  std::shared_ptr<Gtk> gtk_;
+};
+
+}  // namespace
+
+GtkServices open_gtk_dialogs(std::unique_ptr<MessageBoxes> fallback) {
+  const char* choice = std::getenv("KIVRA_DIALOGS");
+  if (choice && std::strcmp(choice, "sdl") == 0) return {};
+  auto gtk = std::make_shared<Gtk>();
+  GtkServices s;
+  s.dialogs = std::make_unique<GtkDialogs>(gtk);
+  s.boxes = std::make_unique<GtkMessageBoxes>(gtk, std::move(fallback));
+  return s;
+}
+
+}  // namespace kivra::platform
