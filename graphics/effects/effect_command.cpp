@@ -286,9 +286,15 @@ int LayerEffect::operation(std::uint8_t selector, const Rectangle& r) {
       transfer_emote();
     return result;
   }
-  if (const auto p = paste_of(selector)) return paste_effect(*p, t, r.x0, r.y0);
+  // The pastes draw into destinations marked when the command began; the
+  // frame must still be redrawn.
+  const auto drawn = [this](int result) {
+    if (result == 0) ctx_.layers.frame_changed = true;
+    return result;
+  };
+  if (const auto p = paste_of(selector)) return drawn(paste_effect(*p, t, r.x0, r.y0));
   switch (selector) {
-    case ids::cross_fade: return cross_fade_effect(t, r.x0, r.y0, value(ids::value));
+    case ids::cross_fade: return drawn(cross_fade_effect(t, r.x0, r.y0, value(ids::value)));
     case ids::need_destination: return 0;
     case ids::trim: return trim_effect(t, value(ids::value), value(ids::value2));
     case ids::extend_canvas:
