@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "graphics/effects/operations.h"
+#include "graphics/emote/recording_entries.h"
 #include "tests/text/text_harness.h"
 
 namespace kivra::text::testing {
@@ -266,6 +267,31 @@ TEST(EffectOperations, SwapAcrossLayerSetsAndWhatItRefuses) {
   ASSERT_NE(set.tree.create_layer_set("W0/s", 2, 4, 4), nullptr);
   ASSERT_TRUE(set.run("layer_effect name=\"s/\" to=\"a\" swap_images=1"));
   EXPECT_EQ(set.numbers(), std::vector<int>{101291});
+}
+
+// A copied E-mote image hands its player to the destination, which gives up
+// its own; a copy of a layer onto itself keeps it.
+TEST(EffectOperations, CopiesHandTheEmotePlayerOver) {
+  emote::RecordingEntries fake;
+  emote::EmoteLibrary library(fake.entries());
+  ErrorHarness h;
+  h.effects.emote = &library;
+  ASSERT_NE(h.tree.create_layer("W0/b", 2), nullptr);
+  const auto shared = [&](const char* path) {
+    return dynamic_cast<graphics::LayerNodeRecord*>(h.node(path)->record())->record;
+  };
+  const std::vector<std::uint8_t> motion(12, 7);
+  const emote::EmoteOwner a = std::shared_ptr<const void>(shared("W0/a")), b = std::shared_ptr<const void>(shared("W0/b"));
+  const emote::PlayerHandle pa = library.load(a, motion, "a.psb").player, pb = library.load(b, motion, "b.psb").player;
+  ASSERT_TRUE(pa && pb);
+  h.record("W0/a")->image_kind = h.record("W0/b")->image_kind = graphics::image_emote;
+  ASSERT_TRUE(h.run("layer_effect name=\"a\" to=\"a\" copy_image=1\nlayer_effect name=\"a\" to=\"b\" copy_image=1"));
+  EXPECT_TRUE(h.numbers().empty());
+  EXPECT_EQ(library.player_of(b), pa);
+  EXPECT_FALSE(library.player_of(a));
+  EXPECT_EQ(fake.live_players, (std::set<std::uintptr_t>{pa.value}));
+  EXPECT_EQ(h.record("W0/a")->image_kind, graphics::image_texture);
+  EXPECT_EQ(h.record("W0/b")->image_kind, graphics::image_emote);
 }
 
 }  // namespace
