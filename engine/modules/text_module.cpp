@@ -34,7 +34,8 @@ void TextModule::install_commands(vm::Vm& vm) {
   text_ = std::make_unique<text::TextSystem>(std::move(fonts), std::move(source));
   text::install_text_commands(vm, *text_);
   if (graphics::LayerContext* layers = graphics_.layer_context()) {
-    effects_ = std::make_unique<graphics::EffectContext>(graphics::EffectContext{*layers, text_.get()});
+    effects_ = std::make_unique<graphics::EffectContext>(*layers, text_.get());
+    effects_->log = [this](std::string_view line) { engine_.diagnostics() << line << "\n"; };
     graphics::install_effect_command(vm, *effects_);
   }
 }

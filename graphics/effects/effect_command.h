@@ -10,20 +10,32 @@
 //   EffectContext effects{layer_context, &text_system};
 //   install_effect_command(vm, effects);
 //
-// Effects without a body yet only check their value, rectangle and
-// destinations, then do nothing.
+// Every other selector calls its operation (operations.h). The GPU
+// hand-offs (69, 70) do nothing here and say so in the log.
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
+#include "base/worker_pool.h"
 #include "graphics/commands/layer_context.h"
+#include "graphics/effects/operations.h"
+#include "graphics/emote/emote_library.h"
 #include "text/text_system.h"
 #include "vm/core/vm.h"
 
 namespace kivra::graphics {
 
 struct EffectContext {
+  explicit EffectContext(LayerContext& l, text::TextSystem* t = nullptr) : layers(l), text(t) {}
+
   LayerContext& layers;
   text::TextSystem* text = nullptr;  // null: text draws nothing, the font slot is not kept
+  WorkerPool* pool = nullptr;         // null: the resize effects run on the calling thread
+  // The E-mote players a copied image takes over. Null: no layer holds one.
+  emote::EmoteLibrary* emote = nullptr;
+  // A line for the engine's log (effects this build cannot run). Empty: none.
+  std::function<void(std::string_view)> log;
+  TwirlCache twirl;  // kept between calls
 };
 
 void install_effect_command(vm::Vm& vm, EffectContext& context);

@@ -1,6 +1,6 @@
 #pragma once
 // The effect selectors in the order the effect command tests them, with
-// the checks each makes before its body runs: the largest value it takes,
+// the checks each makes before its operation runs: the largest value it takes,
 // its rectangle rule and the destinations it needs.
 #include <cstdint>
 #include <span>
@@ -14,7 +14,7 @@ enum class RectRule : std::uint8_t {
   unused,
 };
 enum class Needs : std::uint8_t { nothing, destination_1, destinations_1_2 };
-enum class EffectKind : std::uint8_t { pending, font_slot, draw_text };
+enum class EffectKind : std::uint8_t { operation, font_slot, draw_text };
 
 struct EffectEntry {
   std::uint8_t selector;

@@ -97,6 +97,41 @@ TEST(Demo, LooseFilesPackAndOneFileProgramRunTheSameGame) {
   }
 }
 
+// Scene 6, after the first pass of the cards: at frame 140 the sky is half
+// cross-faded into its sepia copy with the red card pasted on (no card
+// colour is whole yet); at frame 150 that picture is still box-blurred, so
+// only the card's middle keeps its exact colour.
+TEST(Demo, TransitionsCrossFadeAndBlurIn) {
+  engine::test::TempFolder work;
+  const auto dir = work.path();
+  ProgramResult prepared = run_shell("KIVRA_BUILD=" + shell_quote(KIVRA_BINARY_DIR) + " " +
+                                     source_file("scripts/run-demo") + " --prepare " + shell_quote(dir.string()));
+  ASSERT_EQ(prepared.exit_code, 0) << prepared.output;
+  const auto shot = [&](int frames) {
+    const auto file = dir / ("transition_" + std::to_string(frames) + ".png");
+    ProgramResult r = run_shell(built("kivra") + " --headless --fake-clock --frames " + std::to_string(frames) +
+                                " --set lock_folder=" + shell_quote(dir.string()) + " --screenshot " +
+                                shell_quote(file.string()) + " " + shell_quote((dir / "game").string()));
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    return read_png(file);
+  };
+  const Rgb sky_top{40, 50, 220}, sepia_top{84, 66, 22}, red{220, 60, 50};
+  const Picture fading = shot(140);
+  ASSERT_EQ(fading.width, 640);
+  const Rgb top = fading.at(0, 0);
+  EXPECT_TRUE(top.r > sky_top.r && top.r < sepia_top.r) << int(top.r);
+  EXPECT_TRUE(top.g > sky_top.g && top.g < sepia_top.g) << int(top.g);
+  EXPECT_TRUE(top.b < sky_top.b && top.b > sepia_top.b) << int(top.b);
+  EXPECT_EQ(fading.count(red), 0u);
+
+  const Picture blurred = shot(150);
+  ASSERT_EQ(blurred.width, 640);
+  EXPECT_EQ(blurred.at(160, 240), red);  // the card's centre, far from its edges
+  const std::size_t whole = blurred.count(red);
+  EXPECT_GT(whole, 0u);
+  EXPECT_LT(whole, 120u * 120u / 2);
+}
+
 // Scene 5: the dialogue window's text. Its light pixels (white to pale
 // yellow; nothing else on screen is that light) lie inside the box and the
 // name plate, and there are plenty of them.
