@@ -37,6 +37,7 @@ public:
   graphics::LayerTree& layers() { return *layers_; }
   // What the layer commands work on; valid once the commands are installed.
   graphics::LayerContext* layer_context() { return layer_context_.get(); }
+  WorkerPoolModule& workers() { return workers_; }
   // Window 0's presentation (its mode and display size); null before the compositor starts.
   const graphics::Presentation* presentation() const { return presentation_.get(); }
   graphics::Presentation* presentation() { return presentation_.get(); }

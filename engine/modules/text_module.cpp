@@ -3,6 +3,7 @@
 #include "base/cp932.h"
 #include "engine/engine.h"
 #include "engine/modules/graphics_module.h"
+#include "engine/modules/worker_pool_module.h"
 #include "text/fontconfig_fonts.h"
 #include "text/freetype_source.h"
 #include "text/text_commands.h"
@@ -36,6 +37,7 @@ void TextModule::install_commands(vm::Vm& vm) {
   if (graphics::LayerContext* layers = graphics_.layer_context()) {
     effects_ = std::make_unique<graphics::EffectContext>(*layers, text_.get());
     effects_->log = [this](std::string_view line) { engine_.diagnostics() << line << "\n"; };
+    effects_->pool = [this] { return graphics_.workers().pool(); };
     graphics::install_effect_command(vm, *effects_);
   }
 }

@@ -267,7 +267,8 @@ int LayerEffect::operation(std::uint8_t selector, const Rectangle& r) {
   EffectReporter reporter(vm_.reporter(), ctx_.layers.message_box);
   LayerRecord* d1 = destination_node_[0] ? layer_of(*destination_node_[0]) : nullptr;
   LayerRecord* d2 = destination_node_[1] ? layer_of(*destination_node_[1]) : nullptr;
-  EffectTarget t{*source_, d1, d2, reporter, [this](LayerRecord& rec) { mark(rec); }, ctx_.pool};
+  EffectTarget t{*source_, d1, d2, reporter, [this](LayerRecord& rec) { mark(rec); },
+                  ctx_.pool ? ctx_.pool() : nullptr};
   const EffectRect rect{r.x0, r.y0, r.x1, r.y1};
 
   if (selector >= ids::resize && selector <= ids::resize_lanczos) return resize(selector, t, r);

@@ -30,7 +30,9 @@ struct EffectContext {
 
   LayerContext& layers;
   text::TextSystem* text = nullptr;  // null: text draws nothing, the font slot is not kept
-  WorkerPool* pool = nullptr;         // null: the resize effects run on the calling thread
+  // The worker pool once it runs (it starts after the commands are installed);
+  // empty or null: the effects run on the calling thread.
+  std::function<WorkerPool*()> pool;
   // The E-mote players a copied image takes over. Null: no layer holds one.
   emote::EmoteLibrary* emote = nullptr;
   // A line for the engine's log (effects this build cannot run). Empty: none.
