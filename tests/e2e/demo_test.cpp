@@ -171,6 +171,57 @@ TEST(Demo, DialogueTextAppearsInsideTheBoxAndNowhereElse) {
   EXPECT_EQ(outside, 0u);
 }
 
+// Scene 5 with a player: a click and then Enter each move the dialogue on
+// a line, and Escape asks "Quit the demo?", which the headless box answers
+// with its default, No, so the demo runs on. The box then holds other text
+// than in a run without input.
+TEST(Demo, ClicksAndKeysMoveTheDialogueOnAndEscapeAsksBeforeQuitting) {
+  engine::test::TempFolder work;
+  const auto dir = work.path();
+  ProgramResult prepared = run_shell("KIVRA_BUILD=" + shell_quote(KIVRA_BINARY_DIR) + " " +
+                                     source_file("scripts/run-demo") + " --prepare " + shell_quote(dir.string()));
+  ASSERT_EQ(prepared.exit_code, 0) << prepared.output;
+  const auto input = dir / "input.txt";
+  std::ofstream(input) << "30 mouse_down 1 100 400\n31 mouse_up 1 100 400\n"
+                          "40 key_down return\n41 key_up return\n"
+                          "50 key_down escape\n51 key_up escape\n";
+  const auto run = [&](const std::string& name, const std::string& extra) {
+    ProgramResult r = run_shell(built("kivra") + " --headless --fake-clock --frames 80 --set lock_folder=" +
+                                shell_quote(dir.string()) + extra + " --screenshot " +
+                                shell_quote((dir / (name + ".png")).string()) + " --dump-variables=" +
+                                shell_quote((dir / (name + ".json")).string()) + " " +
+                                shell_quote((dir / "game").string()));
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    return r;
+  };
+  const ProgramResult quiet = run("quiet", "");
+  const ProgramResult played = run("played", " --input-script " + shell_quote(input.string()));
+  const std::string still = read_text(dir / "quiet.json"), moved = read_text(dir / "played.json");
+  // The talk task's variables: the line shown, the questions asked, the last answer.
+  EXPECT_EQ(values_of(still, 1019), "0");
+  EXPECT_EQ(values_of(still, 1021), "0");
+  EXPECT_EQ(values_of(moved, 1019), "2");
+  EXPECT_EQ(values_of(moved, 1021), "1");
+  EXPECT_EQ(values_of(moved, 1022), "2");  // No
+  EXPECT_EQ(quiet.output.find("Quit the demo?"), std::string::npos);
+  EXPECT_NE(played.output.find("Quit the demo?"), std::string::npos) << played.output;
+  // The rest of the demo is the same in both runs.
+  EXPECT_EQ(values_of(moved, 1009), "70");
+  EXPECT_EQ(values_of(moved, 1016), "1");
+  if (played.output.find("no fonts could be found") != std::string::npos) return;
+  const Picture a = read_png(dir / "quiet.png"), b = read_png(dir / "played.png");
+  ASSERT_EQ(a.width, 640);
+  ASSERT_EQ(b.width, 640);
+  std::size_t differ_in_box = 0, differ_elsewhere = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      if (a.at(x, y) == b.at(x, y)) continue;
+      (x >= 20 && x < 620 && y >= 352 && y < 464 ? differ_in_box : differ_elsewhere) += 1;
+    }
+  EXPECT_GT(differ_in_box, 500u);
+  EXPECT_EQ(differ_elsewhere, 0u);
+}
+
 // The interleaved 16-bit samples of a WAV file's data chunk.
 std::vector<std::int16_t> wav_samples(const std::string& file) {
   std::vector<std::int16_t> out;
