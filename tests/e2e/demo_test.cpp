@@ -18,6 +18,7 @@
 #include "tests/e2e/pictures.h"
 #include "tests/e2e/program_run.h"
 #include "tests/engine/temp_folder.h"
+#include "tools/movie_fixtures/theora_fixture.h"
 
 namespace kivra::e2e {
 namespace {
@@ -220,6 +221,46 @@ TEST(Demo, ClicksAndKeysMoveTheDialogueOnAndEscapeAsksBeforeQuitting) {
     }
   EXPECT_GT(differ_in_box, 500u);
   EXPECT_EQ(differ_elsewhere, 0u);
+}
+
+// The opening movie (one second, each frame showing its index as a
+// barcode) plays in its screen at (560, 12) on the fake clock: later frames
+// of the run show later movie frames, and once the movie's task took the
+// screen away the sky is back there.
+TEST(Demo, TheOpeningMoviePlaysInItsScreenAndGoes) {
+  engine::test::TempFolder work;
+  const auto dir = work.path();
+  ProgramResult prepared = run_shell("KIVRA_BUILD=" + shell_quote(KIVRA_BINARY_DIR) + " " +
+                                     source_file("scripts/run-demo") + " --prepare " + shell_quote(dir.string()));
+  ASSERT_EQ(prepared.exit_code, 0) << prepared.output;
+  const auto shot = [&](int frames) {
+    const auto file = dir / ("movie_" + std::to_string(frames) + ".png");
+    ProgramResult r = run_shell(built("kivra") + " --headless --fake-clock --frames " + std::to_string(frames) +
+                                " --set lock_folder=" + shell_quote(dir.string()) + " --screenshot " +
+                                shell_quote(file.string()) + " " + shell_quote((dir / "game").string()));
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    return read_png(file);
+  };
+  // The barcode of the 66 x 50 screen area, or -1.
+  const auto frame_in = [](const Picture& p) {
+    std::vector<std::uint8_t> bgra;
+    for (int y = 12; y < 62; ++y)
+      for (int x = 560; x < 626; ++x) {
+        const Rgb c = p.at(x, y);
+        bgra.insert(bgra.end(), {std::uint8_t(c.b), std::uint8_t(c.g), std::uint8_t(c.r), 255});
+      }
+    return movie_fixtures::read_barcode(bgra.data(), 66 * 4, 66, 50);
+  };
+  const Picture early = shot(10), later = shot(40), gone = shot(80);
+  ASSERT_EQ(early.width, 640);
+  ASSERT_EQ(later.width, 640);
+  ASSERT_EQ(gone.width, 640);
+  const int a = frame_in(early), b = frame_in(later);
+  EXPECT_GE(a, 0);
+  EXPECT_GT(b, a);
+  EXPECT_LT(b, 30);
+  EXPECT_EQ(frame_in(gone), -1);
+  EXPECT_EQ(gone.at(600, 40), gone.at(500, 40)) << "the sky's row is even where the screen was";
 }
 
 // The interleaved 16-bit samples of a WAV file's data chunk.
