@@ -133,6 +133,53 @@ TEST(Demo, TransitionsCrossFadeAndBlurIn) {
   EXPECT_LT(whole, 120u * 120u / 2);
 }
 
+// Scene 6 goes on: at frame 190 the day sky has wiped back over dusk
+// through the rule mask up to x = 280 (seven bands of 40 pixels), with a
+// hard edge; at frame 210 the red card, turned 165 degrees, lies over the
+// sky within its 120 x 120 place, its corners cut off and see-through.
+TEST(Demo, TransitionsRuleWipeAndRotation) {
+  engine::test::TempFolder work;
+  const auto dir = work.path();
+  ProgramResult prepared = run_shell("KIVRA_BUILD=" + shell_quote(KIVRA_BINARY_DIR) + " " +
+                                     source_file("scripts/run-demo") + " --prepare " + shell_quote(dir.string()));
+  ASSERT_EQ(prepared.exit_code, 0) << prepared.output;
+  const auto shot = [&](int frames) {
+    const auto file = dir / ("transition_" + std::to_string(frames) + ".png");
+    ProgramResult r = run_shell(built("kivra") + " --headless --fake-clock --frames " + std::to_string(frames) +
+                                " --set lock_folder=" + shell_quote(dir.string()) + " --screenshot " +
+                                shell_quote(file.string()) + " " + shell_quote((dir / "game").string()));
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    return read_png(file);
+  };
+  const Rgb sky_top{40, 50, 220}, sepia_top{84, 66, 22}, red{220, 60, 50};
+  const Picture wiping = shot(190);
+  ASSERT_EQ(wiping.width, 640);
+  for (int x : {0, 140, 279}) EXPECT_EQ(wiping.at(x, 0), sky_top) << x;
+  for (int x : {280, 400, 639}) EXPECT_EQ(wiping.at(x, 0), sepia_top) << x;
+  for (int y : {100, 300, 479}) {
+    EXPECT_EQ(wiping.at(279, y), wiping.at(0, y)) << y;
+    EXPECT_EQ(wiping.at(280, y), wiping.at(639, y)) << y;
+    EXPECT_NE(wiping.at(279, y), wiping.at(280, y)) << y;
+  }
+
+  const Picture turning = shot(210);
+  ASSERT_EQ(turning.width, 640);
+  EXPECT_EQ(turning.at(320, 240), red);
+  for (int x : {260, 379})
+    for (int y : {180, 299}) {
+      EXPECT_NE(turning.at(x, y), red) << x << "," << y;
+      EXPECT_EQ(turning.at(x, y), turning.at(200, y)) << "the sky shows through the corner " << x << "," << y;
+    }
+  for (int y = 0; y < turning.height; ++y)
+    for (int x = 0; x < turning.width; ++x)
+      if (turning.at(x, y) == red) {
+        ASSERT_TRUE(x >= 260 && x < 380 && y >= 180 && y < 300) << x << "," << y;
+      }
+  const std::size_t shown = turning.count(red);
+  EXPECT_GT(shown, 120u * 120u * 3 / 4);
+  EXPECT_LT(shown, 120u * 120u);
+}
+
 // Scene 5: the dialogue window's text. Its light pixels (white to pale
 // yellow; nothing else on screen is that light) lie inside the box and the
 // name plate, and there are plenty of them.
@@ -199,11 +246,11 @@ TEST(Demo, ClicksAndKeysMoveTheDialogueOnAndEscapeAsksBeforeQuitting) {
   const ProgramResult played = run("played", " --input-script " + shell_quote(input.string()));
   const std::string still = read_text(dir / "quiet.json"), moved = read_text(dir / "played.json");
   // The talk task's variables: the line shown, the questions asked, the last answer.
-  EXPECT_EQ(values_of(still, 1019), "0");
   EXPECT_EQ(values_of(still, 1021), "0");
-  EXPECT_EQ(values_of(moved, 1019), "2");
-  EXPECT_EQ(values_of(moved, 1021), "1");
-  EXPECT_EQ(values_of(moved, 1022), "2");  // No
+  EXPECT_EQ(values_of(still, 1023), "0");
+  EXPECT_EQ(values_of(moved, 1021), "2");
+  EXPECT_EQ(values_of(moved, 1023), "1");
+  EXPECT_EQ(values_of(moved, 1024), "2");  // No
   EXPECT_EQ(quiet.output.find("Quit the demo?"), std::string::npos);
   EXPECT_NE(played.output.find("Quit the demo?"), std::string::npos) << played.output;
   // The rest of the demo is the same in both runs.
