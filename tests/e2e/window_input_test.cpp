@@ -79,7 +79,8 @@ end
     }
   } end{pid, manager ? "/tmp/kivra-openbox-" + server.display().substr(1) : ""};
 
-  const std::string xdo = display + "timeout 20 xdotool ";
+  // Generous: a loaded machine (a parallel test run) may take long to map the window.
+  const std::string xdo = display + "timeout 90 xdotool ";
   // xwininfo reads the UTF-8 title too (xdotool's name search may not); the
   // window is looked for until it is shown.
   std::string id;

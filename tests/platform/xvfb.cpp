@@ -75,6 +75,9 @@ void Xvfb::use() const {
   ::setenv("SDL_VIDEODRIVER", "x11", 1);
   // The software renderer reads back exactly and needs no GPU.
   ::setenv("SDL_RENDER_DRIVER", "software", 1);
+  // A machine without a sound card would stop the engine at the sound
+  // system's box, which nobody answers here.
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
 }  // namespace kivra::platform::testing

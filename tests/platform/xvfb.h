@@ -18,7 +18,7 @@ public:
 
   bool running() const { return !display_.empty(); }
   const std::string& display() const { return display_; }  // ":N"
-  // DISPLAY=:N, SDL_VIDEODRIVER=x11, SDL_RENDER_DRIVER=software.
+  // DISPLAY=:N, SDL_VIDEODRIVER=x11, SDL_RENDER_DRIVER=software, SDL_AUDIODRIVER=dummy.
   void use() const;
 
 private:
