@@ -404,7 +404,13 @@ int system_utility(vm::Vm& vm, SystemUtilityContext& ctx) {
     case fn::direct3d_on: ctx.switches.direct3d_presentation = true; break;
     case fn::direct3d_off: ctx.switches.direct3d_presentation = false; break;
     case fn::hide_window:
-    case fn::show_window: note(ctx, "showing and hiding the main window is not built yet"); break;
+    case fn::show_window:
+      if (ctx.set_main_window_visible) {
+        ctx.set_main_window_visible(a.integer(util_arg::function) == fn::show_window);
+      } else {
+        note(ctx, "there is no main window to show or hide");
+      }
+      break;
     case fn::open_url: open_url(ctx, t1); break;
     case fn::edit_box_create: ctx.edit_box = {true, false, edit_box_text(t1)}; break;
     case fn::edit_box_close: ctx.edit_box = {}; break;

@@ -104,6 +104,8 @@ struct SystemUtilityContext {
   // Bytes free for the user on the file system of a host path (its nearest existing folder).
   std::function<std::optional<std::uint64_t>(const std::string& host_path)> free_bytes;
   std::function<bool()> is_administrator;
+  // Hides (false) or shows (true) the main window; empty: noted and nothing done.
+  std::function<void(bool visible)> set_main_window_visible;
   // A dialog's answer (code page 932); nullopt when cancelled. Unset: no dialogs here.
   std::function<std::optional<std::string>(const DialogRequest&)> dialog;
 

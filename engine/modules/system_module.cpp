@@ -87,6 +87,9 @@ void SystemUtilityModule::install_commands(vm::Vm& vm) {
   ctx.packaged = [this] { return engine_.source().packaged_mode; };
   ctx.free_bytes = [](const std::string& host) { return platform::free_bytes_for_user(host); };
   ctx.is_administrator = [] { return platform::running_as_administrator(); };
+  ctx.set_main_window_visible = [this](bool visible) {
+    if (platform::Window* w = engine_.main_window()) visible ? w->show() : w->hide();
+  };
   if (platform::Dialogs* dialogs = engine_.platform().dialogs.get(); dialogs && dialogs->available()) {
     ctx.dialog = [this, dialogs](const system::DialogRequest& r) -> std::optional<std::string> {
       std::optional<std::string> answer;

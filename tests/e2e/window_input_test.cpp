@@ -83,30 +83,40 @@ end
   const std::string xdo = display + "timeout 90 xdotool ";
   // xwininfo reads the UTF-8 title too (xdotool's name search may not); the
   // window is looked for until it is shown.
-  std::string id;
-  for (int i = 0; i < 80 && id.empty(); ++i) {
-    const ProgramResult r = run_shell(display + "xwininfo -name 'kivra input test' 2>/dev/null");
-    std::smatch m;
-    static const std::regex window_id(R"(Window id: (0x[0-9a-f]+))");
-    if (r.output.find("IsViewable") != std::string::npos && std::regex_search(r.output, m, window_id)) id = m[1];
-    else run_shell("sleep 0.25");
-  }
+  // SDL may make the window anew once its renderer starts, so the window is
+  // looked up by its title before every use rather than kept by id.
+  auto find_window = [&] {
+    std::string found;
+    for (int i = 0; i < 80 && found.empty(); ++i) {
+      const ProgramResult r = run_shell(display + "xwininfo -name 'kivra input test' 2>/dev/null");
+      std::smatch m;
+      static const std::regex window_id(R"(Window id: (0x[0-9a-f]+))");
+      if (r.output.find("IsViewable") != std::string::npos && std::regex_search(r.output, m, window_id)) found = m[1];
+      else run_shell("sleep 0.25");
+    }
+    return found;
+  };
+  std::string id = find_window();
   ASSERT_FALSE(id.empty()) << "the window never showed";
   auto client_size = [&] {
-    const ProgramResult r = run_shell(display + "xwininfo -id " + id);
+    const ProgramResult r = run_shell(display + "xwininfo -name 'kivra input test' 2>/dev/null");
     std::smatch w, h;
     static const std::regex width(R"(Width: (\d+))"), height(R"(Height: (\d+))");
     if (!std::regex_search(r.output, w, width) || !std::regex_search(r.output, h, height)) return std::string("?");
     return w[1].str() + "x" + h[1].str();
   };
   auto settle = [&] { run_shell("sleep 0.5"); };
+  run_shell("sleep 1");  // past a re-creation of the window at start
+  id = find_window();
   run_shell(xdo + (manager ? "windowactivate --sync " : "windowfocus --sync ") + id);
   settle();
   run_shell(xdo + "key a");
   settle();
+  id = find_window();
   run_shell(xdo + "mousemove --window " + id + " 80 60 click 1");
   settle();
   // A drag to 320 x 200 comes back as 320 x 240, the game's 4:3.
+  id = find_window();
   run_shell(xdo + "windowsize " + id + " 320 200");
   std::string size;
   for (int i = 0; i < 20 && (size = client_size()) != "320x240"; ++i) settle();

@@ -34,6 +34,12 @@ TEST(SystemUtility, QueriesAndSwitches) {
   EXPECT_TRUE(h.ctx.switches.draw_during_movie);
   EXPECT_FALSE(h.ctx.switches.direct3d_presentation);
   EXPECT_TRUE(h.ctx.switches.pause_on_drag);
+  // Functions 100 and 110 hide and show the main window.
+  std::vector<bool> shown;
+  SystemHarness w;
+  w.ctx.set_main_window_visible = [&](bool v) { shown.push_back(v); };
+  w.run("system function=100\nsystem function=110");
+  EXPECT_EQ(shown, (std::vector<bool>{false, true}));
 }
 
 TEST(SystemUtility, MessagesTheLogAndTheUserValue) {
