@@ -12,6 +12,11 @@
 namespace kivra::system {
 namespace {
 
+void set_switch(SystemUtilityContext& ctx, bool SystemSwitches::*field, bool on) {
+  ctx.switches.*field = on;
+  if (ctx.switches_changed) ctx.switches_changed(ctx.switches);
+}
+
 namespace util_arg = vm::args::system;
 namespace query_arg = vm::args::file_query;
 namespace registry_arg = vm::args::registry_read;
@@ -380,8 +385,8 @@ int system_utility(vm::Vm& vm, SystemUtilityContext& ctx) {
     }
     case fn::save_bmp_dialog: save_dialog(ctx, result, t1, false); break;
     case fn::save_png_dialog: save_dialog(ctx, result, t1, true); break;
-    case fn::movie_drawing_on: ctx.switches.draw_during_movie = true; break;
-    case fn::movie_drawing_off: ctx.switches.draw_during_movie = false; break;
+    case fn::movie_drawing_on: set_switch(ctx, &SystemSwitches::draw_during_movie, true); break;
+    case fn::movie_drawing_off: set_switch(ctx, &SystemSwitches::draw_during_movie, false); break;
     case fn::packaged_mode: result.integer(ctx.packaged && ctx.packaged() ? 1 : 0); break;
     case fn::change_folder: change_folder(ctx, t1); break;
     case fn::user_registry_delete: registry_delete(ctx, "HKEY_CURRENT_USER\\", t1, t2, true, true); break;
@@ -401,8 +406,8 @@ int system_utility(vm::Vm& vm, SystemUtilityContext& ctx) {
       ctx.user_value = static_cast<std::uint8_t>(n1 & 0xFF);
       if (ctx.save_user_value) ctx.save_user_value(ctx.user_value);
       break;
-    case fn::direct3d_on: ctx.switches.direct3d_presentation = true; break;
-    case fn::direct3d_off: ctx.switches.direct3d_presentation = false; break;
+    case fn::direct3d_on: set_switch(ctx, &SystemSwitches::direct3d_presentation, true); break;
+    case fn::direct3d_off: set_switch(ctx, &SystemSwitches::direct3d_presentation, false); break;
     case fn::hide_window:
     case fn::show_window:
       if (ctx.set_main_window_visible) {
@@ -422,8 +427,8 @@ int system_utility(vm::Vm& vm, SystemUtilityContext& ctx) {
     case fn::edit_dialog_text: result.text(ctx.edit_result_text); break;
     case fn::edit_box_focus: ctx.edit_box.focused = ctx.edit_box.open; break;
     case fn::edit_box_blur: ctx.edit_box.focused = false; break;
-    case fn::drag_pause_on: ctx.switches.pause_on_drag = true; break;
-    case fn::drag_pause_off: ctx.switches.pause_on_drag = false; break;
+    case fn::drag_pause_on: set_switch(ctx, &SystemSwitches::pause_on_drag, true); break;
+    case fn::drag_pause_off: set_switch(ctx, &SystemSwitches::pause_on_drag, false); break;
     case fn::hold_timers: hold_timers(vm, ctx); break;
     case fn::release_timers: release_timers(vm, ctx); break;
     case fn::zero: result.integer(0); break;

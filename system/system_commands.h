@@ -106,6 +106,9 @@ struct SystemUtilityContext {
   std::function<bool()> is_administrator;
   // Hides (false) or shows (true) the main window; empty: noted and nothing done.
   std::function<void(bool visible)> set_main_window_visible;
+  // Told after every change of `switches`, for the parts of the engine that
+  // follow them (drawing during a window movie).
+  std::function<void(const SystemSwitches&)> switches_changed;
   // A dialog's answer (code page 932); nullopt when cancelled. Unset: no dialogs here.
   std::function<std::optional<std::string>(const DialogRequest&)> dialog;
 

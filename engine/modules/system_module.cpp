@@ -87,6 +87,10 @@ void SystemUtilityModule::install_commands(vm::Vm& vm) {
   ctx.packaged = [this] { return engine_.source().packaged_mode; };
   ctx.free_bytes = [](const std::string& host) { return platform::free_bytes_for_user(host); };
   ctx.is_administrator = [] { return platform::running_as_administrator(); };
+  // The frame step goes on composing during a window movie while scripts ask for it.
+  ctx.switches_changed = [this](const system::SystemSwitches& s) {
+    engine_.draw_during_movie = s.draw_during_movie;
+  };
   ctx.set_main_window_visible = [this](bool visible) {
     if (platform::Window* w = engine_.main_window()) visible ? w->show() : w->hide();
   };

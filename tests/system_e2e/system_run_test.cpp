@@ -34,6 +34,18 @@ TEST(SystemUtilityRun, ScriptsWriteTheDebugLogAndDeleteIt) {
   EXPECT_FALSE(std::filesystem::exists(removing.path() / "debuglog.txt"));
 }
 
+TEST(SystemUtilityRun, TheMovieDrawingSwitchReachesTheFrameStep) {
+  const std::pair<const char*, bool> cases[] = {{"system function=27", true},
+                                                {"system function=27\nsystem function=28", false}};
+  for (const auto& [script, on] : cases) {
+    SCOPED_TRACE(script);
+    fixture::GameFolder game(std::string(".label SYSTEM_START\n") + script + "\nquit\n");
+    GameRun run(game.path(), 2);
+    ASSERT_EQ(run.run(), 0) << run.output();
+    EXPECT_EQ(run.engine->draw_during_movie, on);
+  }
+}
+
 TEST(SystemUtilityRun, TheUserValueIsStoredIntoKvcfgAndARefusedOneKeepsTheFile) {
   for (const int asked : {2, 7}) {
     SCOPED_TRACE(asked);
