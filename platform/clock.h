@@ -17,6 +17,10 @@ public:
   // Never wraps, never goes back.
   virtual std::uint64_t monotonic_ns() = 0;
   virtual void sleep_ms(std::uint32_t ms) = 0;
+  // A simulated clock (--fake-clock) takes readings it is given (replayed
+  // input); a real one refuses them.
+  virtual bool simulated() const { return false; }
+  virtual bool set_simulated_ms(std::uint32_t) { return false; }
 };
 
 class SystemClock final : public Clock {
@@ -43,6 +47,11 @@ public:
     elapsed_ms_.fetch_add(ms);
   }
   void set_ms(std::uint32_t ms) { ms_.store(ms); }
+  bool simulated() const override { return true; }
+  bool set_simulated_ms(std::uint32_t ms) override {
+    set_ms(ms);
+    return true;
+  }
 
   // For tests: how often and how long the code under test slept.
   std::uint64_t sleep_calls() const { return sleeps_.load(); }

@@ -33,6 +33,9 @@ public:
   // Modal; the input dialog has no cancel: nullopt only when it cannot be shown.
   virtual std::optional<std::string> input_text(const TextInputRequest& request) = 0;
   virtual std::optional<std::string> choose_file(const FileChooserRequest& request) = 0;
+  // Replayed input: the answer of the next dialog (nothing: cancelled). Only
+  // headless dialogs take it.
+  virtual bool queue_scripted_answer(std::optional<std::string>) { return false; }
 };
 
 // A backend without dialogs.

@@ -42,6 +42,9 @@ public:
   virtual ~MessageBoxes() = default;
   // Shows the box and waits for the answer (headless never waits).
   virtual int show(const MessageBoxRequest& request) = 0;
+  // Replayed input: the answer of the next box shown. Only headless boxes
+  // take it; boxes a player answers refuse.
+  virtual bool queue_scripted_answer(int) { return false; }
 };
 
 }  // namespace kivra::platform

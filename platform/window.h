@@ -149,6 +149,9 @@ public:
   virtual std::unique_ptr<Window> create_window(const WindowOptions& options) = 0;
   // Events that arrived since the last call, oldest first. Never blocks.
   virtual std::vector<Event> poll_events() = 0;
+  // Replayed input (--input-script): the event arrives with the next poll.
+  // Only a headless window system takes it; a real one refuses.
+  virtual bool post_scripted_event(const Event&) { return false; }
   // Pressed keys by virtual-key code: bit 7 set while held.
   virtual std::array<std::uint8_t, 256> keyboard_state() = 0;
   virtual MouseState mouse_state() = 0;

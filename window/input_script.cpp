@@ -102,6 +102,14 @@ InputScriptResult parse_input_script(std::string_view text) {
     last_turn = static_cast<std::uint64_t>(turn);
     if (w.size() < 2) return fail("an event name follows the turn");
     const std::string_view kind = w[1];
+    if (kind == "text") {
+      r.script.turns[last_turn].dialog_answers.emplace_back(w.size() < 3 ? std::string() : std::string(w[2]));
+      continue;
+    }
+    if (kind == "cancel") {
+      r.script.turns[last_turn].dialog_answers.emplace_back(std::nullopt);
+      continue;
+    }
     if (kind == "drop") {
       if (w.size() < 3 || w[2].empty()) return fail("drop needs a path");
       Event e;
@@ -128,6 +136,10 @@ InputScriptResult parse_input_script(std::string_view text) {
     if (kind == "clock") {
       if (!need(1) || args[0] < 0 || args[0] > 0xFFFFFFFFll) return fail("clock needs one reading in milliseconds");
       t.clock_ms = static_cast<std::uint32_t>(args[0]);
+      continue;
+    } else if (kind == "answer") {
+      if (!need(1) || args[0] < 1 || args[0] > 7) return fail("answer needs a box answer (1 OK, 2 cancel, 6 yes, 7 no)");
+      t.box_answers.push_back(static_cast<int>(args[0]));
       continue;
     } else if (kind == "key_down" || kind == "key_up") {
       if (!need(1)) return fail(std::string(kind) + " needs a key");

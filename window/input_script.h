@@ -15,6 +15,9 @@
 //   TURN resize W H            the client area is now W x H
 //   TURN drop PATH             a file or folder dropped on the window
 //   TURN focus_lost | focus_gained | minimise | maximise | restore | close | quit
+//   TURN answer N              the next message box is answered N (1 OK, 2 cancel, 6 yes, 7 no)
+//   TURN text TEXT             the next input dialog or file chooser gives TEXT (UTF-8)
+//   TURN cancel                the next input dialog or file chooser is cancelled
 //
 // Turn N is the N-th event pump: the one before frame N, as long as the
 // game is not paused (a paused game pumps while its frame waits, and each
@@ -33,6 +36,8 @@ namespace kivra::window {
 struct InputScriptTurn {
   std::optional<std::uint32_t> clock_ms;
   std::vector<platform::Event> events;
+  std::vector<int> box_answers;                           // message boxes, in order
+  std::vector<std::optional<std::string>> dialog_answers;  // input dialogs and choosers
 };
 
 struct InputScript {

@@ -44,7 +44,7 @@ void MovieModule::create_context() {
   movie::FfmpegWindowPlayer::Settings settings;
   settings.now_ms = [this] { return engine_.platform().clock->now_ms(); };
   // On a fake clock (headless runs, tests) each time shows one frame.
-  settings.wait_for_frames = dynamic_cast<platform::FakeClock*>(engine_.platform().clock.get()) != nullptr;
+  settings.wait_for_frames = engine_.platform().clock->simulated();
   settings.mixer = &sound_.system().mixer();
   settings.log = [this](const std::string& line) { engine_.diagnostics() << "kivra: " << line << "\n"; };
   player_ = std::make_unique<movie::FfmpegWindowPlayer>(std::move(settings));

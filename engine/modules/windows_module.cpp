@@ -9,7 +9,6 @@
 #include "engine/modules/configuration_module.h"
 #include "engine/modules/graphics_module.h"
 #include "engine/modules/scripts_module.h"
-#include "platform/headless/headless_window.h"
 
 namespace kivra::engine {
 
@@ -78,7 +77,7 @@ bool WindowsModule::create_window_records() {
       engine_.diagnostics() << "kivra: " << o.input_script << ": " << r.error << "\n";
       return false;
     }
-    if (!dynamic_cast<platform::HeadlessWindowSystem*>(p.windows.get()))
+    if (p.capabilities.real_window)
       engine_.diagnostics() << "kivra: warning: --input-script is replayed only by a headless run\n";
     script_ = std::move(r.script);
     replaying_ = true;
@@ -125,10 +124,15 @@ void WindowsModule::before_poll() {
   auto it = script_.turns.find(turn_);
   if (it == script_.turns.end()) return;
   platform::Platform& p = engine_.platform();
-  if (it->second.clock_ms)
-    if (auto* fake = dynamic_cast<platform::FakeClock*>(p.clock.get())) fake->set_ms(*it->second.clock_ms);
-  if (auto* headless = dynamic_cast<platform::HeadlessWindowSystem*>(p.windows.get()))
-    for (const Event& e : it->second.events) headless->post_event(e);
+  const window::InputScriptTurn& t = it->second;
+  if (t.clock_ms) p.clock->set_simulated_ms(*t.clock_ms);
+  if (p.windows)
+    for (const Event& e : t.events) p.windows->post_scripted_event(e);
+  // Answers wait in their queues for the next box or dialog the scripts open.
+  if (p.message_boxes)
+    for (int a : t.box_answers) p.message_boxes->queue_scripted_answer(a);
+  if (p.dialogs)
+    for (const auto& a : t.dialog_answers) p.dialogs->queue_scripted_answer(a);
 }
 
 void WindowsModule::after_poll(const std::vector<Event>& events) {

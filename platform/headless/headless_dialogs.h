@@ -20,6 +20,10 @@ public:
   std::optional<std::string> choose_file(const FileChooserRequest& request) override;
 
   void script_answer(std::optional<std::string> answer);
+  bool queue_scripted_answer(std::optional<std::string> answer) override {
+    script_answer(std::move(answer));
+    return true;
+  }
   std::vector<TextInputRequest> inputs() const;
   std::vector<FileChooserRequest> choosers() const;
 

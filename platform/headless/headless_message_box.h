@@ -16,6 +16,10 @@ public:
   int show(const MessageBoxRequest& request) override;
 
   void script_answer(int answer);
+  bool queue_scripted_answer(int answer) override {
+    script_answer(answer);
+    return true;
+  }
   std::vector<MessageBoxRequest> shown() const;
 
 private:

@@ -112,6 +112,10 @@ public:
   void queue_events(std::vector<Event> batch);
   // Adds events to the batch the next poll returns (thread-safe).
   void post_event(Event event);
+  bool post_scripted_event(const Event& event) override {
+    post_event(event);
+    return true;
+  }
   std::size_t pending_batches() const;
   // Window creation fails while set (tests of the failure path).
   void fail_window_creation(bool fail) { fail_create_ = fail; }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "platform/headless/headless_message_box.h"
 #include "platform/headless/headless_window.h"
 #include "tests/e2e/game_run.h"
+#include "tests/e2e/program_run.h"
 #include "tests/e2e/pictures.h"
 #include "tools/fixture/game_folder.h"
 
@@ -360,6 +362,34 @@ end
   };
   EXPECT_EQ(v[1003], quoted(base + "\\a.txt"));
   EXPECT_EQ(v[1004], quoted(base + "\\folder\\"));  // a folder ends in "\"
+}
+
+// The input script answers the boxes and dialogs a headless run shows, so a
+// replay takes the player's choices too; through the program as a player
+// would run it.
+TEST(Input, TheInputScriptAnswersBoxesAndDialogs) {
+  fixture::GameFolder game(R"(.var yes int
+.var name text
+.var asked int
+.label SYSTEM_START
+message_box text="Quit?" yes_no=1 result_var=yes
+message_box input=1 text="Name?" text_var=name result_var=asked
+quit
+)");
+  const auto script = game.path() / "answers.txt";
+  // No, where the box's default is Yes.
+  std::ofstream(script) << "# the first box is answered No, the dialog gets a name\n1 answer 7\n1 text Kivra\n";
+  const auto dump = game.path() / "vars.json";
+  const ProgramResult r =
+      run_shell(built("kivra") + " --headless --fake-clock --frames 5 --input-script " + shell_quote(script.string()) +
+                " --dump-variables=" + shell_quote(dump.string()) + " " + shell_quote(game.path().string()));
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  std::ifstream in(dump);
+  const std::string vars((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(vars.find(R"("number":1000,"type":"integer","dimensions":[],"values":[2])"), std::string::npos)
+      << vars;  // No
+  EXPECT_NE(vars.find(R"("values":["Kivra"])"), std::string::npos) << vars;  // the name
+  EXPECT_NE(r.output.find("[answer 7]"), std::string::npos) << r.output;
 }
 
 }  // namespace
