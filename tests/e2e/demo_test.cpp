@@ -40,41 +40,74 @@ std::string values_of(const std::string& dump, int number) {
   return from == std::string::npos || to == std::string::npos ? std::string() : dump.substr(from + 10, to - from - 10);
 }
 
-TEST(Demo, LooseFilesPackAndOneFileProgramRunTheSameGame) {
-  engine::test::TempFolder work;
-  const auto dir = work.path();
-  ProgramResult prepared = run_shell("KIVRA_BUILD=" + shell_quote(KIVRA_BINARY_DIR) + " " +
-                                     source_file("scripts/run-demo") + " --prepare " + shell_quote(dir.string()));
-  ASSERT_EQ(prepared.exit_code, 0) << prepared.output;
+// The demo prepared afresh in a temporary folder for each test, as
+// `make demo` lays it out (loose/, game/, bundle/), and headless runs of it
+// on the fake clock that keep their lock folder inside that folder.
+class Demo : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ProgramResult prepared = run_shell("KIVRA_BUILD=" + shell_quote(KIVRA_BINARY_DIR) + " " +
+                                       source_file("scripts/run-demo") + " --prepare " + quoted_folder());
+    ASSERT_EQ(prepared.exit_code, 0) << prepared.output;
+  }
 
+  std::filesystem::path file(const std::string& name) const { return work_.path() / name; }
+  std::string quoted(const std::string& name) const { return shell_quote(file(name).string()); }
+  std::string quoted_folder() const { return shell_quote(work_.path().string()); }
+
+  // `program` (a shell command's start) for `frames` frames; `extra` is
+  // appended to the options, `folder` is the last argument (may be empty).
+  ProgramResult launch(const std::string& program, int frames, const std::string& extra,
+                       const std::string& folder) const {
+    return run_shell(program + " --headless --fake-clock --frames " + std::to_string(frames) +
+                     " --set lock_folder=" + quoted_folder() + extra + " " + folder);
+  }
+  // The engine on one of the prepared game folders.
+  ProgramResult run(int frames, const std::string& extra, const std::string& folder = "game") const {
+    return launch(built("kivra"), frames, extra, quoted(folder));
+  }
+  // Options that write the screen and the variables at the end to <name>.png and <name>.json.
+  std::string capture_to(const std::string& name) const {
+    return " --screenshot " + quoted(name + ".png") + " --dump-variables=" + quoted(name + ".json");
+  }
+  std::string variables(const std::string& name) const { return read_text(file(name + ".json")); }
+  Picture shot(const std::string& name) const { return read_png(file(name + ".png")); }
+  // The game's screen after `frames` frames.
+  Picture screenshot(int frames) const {
+    const std::string name = "frame_" + std::to_string(frames);
+    ProgramResult r = run(frames, " --screenshot " + quoted(name + ".png"));
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    return shot(name);
+  }
+
+private:
+  engine::test::TempFolder work_;
+};
+
+TEST_F(Demo, LooseFilesPackAndOneFileProgramRunTheSameGame) {
   // The shipped pack in a `pac` subfolder (any letter case) is found too.
-  std::filesystem::create_directories(dir / "pac" / "Pac");
-  std::filesystem::copy_file(dir / "game" / "demo.kpf", dir / "pac" / "Pac" / "DEMO.KPF");
-  std::filesystem::copy_file(dir / "game" / "kvcfg.dat", dir / "pac" / "kvcfg.dat");
+  std::filesystem::create_directories(file("pac") / "Pac");
+  std::filesystem::copy_file(file("game") / "demo.kpf", file("pac") / "Pac" / "DEMO.KPF");
+  std::filesystem::copy_file(file("game") / "kvcfg.dat", file("pac") / "kvcfg.dat");
 
   struct Form {
     const char* name;
     std::string program, folder;
   };
   const Form forms[] = {
-      {"loose", built("kivra"), shell_quote((dir / "loose").string())},
-      {"game", built("kivra"), shell_quote((dir / "game").string())},
-      {"pac", built("kivra"), shell_quote((dir / "pac").string())},
+      {"loose", built("kivra"), quoted("loose")},
+      {"game", built("kivra"), quoted("game")},
+      {"pac", built("kivra"), quoted("pac")},
       // The one-file game finds its data in itself; its folder holds only kvcfg.dat.
-      {"bundle", shell_quote((dir / "bundle" / "demo").string()), ""},
+      {"bundle", "cd " + quoted("bundle") + " && " + quoted("bundle/demo"), ""},
   };
   std::string first_dump;
   Picture first_shot;
   for (const Form& f : forms) {
-    const auto shot = dir / (std::string(f.name) + ".png");
-    const auto dump = dir / (std::string(f.name) + ".json");
-    const std::string where = f.folder.empty() ? "cd " + shell_quote((dir / "bundle").string()) + " && " : "";
-    ProgramResult r = run_shell(where + f.program + " --headless --fake-clock --frames 80 --set lock_folder=" +
-                                shell_quote(dir.string()) + " --screenshot " + shell_quote(shot.string()) +
-                                " --dump-variables=" + shell_quote(dump.string()) + " " + f.folder);
+    ProgramResult r = launch(f.program, 80, capture_to(f.name), f.folder);
     ASSERT_EQ(r.exit_code, 0) << f.name << "\n" << r.output;
-    const std::string text = read_text(dump);
-    const Picture picture = read_png(shot);
+    const std::string text = variables(f.name);
+    const Picture picture = shot(f.name);
     ASSERT_EQ(picture.width, 640) << f.name;
     ASSERT_EQ(picture.height, 480) << f.name;
     // Scene 1 doubled 10, scene 3 summed the table's scores and kept the best row.
@@ -102,22 +135,9 @@ TEST(Demo, LooseFilesPackAndOneFileProgramRunTheSameGame) {
 // cross-faded into its sepia copy with the red card pasted on (no card
 // colour is whole yet); at frame 150 that picture is still box-blurred, so
 // only the card's middle keeps its exact colour.
-TEST(Demo, TransitionsCrossFadeAndBlurIn) {
-  engine::test::TempFolder work;
-  const auto dir = work.path();
-  ProgramResult prepared = run_shell("KIVRA_BUILD=" + shell_quote(KIVRA_BINARY_DIR) + " " +
-                                     source_file("scripts/run-demo") + " --prepare " + shell_quote(dir.string()));
-  ASSERT_EQ(prepared.exit_code, 0) << prepared.output;
-  const auto shot = [&](int frames) {
-    const auto file = dir / ("transition_" + std::to_string(frames) + ".png");
-    ProgramResult r = run_shell(built("kivra") + " --headless --fake-clock --frames " + std::to_string(frames) +
-                                " --set lock_folder=" + shell_quote(dir.string()) + " --screenshot " +
-                                shell_quote(file.string()) + " " + shell_quote((dir / "game").string()));
-    EXPECT_EQ(r.exit_code, 0) << r.output;
-    return read_png(file);
-  };
+TEST_F(Demo, TransitionsCrossFadeAndBlurIn) {
   const Rgb sky_top{40, 50, 220}, sepia_top{84, 66, 22}, red{220, 60, 50};
-  const Picture fading = shot(140);
+  const Picture fading = screenshot(140);
   ASSERT_EQ(fading.width, 640);
   const Rgb top = fading.at(0, 0);
   EXPECT_TRUE(top.r > sky_top.r && top.r < sepia_top.r) << int(top.r);
@@ -125,7 +145,7 @@ TEST(Demo, TransitionsCrossFadeAndBlurIn) {
   EXPECT_TRUE(top.b < sky_top.b && top.b > sepia_top.b) << int(top.b);
   EXPECT_EQ(fading.count(red), 0u);
 
-  const Picture blurred = shot(150);
+  const Picture blurred = screenshot(150);
   ASSERT_EQ(blurred.width, 640);
   EXPECT_EQ(blurred.at(160, 240), red);  // the card's centre, far from its edges
   const std::size_t whole = blurred.count(red);
@@ -137,22 +157,9 @@ TEST(Demo, TransitionsCrossFadeAndBlurIn) {
 // through the rule mask up to x = 280 (seven bands of 40 pixels), with a
 // hard edge; at frame 210 the red card, turned 165 degrees, lies over the
 // sky within its 120 x 120 place, its corners cut off and see-through.
-TEST(Demo, TransitionsRuleWipeAndRotation) {
-  engine::test::TempFolder work;
-  const auto dir = work.path();
-  ProgramResult prepared = run_shell("KIVRA_BUILD=" + shell_quote(KIVRA_BINARY_DIR) + " " +
-                                     source_file("scripts/run-demo") + " --prepare " + shell_quote(dir.string()));
-  ASSERT_EQ(prepared.exit_code, 0) << prepared.output;
-  const auto shot = [&](int frames) {
-    const auto file = dir / ("transition_" + std::to_string(frames) + ".png");
-    ProgramResult r = run_shell(built("kivra") + " --headless --fake-clock --frames " + std::to_string(frames) +
-                                " --set lock_folder=" + shell_quote(dir.string()) + " --screenshot " +
-                                shell_quote(file.string()) + " " + shell_quote((dir / "game").string()));
-    EXPECT_EQ(r.exit_code, 0) << r.output;
-    return read_png(file);
-  };
+TEST_F(Demo, TransitionsRuleWipeAndRotation) {
   const Rgb sky_top{40, 50, 220}, sepia_top{84, 66, 22}, red{220, 60, 50};
-  const Picture wiping = shot(190);
+  const Picture wiping = screenshot(190);
   ASSERT_EQ(wiping.width, 640);
   for (int x : {0, 140, 279}) EXPECT_EQ(wiping.at(x, 0), sky_top) << x;
   for (int x : {280, 400, 639}) EXPECT_EQ(wiping.at(x, 0), sepia_top) << x;
@@ -162,7 +169,7 @@ TEST(Demo, TransitionsRuleWipeAndRotation) {
     EXPECT_NE(wiping.at(279, y), wiping.at(280, y)) << y;
   }
 
-  const Picture turning = shot(210);
+  const Picture turning = screenshot(210);
   ASSERT_EQ(turning.width, 640);
   EXPECT_EQ(turning.at(320, 240), red);
   for (int x : {260, 379})
@@ -183,19 +190,11 @@ TEST(Demo, TransitionsRuleWipeAndRotation) {
 // Scene 5: the dialogue window's text. Its light pixels (white to pale
 // yellow; nothing else on screen is that light) lie inside the box and the
 // name plate, and there are plenty of them.
-TEST(Demo, DialogueTextAppearsInsideTheBoxAndNowhereElse) {
-  engine::test::TempFolder work;
-  const auto dir = work.path();
-  ProgramResult prepared = run_shell("KIVRA_BUILD=" + shell_quote(KIVRA_BINARY_DIR) + " " +
-                                     source_file("scripts/run-demo") + " --prepare " + shell_quote(dir.string()));
-  ASSERT_EQ(prepared.exit_code, 0) << prepared.output;
-  const auto shot = dir / "dialogue.png";
-  ProgramResult r = run_shell(built("kivra") + " --headless --fake-clock --frames 80 --set lock_folder=" +
-                              shell_quote(dir.string()) + " --screenshot " + shell_quote(shot.string()) + " " +
-                              shell_quote((dir / "game").string()));
+TEST_F(Demo, DialogueTextAppearsInsideTheBoxAndNowhereElse) {
+  ProgramResult r = run(80, " --screenshot " + quoted("dialogue.png"));
   ASSERT_EQ(r.exit_code, 0) << r.output;
   if (r.output.find("no fonts could be found") != std::string::npos) GTEST_SKIP() << r.output;
-  const Picture picture = read_png(shot);
+  const Picture picture = shot("dialogue");
   ASSERT_EQ(picture.width, 640);
   struct Area {
     int x0, y0, x1, y1;
@@ -223,28 +222,15 @@ TEST(Demo, DialogueTextAppearsInsideTheBoxAndNowhereElse) {
 // a line, and Escape asks "Quit the demo?", which the headless box answers
 // with its default, No, so the demo runs on. The box then holds other text
 // than in a run without input.
-TEST(Demo, ClicksAndKeysMoveTheDialogueOnAndEscapeAsksBeforeQuitting) {
-  engine::test::TempFolder work;
-  const auto dir = work.path();
-  ProgramResult prepared = run_shell("KIVRA_BUILD=" + shell_quote(KIVRA_BINARY_DIR) + " " +
-                                     source_file("scripts/run-demo") + " --prepare " + shell_quote(dir.string()));
-  ASSERT_EQ(prepared.exit_code, 0) << prepared.output;
-  const auto input = dir / "input.txt";
-  std::ofstream(input) << "30 mouse_down 1 100 400\n31 mouse_up 1 100 400\n"
-                          "40 key_down return\n41 key_up return\n"
-                          "50 key_down escape\n51 key_up escape\n";
-  const auto run = [&](const std::string& name, const std::string& extra) {
-    ProgramResult r = run_shell(built("kivra") + " --headless --fake-clock --frames 80 --set lock_folder=" +
-                                shell_quote(dir.string()) + extra + " --screenshot " +
-                                shell_quote((dir / (name + ".png")).string()) + " --dump-variables=" +
-                                shell_quote((dir / (name + ".json")).string()) + " " +
-                                shell_quote((dir / "game").string()));
-    EXPECT_EQ(r.exit_code, 0) << r.output;
-    return r;
-  };
-  const ProgramResult quiet = run("quiet", "");
-  const ProgramResult played = run("played", " --input-script " + shell_quote(input.string()));
-  const std::string still = read_text(dir / "quiet.json"), moved = read_text(dir / "played.json");
+TEST_F(Demo, ClicksAndKeysMoveTheDialogueOnAndEscapeAsksBeforeQuitting) {
+  std::ofstream(file("input.txt")) << "30 mouse_down 1 100 400\n31 mouse_up 1 100 400\n"
+                                     "40 key_down return\n41 key_up return\n"
+                                     "50 key_down escape\n51 key_up escape\n";
+  const ProgramResult quiet = run(80, capture_to("quiet"));
+  const ProgramResult played = run(80, " --input-script " + quoted("input.txt") + capture_to("played"));
+  EXPECT_EQ(quiet.exit_code, 0) << quiet.output;
+  EXPECT_EQ(played.exit_code, 0) << played.output;
+  const std::string still = variables("quiet"), moved = variables("played");
   // The talk task's variables: the line shown, the questions asked, the last answer.
   EXPECT_EQ(values_of(still, 1021), "0");
   EXPECT_EQ(values_of(still, 1023), "0");
@@ -257,7 +243,7 @@ TEST(Demo, ClicksAndKeysMoveTheDialogueOnAndEscapeAsksBeforeQuitting) {
   EXPECT_EQ(values_of(moved, 1009), "70");
   EXPECT_EQ(values_of(moved, 1016), "1");
   if (played.output.find("no fonts could be found") != std::string::npos) return;
-  const Picture a = read_png(dir / "quiet.png"), b = read_png(dir / "played.png");
+  const Picture a = shot("quiet"), b = shot("played");
   ASSERT_EQ(a.width, 640);
   ASSERT_EQ(b.width, 640);
   std::size_t differ_in_box = 0, differ_elsewhere = 0;
@@ -274,20 +260,7 @@ TEST(Demo, ClicksAndKeysMoveTheDialogueOnAndEscapeAsksBeforeQuitting) {
 // barcode) plays in its screen at (560, 12) on the fake clock: later frames
 // of the run show later movie frames, and once the movie's task took the
 // screen away the sky is back there.
-TEST(Demo, TheOpeningMoviePlaysInItsScreenAndGoes) {
-  engine::test::TempFolder work;
-  const auto dir = work.path();
-  ProgramResult prepared = run_shell("KIVRA_BUILD=" + shell_quote(KIVRA_BINARY_DIR) + " " +
-                                     source_file("scripts/run-demo") + " --prepare " + shell_quote(dir.string()));
-  ASSERT_EQ(prepared.exit_code, 0) << prepared.output;
-  const auto shot = [&](int frames) {
-    const auto file = dir / ("movie_" + std::to_string(frames) + ".png");
-    ProgramResult r = run_shell(built("kivra") + " --headless --fake-clock --frames " + std::to_string(frames) +
-                                " --set lock_folder=" + shell_quote(dir.string()) + " --screenshot " +
-                                shell_quote(file.string()) + " " + shell_quote((dir / "game").string()));
-    EXPECT_EQ(r.exit_code, 0) << r.output;
-    return read_png(file);
-  };
+TEST_F(Demo, TheOpeningMoviePlaysInItsScreenAndGoes) {
   // The barcode of the 66 x 50 screen area, or -1.
   const auto frame_in = [](const Picture& p) {
     std::vector<std::uint8_t> bgra;
@@ -298,7 +271,7 @@ TEST(Demo, TheOpeningMoviePlaysInItsScreenAndGoes) {
       }
     return movie_fixtures::read_barcode(bgra.data(), 66 * 4, 66, 50);
   };
-  const Picture early = shot(10), later = shot(40), gone = shot(80);
+  const Picture early = screenshot(10), later = screenshot(40), gone = screenshot(80);
   ASSERT_EQ(early.width, 640);
   ASSERT_EQ(later.width, 640);
   ASSERT_EQ(gone.width, 640);
@@ -340,18 +313,10 @@ double rms(const std::vector<std::int16_t>& s, double from, double to, int chann
   return b > a ? std::sqrt(sum / static_cast<double>(b - a)) : 0;
 }
 
-TEST(Demo, MusicFadesInToItsLevelAndTheChimeLoops) {
-  engine::test::TempFolder work;
-  const auto dir = work.path();
-  ProgramResult prepared = run_shell("KIVRA_BUILD=" + shell_quote(KIVRA_BINARY_DIR) + " " +
-                                     source_file("scripts/run-demo") + " --prepare " + shell_quote(dir.string()));
-  ASSERT_EQ(prepared.exit_code, 0) << prepared.output;
-  const auto wav = dir / "sound.wav";
-  ProgramResult r = run_shell(built("kivra") + " --headless --fake-clock --frames 400 --set lock_folder=" +
-                              shell_quote(dir.string()) + " --audio-out " + shell_quote(wav.string()) + " " +
-                              shell_quote((dir / "game").string()));
+TEST_F(Demo, MusicFadesInToItsLevelAndTheChimeLoops) {
+  ProgramResult r = run(400, " --audio-out " + quoted("sound.wav"));
   ASSERT_EQ(r.exit_code, 0) << r.output;
-  const std::vector<std::int16_t> s = wav_samples(read_text(wav));
+  const std::vector<std::int16_t> s = wav_samples(read_text(file("sound.wav")));
   ASSERT_GE(s.size() / 2, 44100u * 7 / 2) << "the recording is shorter than the run";
   // The music (sine notes of amplitude 8000, the same on both sides) fades
   // in over 2 s to volume 200; the chime is panned hard left, so the right
