@@ -1,28 +1,9 @@
 // Any bytes opened as a Ogg Vorbis sound: refused with a reason or played
 // through a looping section without a fault.
 #include <cstdint>
-#include <cstdlib>
 
-#include "sound/section_reader.h"
-#include "sound/stream_decoder.h"
+#include "fuzz/sound_stream_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace kivra::sound;
-  auto file = std::make_shared<const std::vector<std::uint8_t>>(data, data + size);
-  SoundOpen o = open_ogg_stream(file);
-  if (!o.decoder) {
-    if (o.code >= 0 || o.reason.empty()) std::abort();
-    return 0;
-  }
-  const PcmFormat f = o.decoder->format();
-  if (f.block == 0 || f.rate == 0 || f.bytes_per_second != f.rate * f.block) std::abort();
-  SectionReader r(std::move(o.decoder));
-  r.end_point_ms = r.decoder().length_ms();
-  r.loop_point_ms = r.end_point_ms / 2;
-  r.remaining_loops = 3;
-  if (r.seek(-5) < 0) return 0;
-  std::vector<std::uint8_t> half(std::min<std::size_t>(f.bytes_per_second / 2 / f.block * f.block + f.block, 1 << 20));
-  for (int k = 0; k < 8; ++k)
-    if (r.fill(half) < 0) break;
-  return 0;
+  return kivra::fuzz::fuzz_sound_stream(data, size, [](auto file) { return kivra::sound::open_ogg_stream(file); });
 }

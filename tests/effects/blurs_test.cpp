@@ -3,7 +3,6 @@
 // the same bytes with one or four workers.
 #include <gtest/gtest.h>
 
-#include <random>
 #include <vector>
 
 #include "tests/effects/effect_fixture.h"
@@ -11,23 +10,12 @@
 namespace kivra::graphics {
 namespace {
 
-using testing::coded;
-using testing::make_buffer;
-using testing::Px;
-using testing::px;
-using testing::same_pixels;
-
 PixelBuffer blur(FilterEffect e, const PixelBuffer& src, bool alpha, EffectRect r, std::uint32_t radius,
                  WorkerPool* pool = nullptr) {
   RecordingReporter rep;
   PixelBuffer out = *PixelBuffer::allocate(r.width(), r.height(), rep);
   blur_pixels(e, src, alpha, r, radius, out, pool);
   return out;
-}
-
-PixelBuffer noise(int w, int h, std::uint32_t seed) {
-  std::mt19937 g(seed);
-  return make_buffer(w, h, [&](int, int) { return Px{int(g() & 255), int(g() & 255), int(g() & 255), int(g() & 255)}; });
 }
 
 // The plain weighted sum along one line of bytes.

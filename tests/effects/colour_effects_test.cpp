@@ -12,13 +12,6 @@
 namespace kivra::graphics {
 namespace {
 
-using testing::coded;
-using testing::make_buffer;
-using testing::Px;
-using testing::px;
-using testing::record_with;
-using testing::Scene;
-
 constexpr EffectRect whole4{0, 0, 3, 3};
 
 struct PixelCase {

@@ -1,10 +1,12 @@
 #pragma once
 // Fixtures of the effect tests: coordinate-coded pictures (blue = x,
 // green = y, so each result pixel names the source pixel it came from),
-// records holding them, and pixel accessors.
+// records holding them, and pixel accessors. The names the tests use most
+// are brought into kivra::graphics, where every effect test lives.
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <random>
 
 #include "base/report.h"
 #include "graphics/effects/operations.h"
@@ -31,6 +33,11 @@ inline PixelBuffer make_buffer(int w, int h, const std::function<Px(int, int)>& 
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) set(b, x, y, f(x, y));
   return b;
+}
+// Every channel of every pixel drawn from a generator seeded with seed.
+inline PixelBuffer noise(int w, int h, std::uint32_t seed) {
+  std::mt19937 g(seed);
+  return make_buffer(w, h, [&](int, int) { return Px{int(g() & 255), int(g() & 255), int(g() & 255), int(g() & 255)}; });
 }
 // Blue = x, green = y, red = 7, alpha 255.
 inline PixelBuffer coded(int w, int h, int alpha = 255) {
@@ -74,3 +81,14 @@ struct Scene {
 };
 
 }  // namespace kivra::graphics::testing
+
+namespace kivra::graphics {
+using testing::coded;
+using testing::make_buffer;
+using testing::noise;
+using testing::Px;
+using testing::px;
+using testing::record_with;
+using testing::same_pixels;
+using testing::Scene;
+}  // namespace kivra::graphics

@@ -6,14 +6,6 @@
 namespace kivra::graphics {
 namespace {
 
-using testing::coded;
-using testing::make_buffer;
-using testing::Px;
-using testing::px;
-using testing::record_with;
-using testing::same_pixels;
-using testing::Scene;
-
 TEST(ClipToTarget, EachAxisCaseGivesItsOverlap) {
   struct Case {
     const char* name;

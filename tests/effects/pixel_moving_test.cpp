@@ -9,14 +9,6 @@
 namespace kivra::graphics {
 namespace {
 
-using testing::coded;
-using testing::make_buffer;
-using testing::Px;
-using testing::px;
-using testing::record_with;
-using testing::same_pixels;
-using testing::Scene;
-
 PixelBuffer run(FilterEffect e, PixelBuffer picture, EffectRect r, FilterArgs a = {}) {
   Scene s;
   s.source = record_with(std::move(picture));

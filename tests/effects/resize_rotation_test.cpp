@@ -11,18 +11,6 @@
 namespace kivra::graphics {
 namespace {
 
-using testing::coded;
-using testing::make_buffer;
-using testing::Px;
-using testing::px;
-using testing::record_with;
-using testing::same_pixels;
-using testing::Scene;
-
-PixelBuffer noise(int w, int h, std::uint32_t seed) {
-  std::mt19937 g(seed);
-  return make_buffer(w, h, [&](int, int) { return Px{int(g() & 255), int(g() & 255), int(g() & 255), int(g() & 255)}; });
-}
 ResizeArgs whole(int w, int h, int tw, int th, int variant) {
   return {0, 0, std::int64_t{w - 1} * 100, std::int64_t{h - 1} * 100, std::int64_t{tw} * 100, std::int64_t{th} * 100, variant};
 }

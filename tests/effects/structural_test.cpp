@@ -6,14 +6,6 @@
 namespace kivra::graphics {
 namespace {
 
-using testing::coded;
-using testing::make_buffer;
-using testing::Px;
-using testing::px;
-using testing::record_with;
-using testing::same_pixels;
-using testing::Scene;
-
 PixelBuffer framed(int w, int h, int border) {
   return make_buffer(w, h, [=](int x, int y) {
     const bool inside = x >= border && x < w - border && y >= border && y < h - border;
