@@ -53,8 +53,11 @@ function(kivra_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     KIVRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KIVRA_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # One variable only: discovery splits a list here and would keep just the
+  # first entry. The tests that open real windows under their own X server
+  # choose SDL's drivers themselves.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "KIVRA_PLATFORM=headless;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+    PROPERTIES ENVIRONMENT "KIVRA_PLATFORM=headless")
 endfunction()
 
 function(kivra_bench name)
