@@ -6,7 +6,8 @@
 //     `kivra --version`: exec, loading the shared libraries, static set-up,
 //     exit) and the engine's start-up as main runs it, in a fresh child
 //     process, up to the end of frame 1's present stage (seen from the stage
-//     after it; the engine prints nothing there to watch from outside).
+//     after it; the engine prints nothing there to watch from outside). The
+//     sum is a little high: it counts the --version run's exit too.
 //   BENCH startup_frames1_process_ms: whole runs of `kivra --headless
 //     --frames 1` on the demo, shutdown included: the bound seen from outside.
 //   BENCH startup_to_first_frame_idle_ms: the first figure on a game that
