@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
 FUZZ_SECONDS ?= 5
 
-.PHONY: all deps build demo test bench fuzz clean
+.PHONY: all deps build demo test bench fuzz package clean
 
 all: build
 
@@ -33,5 +33,12 @@ fuzz:
 	@$(CMAKE) --build build-fuzz -j $(JOBS)
 	@scripts/run-fuzzers build-fuzz/fuzz $(FUZZ_SECONDS)
 
+# The Debian package of a Release build: build-package/kivra_VERSION_ARCH.deb.
+package:
+	@scripts/install-deps package
+	@$(CMAKE) -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DKIVRA_TESTS=OFF -DKIVRA_BENCH=OFF >/dev/null
+	@$(CMAKE) --build build-package -j $(JOBS)
+	@cd build-package && cpack -G DEB
+
 clean:
-	rm -rf build build-test build-bench build-fuzz
+	rm -rf build build-test build-bench build-fuzz build-package
