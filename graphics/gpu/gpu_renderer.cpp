@@ -424,7 +424,7 @@ bool GpuRenderer::read_back_scaled(int filter, PixelBuffer& out) {
 }
 
 bool GpuRenderer::scale_frame(ImageView frame, int filter, MutableImageView out) {
-  if (options_.inject == InjectedFailure::present || frame.empty() || frame.stride % 4 != 0 ||
+  if (frame.empty() || frame.stride % 4 != 0 ||
       frame.width > max_texture_ || frame.height > max_texture_ || !context_->make_current())
     return false;
   if (!frame_ || frame_width_ != frame.width || frame_height_ != frame.height) {

@@ -38,7 +38,6 @@ enum class InjectedFailure : std::uint8_t {
   shader,         // GLSL 330 does not compile
   framebuffer,    // the picture's framebuffer is incomplete
   texture_size,   // the largest texture is below the picture
-  present,        // every scaled present of a frame fails
 };
 
 struct GpuOptions {
