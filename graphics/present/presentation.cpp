@@ -70,9 +70,9 @@ void Presentation::present_frame(bool quitting) {
   for (int w = 0; w < window_count; ++w) present_window(w, quitting);
 }
 
-void Presentation::paint_black(WindowState& w) {
+void Presentation::paint_black(int window, WindowState& w) {
   w.presenter->fill_black();
-  w.presenter->show();
+  if (!show_with_overlay(window, w)) w.presenter->show();
 }
 
 void Presentation::set_frame_scaler(FrameScaler scaler, std::function<void()> failed) {
@@ -95,9 +95,8 @@ bool Presentation::present_window(int window, bool quitting) {
   trees::Node* target = tree_.display_target(window);
   LayerRecord* s = target ? layer_of(*target) : nullptr;
   if (!w.active || !s || !s->visible) {
-    paint_black(w);
+    paint_black(window, w);
     w.painted = false;
-    show_with_overlay(window, w);
     return false;
   }
   const bool whole = !w.painted || w.stale || shape_of(window, w) != w.shape;

@@ -100,7 +100,7 @@ private:
     Shape shape;           // as painted
   };
   Shape shape_of(int window, const WindowState& w) const;
-  void paint_black(WindowState& w);
+  void paint_black(int window, WindowState& w);
   bool paint(int window, WindowState& w, trees::Node& target, bool quitting, bool whole);
   bool scale(int window, const PaintPlan& plan, ImageView frame, MutableImageView out);
   // Lays the overlay over window 0's picture and shows it; false when it drew nothing.

@@ -278,6 +278,14 @@ TEST(Presentation, TheOverlayIsLaidOverEveryPresentOfWindowZero) {
     EXPECT_EQ(screen.image().pixel(2, 1), kMovie);
     EXPECT_EQ(screen.image().pixel(3, 1), st.frame(3, 1));
   }
+  // A hidden target is black beneath the overlay, shown once.
+  st.w0.visible = false;
+  EXPECT_FALSE(p.present_window(0));
+  EXPECT_EQ(screen.shows(), k + 1);
+  EXPECT_EQ(screen.image().pixel(2, 1), kMovie);
+  EXPECT_EQ(screen.image().pixel(3, 1), 0xFF000000u);
+  st.w0.visible = true;
+  st.w0.modified = true;
   // Without an overlay the picture under it comes back on the next repaint.
   p.set_overlay({});
   p.repaint(0);
