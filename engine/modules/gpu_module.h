@@ -5,8 +5,9 @@
 // layers over the CPU picture in the frame's E-mote stage, and released at
 // shutdown. While scripts switch GPU presentation on, window 0's scaled
 // picture goes through the renderer's screen filter; its first failure
-// shows the fall-back message and presentation stays with the CPU. Also the E-mote command on the runtime binding (absent on this
-// platform) and the graphics-interface version scripts read.
+// shows the fall-back message and presentation stays with the CPU. Also
+// the E-mote command on the runtime binding (absent on this platform) and
+// the graphics-interface version scripts read.
 #include <memory>
 
 #include "base/module.h"
