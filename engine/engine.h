@@ -197,6 +197,7 @@ public:
   bool first_frame_done = false;
   bool window_movie_playing = false;
   bool draw_during_movie = false;
+  bool direct3d_presentation = false;    // scripts ask for window 0's picture to be scaled by the GPU
   std::uint64_t frame_counter = 0;
   std::uint64_t walk_counter = 0;
   // Window 0's displayed size and the screen buffer of 4 x width x

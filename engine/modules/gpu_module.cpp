@@ -46,6 +46,8 @@ bool GpuModule::start() {
     return true;  // the CPU compositor draws everything
   }
   renderer_ = std::move(started.renderer);
+  // Without pixel-shader effects the screen filter is the plain linear one.
+  screen_filter_ = user.pixel_shader_effects() ? 2 : 1;
   renderer_->set_tree(&graphics_.layers());
   renderer_->set_current_path([this] { return scripts_.layer_path(); });
   renderer_->set_message_sink([this](std::string_view text) {
@@ -83,16 +85,43 @@ int GpuModule::frame() {
   // E-mote players of images that are gone are released (none while the
   // runtime is absent).
   emote_.release_orphans();
-  if (!renderer_) return 0;
-  trees::Node* w0 = graphics_.layers().window_set();
-  if (!w0) return 0;
-  if (!frame_.after_compose(*renderer_, graphics_.layers(), *w0, renderer_->take_redraw_request()))
-    fall_back("the frame could not be drawn");
+  if (renderer_)
+    if (trees::Node* w0 = graphics_.layers().window_set())
+      if (!frame_.after_compose(*renderer_, graphics_.layers(), *w0, renderer_->take_redraw_request()))
+        fall_back("the frame could not be drawn");
+  route_presentation();
   return 0;
+}
+
+void GpuModule::route_presentation() {
+  graphics::Presentation* p = graphics_.presentation();
+  if (!p) return;
+  const bool gpu = renderer_ && presentation_available_ && engine_.direct3d_presentation;
+  if (gpu == p->has_frame_scaler()) return;
+  if (gpu) {
+    p->set_frame_scaler(
+        [this](ImageView frame, MutableImageView out) {
+          return renderer_ && renderer_->scale_frame(frame, screen_filter_, out);
+        },
+        [this] { presentation_failed(); });
+  } else {
+    p->set_frame_scaler({});
+  }
+  if (engine_.options().verbose || engine_.headless())
+    engine_.diagnostics() << "kivra: window 0 is scaled by the "
+                          << (gpu ? "GPU screen filter" : "CPU scaler") << "\n";
+}
+
+void GpuModule::presentation_failed() {
+  // Presentation has gone back to the CPU's smooth scaler for the run.
+  presentation_available_ = false;
+  engine_.diagnostics() << "kivra: GPU presentation failed; window 0 is scaled by the CPU scaler\n";
+  engine_.show_message_utf8("", std::string(graphics::gpu::gpu_fallback_text).c_str());
 }
 
 void GpuModule::release() {
   if (!renderer_) return;
+  if (graphics::Presentation* p = graphics_.presentation()) p->set_frame_scaler({});
   if (graphics::LayerContext* layers = graphics_.layer_context())
     if (layers->gpu == renderer_.get()) layers->gpu = nullptr;
   if (vm::system::SystemInfo* info = scripts_.system_info()) info->gpu_drawing = false;

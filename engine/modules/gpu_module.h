@@ -3,8 +3,11 @@
 // on the platform's context (or the fall-back to the CPU compositor with
 // its message), plugged into the layer commands, drawing window 0's texture
 // layers over the CPU picture in the frame's E-mote stage, and released at
-// shutdown. Also the E-mote command on the runtime binding (absent on this
-// platform) and the graphics-interface version scripts read.
+// shutdown. While scripts switch GPU presentation on, window 0's scaled
+// picture goes through the renderer's screen filter; its first failure
+// shows the fall-back message and presentation stays with the CPU. Also
+// the E-mote command on the runtime binding (absent on this platform) and
+// the graphics-interface version scripts read.
 #include <memory>
 
 #include "base/module.h"
@@ -39,6 +42,9 @@ private:
   void release();
   int frame();
   void fall_back(std::string_view reason);
+  // Window 0's scaler follows the scripts' switch and the renderer.
+  void route_presentation();
+  void presentation_failed();
 
   Engine& engine_;
   ConfigurationModule& configuration_;
@@ -49,6 +55,8 @@ private:
   std::unique_ptr<graphics::gpu::EmoteContext> emote_context_;
   std::unique_ptr<graphics::gpu::GpuRenderer> renderer_;
   graphics::gpu::GpuFrame frame_;
+  int screen_filter_ = 2;             // the screen filter's mode (2 sharpened bilinear)
+  bool presentation_available_ = true;  // cleared for the run by a failed present
 };
 
 }  // namespace kivra::engine

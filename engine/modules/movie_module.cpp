@@ -7,7 +7,6 @@
 #include "engine/modules/resources_module.h"
 #include "engine/modules/scripts_module.h"
 #include "engine/modules/sound_module.h"
-#include "movie/movie_overlay.h"
 #include "platform/clock.h"
 #include "resources/file_access.h"
 #include "resources/name_resolution.h"
@@ -78,7 +77,24 @@ void MovieModule::create_context() {
   };
   ctx.message_box = [this](std::string_view text) { engine_.show_message_utf8("", std::string(text).c_str()); };
   ctx.log = [this](const std::string& line) { engine_.diagnostics() << "kivra: " << line << "\n"; };
-  ctx.window_playing_changed = [this](bool playing) { engine_.window_movie_playing = playing; };
+  ctx.window_playing_changed = [this](bool playing) { window_playing_changed(playing); };
+}
+
+void MovieModule::window_playing_changed(bool playing) {
+  engine_.window_movie_playing = playing;
+  graphics::Presentation* p = graphics_.presentation();
+  if (!p) return;
+  if (playing) {
+    // Used while the frame step draws during the movie: presentation lays
+    // the picture over each frame before it is shown.
+    p->set_overlay([this](MutableImageView client) {
+      return draw_window_movie({client.pixels, client.width, client.height, client.stride});
+    });
+  } else {
+    // The game's picture comes back where the movie was.
+    p->set_overlay({});
+    p->repaint(0);
+  }
 }
 
 movie::DrawingArea MovieModule::drawing_area(int client_width, int client_height) const {
@@ -89,25 +105,31 @@ movie::DrawingArea MovieModule::drawing_area(int client_width, int client_height
   return {(client_width - d.width) / 2, (client_height - d.height) / 2, d.width, d.height};
 }
 
-// The window movie's frame: the end becomes the engine's end event; while
-// composition is skipped, the picture goes over the last game frame, in the
-// movie rectangle mapped as at the start (so a resize repositions it).
+// The movie rectangle is mapped at each draw, so a resize repositions it.
+bool MovieModule::draw_window_movie(movie::BgraImage client) const {
+  const movie::MovieFrame* frame = player_ ? player_->picture() : nullptr;
+  if (!frame || !client.pixels) return false;
+  const movie::MovieRect rect = movie::map_to_client(context_->window.rect, engine_.config().screen_width,
+                                                     engine_.config().screen_height,
+                                                     drawing_area(client.width, client.height));
+  movie::draw_overlay(client, frame->bgra.data(), frame->width, frame->height, rect);
+  return true;
+}
+
+// The window movie's frame: the end becomes the engine's end event. While
+// composition is skipped, the picture goes over the last game frame here;
+// otherwise presentation lays it over the frame it presents.
 void MovieModule::step_window_movie() {
   if (!player_ || !player_->playing()) return;
   if (player_->advance()) {
     context_->window_movie_ended();
     return;
   }
-  const movie::MovieFrame* frame = player_->picture();
   platform::Window* window = engine_.main_window();
-  if (!frame || !window || engine_.draw_during_movie) return;
+  if (!window || engine_.draw_during_movie) return;
   const platform::Size size = window->size();
   const platform::Surface s = window->surface(size.width, size.height);
-  if (s.empty()) return;
-  const movie::MovieRect rect = movie::map_to_client(context_->window.rect, engine_.config().screen_width,
-                                                     engine_.config().screen_height, drawing_area(s.width, s.height));
-  movie::draw_overlay({s.pixels, s.width, s.height, static_cast<std::size_t>(s.width) * 4}, frame->bgra.data(),
-                      frame->width, frame->height, rect);
+  if (s.empty() || !draw_window_movie({s.pixels, s.width, s.height, static_cast<std::size_t>(s.width) * 4})) return;
   window->present_surface();
 }
 

@@ -87,9 +87,11 @@ void SystemUtilityModule::install_commands(vm::Vm& vm) {
   ctx.packaged = [this] { return engine_.source().packaged_mode; };
   ctx.free_bytes = [](const std::string& host) { return platform::free_bytes_for_user(host); };
   ctx.is_administrator = [] { return platform::running_as_administrator(); };
-  // The frame step goes on composing during a window movie while scripts ask for it.
+  // The frame step goes on composing during a window movie while scripts
+  // ask for it; GPU drawing presents through its screen filter.
   ctx.switches_changed = [this](const system::SystemSwitches& s) {
     engine_.draw_during_movie = s.draw_during_movie;
+    engine_.direct3d_presentation = s.direct3d_presentation;
   };
   ctx.set_main_window_visible = [this](bool visible) {
     if (platform::Window* w = engine_.main_window()) visible ? w->show() : w->hide();

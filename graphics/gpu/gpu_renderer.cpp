@@ -124,7 +124,7 @@ bool GpuRenderer::initialise(std::string& error) {
 GpuRenderer::~GpuRenderer() {
   if (!gl_.DeleteTextures || !context_->make_current()) return;
   for (auto& [record, t] : textures_) release(t);
-  for (GLuint t : {picture_, scaled_, background_})
+  for (GLuint t : {picture_, scaled_, background_, frame_})
     if (t) gl_.DeleteTextures(1, &t);
   for (GLuint f : {picture_fbo_, scaled_fbo_})
     if (f) gl_.DeleteFramebuffers(1, &f);
@@ -419,15 +419,43 @@ bool GpuRenderer::read_back(PixelBuffer& out) {
 
 bool GpuRenderer::read_back_scaled(int filter, PixelBuffer& out) {
   if (!context_->make_current()) return false;
-  const int w = out.width(), h = out.height();
-  if (w > max_texture_ || h > max_texture_) return false;
+  return screen_pass(picture_, options_.width, options_.height, filter,
+                     MutableImageView{out.data(), out.width(), out.height(), out.stride()});
+}
+
+bool GpuRenderer::scale_frame(ImageView frame, int filter, MutableImageView out) {
+  if (frame.empty() || frame.stride % 4 != 0 ||
+      frame.width > max_texture_ || frame.height > max_texture_ || !context_->make_current())
+    return false;
+  if (!frame_ || frame_width_ != frame.width || frame_height_ != frame.height) {
+    if (frame_) gl_.DeleteTextures(1, &frame_);
+    frame_ = make_texture(gl_, GL_RGBA8, frame.width, frame.height, GL_NEAREST);
+    frame_width_ = frame.width;
+    frame_height_ = frame.height;
+  }
+  gl_.BindTexture(GL_TEXTURE_2D, frame_);
+  gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  gl_.PixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(frame.stride / 4));
+  gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frame.width, frame.height, GL_BGRA, GL_UNSIGNED_BYTE, frame.pixels);
+  gl_.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  return screen_pass(frame_, frame.width, frame.height, filter, out);
+}
+
+bool GpuRenderer::screen_pass(GLuint source, int source_width, int source_height, int filter,
+                              MutableImageView out) {
+  const int w = out.width, h = out.height;
+  if (out.empty() || out.stride % 4 != 0 || w > max_texture_ || h > max_texture_) return false;
   if (!scaled_ || scaled_width_ != w || scaled_height_ != h) {
     if (scaled_) gl_.DeleteTextures(1, &scaled_);
     if (!scaled_fbo_) gl_.GenFramebuffers(1, &scaled_fbo_);
     scaled_ = make_texture(gl_, GL_RGBA8, w, h, GL_NEAREST);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, scaled_fbo_);
     gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scaled_, 0);
-    if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+    if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      gl_.DeleteTextures(1, &scaled_);
+      scaled_ = 0;
+      return false;
+    }
     scaled_width_ = w;
     scaled_height_ = h;
   }
@@ -436,21 +464,25 @@ bool GpuRenderer::read_back_scaled(int filter, PixelBuffer& out) {
   gl_.Disable(GL_BLEND);
   gl_.UseProgram(screen_program_);
   gl_.BindVertexArray(vao_);
-  gl_.Uniform2f(u_.tex_size, static_cast<float>(options_.width), static_cast<float>(options_.height));
+  gl_.Uniform2f(u_.tex_size, static_cast<float>(source_width), static_cast<float>(source_height));
   gl_.Uniform2f(u_.target, static_cast<float>(w), static_cast<float>(h));
   gl_.Uniform1i(u_.filter, std::clamp(filter, 0, 3));
   gl_.Uniform2f(u_.sharp, 1.25f, 1.25f);
   gl_.Uniform1i(u_.texture3, 0);
   gl_.ActiveTexture(GL_TEXTURE0);
-  gl_.BindTexture(GL_TEXTURE_2D, picture_);
+  gl_.BindTexture(GL_TEXTURE_2D, source);
   const float W = static_cast<float>(w), H = static_cast<float>(h);
   const Vertex quad[4] = {{0, 0, 0, 0, 0, 0}, {W, 0, 0, 0, 0, 0}, {0, H, 0, 0, 0, 0}, {W, H, 0, 0, 0, 0}};
   draw_quad(quad);
   gl_.Enable(GL_BLEND);
   gl_.PixelStorei(GL_PACK_ALIGNMENT, 4);
-  gl_.ReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, out.data());
-  const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-  for (std::size_t i = 0; i < n; ++i) out.data()[i * 4 + 3] = 255;
+  gl_.PixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(out.stride / 4));
+  gl_.ReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, out.pixels);
+  gl_.PixelStorei(GL_PACK_ROW_LENGTH, 0);
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* row = out.row(y);
+    for (int x = 0; x < w; ++x) row[x * 4 + 3] = 255;
+  }
   return gl_.GetError() == GL_NO_ERROR;
 }
 

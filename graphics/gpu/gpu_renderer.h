@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/image_view.h"
 #include "graphics/commands/layer_context.h"
 #include "graphics/gpu/blend_state.h"
 #include "graphics/gpu/gl_api.h"
@@ -99,6 +100,10 @@ public:
   // The picture scaled to out's size by the screen filter (0 nearest,
   // 1 linear, 2 sharpened bilinear, 3 bicubic) and read back.
   bool read_back_scaled(int filter, PixelBuffer& out);
+  // Any frame (up to the largest texture) scaled to out's size by the
+  // screen filter: window 0's picture when the GPU presents it. False on
+  // any GL failure; `out` is then undefined.
+  bool scale_frame(ImageView frame, int filter, MutableImageView out);
   // A lost context: every texture is re-made on its next draw.
   void invalidate_textures();
   // One upload of a record's current pixels (benchmarks and tests).
@@ -130,6 +135,9 @@ private:
   void draw_layer(const std::shared_ptr<LayerRecord>& holder, std::int64_t ox, std::int64_t oy);
   const std::shared_ptr<LayerRecord>* find_layer(std::string_view name);
   void draw_quad(const Vertex (&quad)[4]);
+  // The screen pass from `source` (source_width x source_height) into the
+  // scaled framebuffer of out's size, read back into out (alpha 255).
+  bool screen_pass(GLuint source, int source_width, int source_height, int filter, MutableImageView out);
 
   std::unique_ptr<platform::GlContext> context_;
   GpuOptions options_;
@@ -141,6 +149,8 @@ private:
   GLuint scaled_ = 0, scaled_fbo_ = 0;
   int scaled_width_ = 0, scaled_height_ = 0;
   GLuint background_ = 0;
+  GLuint frame_ = 0;  // the frame scale_frame was given last
+  int frame_width_ = 0, frame_height_ = 0;
   std::unordered_map<const LayerRecord*, Textures> textures_;
   std::uint64_t generation_ = 1;
   LayerTree* tree_ = nullptr;

@@ -1,6 +1,7 @@
 #include "graphics/present/presentation.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "graphics/present/nearest_scaler.h"
 #include "graphics/present/smooth_scaler.h"
@@ -69,9 +70,22 @@ void Presentation::present_frame(bool quitting) {
   for (int w = 0; w < window_count; ++w) present_window(w, quitting);
 }
 
-void Presentation::paint_black(WindowState& w) {
+void Presentation::paint_black(int window, WindowState& w) {
   w.presenter->fill_black();
+  if (!show_with_overlay(window, w)) w.presenter->show();
+}
+
+void Presentation::set_frame_scaler(FrameScaler scaler, std::function<void()> failed) {
+  frame_scaler_ = std::move(scaler);
+  frame_scaler_failed_ = std::move(failed);
+  windows_[0].stale = true;  // the picture shown was scaled the other way
+}
+
+bool Presentation::show_with_overlay(int window, WindowState& w) {
+  if (window != 0 || !overlay_) return false;
+  if (!overlay_(w.presenter->client_image().mutable_view())) return false;
   w.presenter->show();
+  return true;
 }
 
 bool Presentation::present_window(int window, bool quitting) {
@@ -81,14 +95,29 @@ bool Presentation::present_window(int window, bool quitting) {
   trees::Node* target = tree_.display_target(window);
   LayerRecord* s = target ? layer_of(*target) : nullptr;
   if (!w.active || !s || !s->visible) {
-    paint_black(w);
+    paint_black(window, w);
     w.painted = false;
     return false;
   }
-  if (!s->modified && !w.painted) return false;
   const bool whole = !w.painted || w.stale || shape_of(window, w) != w.shape;
-  if (!whole && !s->modified) return false;  // the window still shows this picture
+  if ((!s->modified && !w.painted) || (!whole && !s->modified)) {
+    // The window still shows this picture; an overlay changes on its own.
+    show_with_overlay(window, w);
+    return false;
+  }
   return paint(window, w, *target, quitting, whole);
+}
+
+bool Presentation::scale(int window, const PaintPlan& plan, ImageView frame, MutableImageView out) {
+  if (window == 0 && frame_scaler_) {
+    if (frame_scaler_(frame, out)) return true;
+    frame_scaler_ = {};
+    switches_.smooth = true;
+    if (auto failed = std::exchange(frame_scaler_failed_, {})) failed();
+    return smooth_scale_whole(out, frame, pool_, tier_);
+  }
+  return plan.scaler == Scaler::smooth ? smooth_scale_whole(out, frame, pool_, tier_)
+                                       : nearest_scale(out, frame, 0, 0, frame.width - 1, frame.height - 1, pool_);
 }
 
 bool Presentation::paint(int window, WindowState& w, trees::Node& target, bool quitting, bool whole) {
@@ -127,14 +156,13 @@ bool Presentation::paint(int window, WindowState& w, trees::Node& target, bool q
     const std::size_t stride = static_cast<std::size_t>(plan.scaled_width) * 4;
     scratch_.assign(stride * (static_cast<std::size_t>(plan.scaled_height) + 1) + 4, 0);
     const MutableImageView out{scratch_.data(), plan.scaled_width, plan.scaled_height, stride};
-    const bool ok = plan.scaler == Scaler::smooth
-                        ? smooth_scale_whole(out, frame, pool_, tier_)
-                        : nearest_scale(out, frame, 0, 0, fw - 1, fh - 1, pool_);
-    if (!ok) return false;
+    if (!scale(window, plan, frame, out)) return false;
     bytes = w.presenter->blit(out, plan.blit);
   }
   last_blit_ = {plan.blit, bytes, window};
-  if (whole) {
+  if (show_with_overlay(window, w)) {
+    // Shown whole: the overlay's place changed too.
+  } else if (whole) {
     w.presenter->show();
   } else {
     w.presenter->show_area(plan.blit);

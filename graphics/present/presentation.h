@@ -16,10 +16,19 @@
 // size is a scaled window whose display size keeps the game's aspect.
 // Fixing the mode or display size overrides that.
 //
+// Window 0's scaled paints may go through a frame scaler instead of the
+// CPU scalers (the GPU's screen filter). Its first failure ends that: the
+// failure is told once, the smooth scaler is switched on and the same paint
+// and all later ones are scaled by the CPU.
+//
+// An overlay (a window movie's picture) is laid over window 0's client
+// picture after every present, painted or not, before it is shown.
+//
 // The row tier picks the smooth scaler's row form (the same bytes in every
 // form); whoever creates the presentation passes the engine's tier.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -60,6 +69,17 @@ public:
   // One window: true when it was painted (false: black, skipped, nothing).
   bool present_window(int window, bool quitting = false);
 
+  // Scales window 0's whole frame to out's size; false when it failed.
+  using FrameScaler = std::function<bool(ImageView frame, MutableImageView out)>;
+  // Empty: the CPU scalers. `failed` is told at the scaler's first failure.
+  void set_frame_scaler(FrameScaler scaler, std::function<void()> failed = {});
+  bool has_frame_scaler() const { return static_cast<bool>(frame_scaler_); }
+
+  // Draws over window 0's client picture; true when it drew. Empty: none.
+  using Overlay = std::function<bool(MutableImageView client)>;
+  void set_overlay(Overlay overlay) { overlay_ = std::move(overlay); }
+  bool has_overlay() const { return static_cast<bool>(overlay_); }
+
   const LastBlit& last_blit() const { return last_blit_; }
   // The next present paints and shows window 0..3 whole, changed or not.
   void repaint(int window);
@@ -80,8 +100,11 @@ private:
     Shape shape;           // as painted
   };
   Shape shape_of(int window, const WindowState& w) const;
-  void paint_black(WindowState& w);
+  void paint_black(int window, WindowState& w);
   bool paint(int window, WindowState& w, trees::Node& target, bool quitting, bool whole);
+  bool scale(int window, const PaintPlan& plan, ImageView frame, MutableImageView out);
+  // Lays the overlay over window 0's picture and shows it; false when it drew nothing.
+  bool show_with_overlay(int window, WindowState& w);
 
   LayerTree& tree_;
   WorkerPool* pool_;
@@ -91,6 +114,9 @@ private:
   std::optional<WindowMode> mode_;
   std::optional<FitSize> display_;
   std::vector<std::uint8_t> scratch_;
+  FrameScaler frame_scaler_;
+  std::function<void()> frame_scaler_failed_;
+  Overlay overlay_;
   LastBlit last_blit_;
 };
 

@@ -31,6 +31,7 @@ public:
     return {pixels_, static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4};
   }
   ImageView view() const { return {pixels_, width_, height_, std::size_t(width_) * 4}; }
+  MutableImageView mutable_view() const { return {pixels_, width_, height_, std::size_t(width_) * 4}; }
   std::uint32_t pixel(int x, int y) const;  // 0xAARRGGBB
 
 private:
@@ -57,6 +58,11 @@ public:
   }
 
   const ClientImage& image() const { return image_; }
+  // The picture at the client's current size, to draw into before a show.
+  ClientImage& client_image() {
+    follow_client_size();
+    return image_;
+  }
 
 protected:
   // Points the picture at memory of the client size (black when the size

@@ -200,6 +200,44 @@ TEST(GpuRenderer, ScaledPictureIsCloseToTheCpuSmoothScaler) {
   }
 }
 
+TEST(GpuRenderer, AnyFrameIsScaledByTheScreenFilterCloseToTheCpuSmoothScaler) {
+  // What presentation hands over: a frame of its own size (not the
+  // picture's) in rows with spare bytes at their ends.
+  constexpr int kW = 200, kH = 150;
+  constexpr std::size_t kStride = (kW + 7) * 4;
+  std::vector<std::uint8_t> frame(kStride * (kH + 1) + 4, 0);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      std::uint8_t* p = &frame[kStride * y + x * 4];
+      // Ramps with one panel: what games show.
+      const bool block = x >= 50 && x < 150 && y >= 40 && y < 110;
+      p[0] = static_cast<std::uint8_t>(block ? 230 : x);
+      p[1] = static_cast<std::uint8_t>(block ? 40 : y + 60);
+      p[2] = static_cast<std::uint8_t>(x + y);
+      p[3] = 255;
+    }
+  const ImageView source{frame.data(), kW, kH, kStride};
+  platform::GlContextResult made = testing::headless_context();
+  KIVRA_NEED_GL(made);
+  std::string why;
+  GpuOptions options;
+  options.width = 64;
+  options.height = 48;
+  auto renderer = GpuRenderer::start(std::move(made.context), options, why);
+  ASSERT_TRUE(renderer) << why;
+  for (auto [w, h] : {std::pair{300, 225}, std::pair{400, 300}, std::pair{160, 120}}) {
+    std::vector<std::uint8_t> gpu(std::size_t(w) * 4 * (h + 1) + 4), cpu(gpu.size());
+    const MutableImageView out{gpu.data(), w, h, std::size_t(w) * 4};
+    ASSERT_TRUE(renderer->scale_frame(source, 2, out)) << w << "x" << h;
+    ASSERT_TRUE(smooth_scale_whole(MutableImageView{cpu.data(), w, h, std::size_t(w) * 4}, source));
+    EXPECT_GE(psnr(gpu.data(), cpu.data(), std::size_t(w) * h), 38.0) << w << "x" << h;
+  }
+  // What the GPU cannot hold is refused, not drawn.
+  const int too_wide = renderer->max_texture_size() + 1;
+  std::vector<std::uint8_t> wide(std::size_t(too_wide) * 4 * 2);
+  EXPECT_FALSE(renderer->scale_frame(source, 2, MutableImageView{wide.data(), too_wide, 1, std::size_t(too_wide) * 4}));
+}
+
 TEST(GpuRenderer, TexturesFollowPixelChangesAndInvalidation) {
   Scene s;
   s.width = 40;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "base/report.h"
 #include "graphics/layers/layer_tree.h"
 #include "graphics/present/nearest_scaler.h"
@@ -199,6 +201,96 @@ TEST(Presentation, AnotherClientSizeScalesKeepingAspectAndCentres) {
   ASSERT_TRUE(p.present_window(0));
   EXPECT_EQ(p.last_blit().rect, (BlitRect{0, 0, 0, 0, 8, 6}));
   EXPECT_EQ(screen.image().pixel(7, 5), st.frame(7, 5));
+}
+
+TEST(Presentation, AFrameScalerTakesWindowZerosScaledPaintsUntilItFails) {
+  Stage st(8, 6);
+  MemoryPresenter screen(16, 12);  // display 16 x 12: scaled
+  Presentation p(st.tree, nullptr);
+  p.attach(0, &screen);
+  p.switches().smooth = false;  // the nearest scaler unless the frame scaler takes over
+  constexpr std::uint32_t kMarked = 0xFF123456u;
+  int scaled = 0, failures = 0;
+  bool fail = false;
+  p.set_frame_scaler(
+      [&](ImageView frame, MutableImageView out) {
+        ++scaled;
+        EXPECT_EQ(frame.width, 8);
+        EXPECT_EQ(out.width, 16);
+        if (fail) return false;
+        for (int y = 0; y < out.height; ++y)
+          for (int x = 0; x < out.width; ++x) std::memcpy(out.row(y) + x * 4, &kMarked, 4);
+        return true;
+      },
+      [&] { ++failures; });
+  ASSERT_TRUE(p.present_window(0));
+  EXPECT_EQ(screen.image().pixel(5, 7), kMarked);
+  // A 1:1 paint needs no scaler.
+  screen.set_client_size(8, 6);
+  ASSERT_TRUE(p.present_window(0));
+  EXPECT_EQ(scaled, 1);
+  EXPECT_EQ(screen.image().pixel(3, 2), st.frame(3, 2));
+  // The first failure is told once; that paint and later ones are the CPU's smooth scaler's.
+  fail = true;
+  screen.set_client_size(16, 12);
+  Picture frame(8, 6, [&](int x, int y) { return st.frame(x, y); });
+  Picture expected(16, 12);
+  ASSERT_TRUE(smooth_scale_whole(expected.out(), frame.view()));
+  for (int paint = 0; paint < 2; ++paint) {
+    p.repaint(0);
+    ASSERT_TRUE(p.present_window(0));
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 16; ++x) ASSERT_EQ(screen.image().pixel(x, y), expected.at(x, y)) << x << "," << y;
+  }
+  EXPECT_EQ(scaled, 2);
+  EXPECT_EQ(failures, 1);
+  EXPECT_FALSE(p.has_frame_scaler());
+  EXPECT_TRUE(p.switches().smooth);
+}
+
+TEST(Presentation, TheOverlayIsLaidOverEveryPresentOfWindowZero) {
+  Stage st(8, 6);
+  MemoryPresenter screen(8, 6);
+  Presentation p(st.tree, nullptr);
+  p.attach(0, &screen);
+  constexpr std::uint32_t kMovie = 0xFF00FF00u;
+  int drawn = 0;
+  p.set_overlay([&](MutableImageView client) {
+    ++drawn;
+    EXPECT_EQ(client.width, 8);
+    std::memcpy(client.row(1) + 2 * 4, &kMovie, 4);  // one movie pixel at (2, 1)
+    return true;
+  });
+  struct Step {
+    bool modified;
+    Rect recomposed;  // empty: whole
+  };
+  // Painted whole, painted where recomposed (over the movie's pixel too), not painted at all.
+  const Step steps[] = {{true, Rect::empty_rect()}, {true, Rect::of_size(0, 0, 8, 3)}, {false, Rect::empty_rect()}};
+  int k = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(k);
+    st.w0.modified = step.modified;
+    st.w0.present_rect = step.recomposed;
+    p.present_window(0);
+    EXPECT_EQ(drawn, ++k);
+    EXPECT_EQ(screen.shows(), k) << "shown whole with the overlay";
+    EXPECT_EQ(screen.image().pixel(2, 1), kMovie);
+    EXPECT_EQ(screen.image().pixel(3, 1), st.frame(3, 1));
+  }
+  // A hidden target is black beneath the overlay, shown once.
+  st.w0.visible = false;
+  EXPECT_FALSE(p.present_window(0));
+  EXPECT_EQ(screen.shows(), k + 1);
+  EXPECT_EQ(screen.image().pixel(2, 1), kMovie);
+  EXPECT_EQ(screen.image().pixel(3, 1), 0xFF000000u);
+  st.w0.visible = true;
+  st.w0.modified = true;
+  // Without an overlay the picture under it comes back on the next repaint.
+  p.set_overlay({});
+  p.repaint(0);
+  ASSERT_TRUE(p.present_window(0));
+  EXPECT_EQ(screen.image().pixel(2, 1), st.frame(2, 1));
 }
 
 }  // namespace
