@@ -123,10 +123,23 @@ int window_command(vm::Vm& vm, WindowCommandContext& ctx) {
     r->resizable = a.integer(w::resizable) != 0;
     r->frame_pending = true;
   }
-  if (a.given(w::layer_set)) r->layer_set = std::string(a.text(w::layer_set));
+  if (a.given(w::layer_set)) {
+    const std::string_view name = a.text(w::layer_set);
+    switch (ctx.host.show_layer_set(r->number, name)) {
+      case WindowHost::LayerSetAnswer::shown: r->layer_set = std::string(name); break;
+      case WindowHost::LayerSetAnswer::missing:
+        vm.error(kMsgLayerSetMissing, {vm.command_name(vm::Command::window), std::string(name)});
+        return -1;
+      case WindowHost::LayerSetAnswer::no_size: return -1;
+    }
+  }
   if (a.given(w::menu)) r->menu = std::string(a.text(w::menu));
-  ctx.host.apply(*r);
+  const bool applied = ctx.host.apply(*r);
   r->place_pending = r->size_pending = r->visibility_pending = r->frame_pending = false;
+  if (!applied) {
+    *r = make_window_records(0, 0)[static_cast<std::size_t>(r->number)];  // never opened
+    return -1;
+  }
   if (a.integer(w::foreground, 0) == 1) ctx.host.raise(r->number);
   if (main && a.given(w::full_screen)) ctx.host.set_full_screen(a.integer(w::full_screen) != 0);
   if (a.given(w::minimise)) {
