@@ -310,6 +310,29 @@ int WindowsModule::input_stage() {
     poll.pointers[0] = window::map_pointer(m.x, m.y, pointer_mapping());
     // The pointer over no window of ours is outside, wherever SDL last saw it.
     if (w && m.window != 0 && m.window != w->id()) poll.pointers[0].outside = true;
+    // A sub-window reads the pointer 1:1 in its client area: where SDL saw it
+    // over that window, else the desktop pointer less the window's place.
+    std::optional<std::array<int, 2>> desktop_pointer;
+    bool desktop_read = false;
+    for (int n = 1; n < window::window_records; ++n) {
+      platform::Window* s = engine_.window(n);
+      if (!s) continue;  // no window: (0, 0) and outside
+      std::optional<std::array<int, 2>> client;
+      if (m.window != 0 && m.window == s->id()) {
+        client = std::array<int, 2>{m.x, m.y};
+      } else {
+        if (!desktop_read) desktop_pointer = ws->desktop_mouse();
+        desktop_read = true;
+        const std::array<int, 2> at = s->position();
+        if (desktop_pointer) client = std::array<int, 2>{(*desktop_pointer)[0] - at[0], (*desktop_pointer)[1] - at[1]};
+      }
+      if (!client) continue;
+      const platform::Size size = s->size();
+      poll.pointers[static_cast<std::size_t>(n)] = window::map_pointer(
+          (*client)[0], (*client)[1], {0, 0, size.width, size.height, size.width, size.height});
+      // The first active window decides whether a press is outside.
+      if (poll.active_window == 0 && w && !w->focused() && s->focused()) poll.active_window = n;
+    }
     if (input_.switches().joystick)
       for (int j = 0; j < joysticks_; ++j) {
         const platform::JoystickState s = ws->joystick(j);
@@ -443,6 +466,9 @@ bool WindowsModule::enter_full_screen(platform::Window& w) {
     return false;
   }
   mode_size_ = plan.target;
+  if (engine_.headless() || engine_.options().verbose)
+    engine_.diagnostics() << "kivra: debug: full screen in the display mode " << m.width << "x" << m.height << "x"
+                          << m.bits_per_pixel << "@" << m.refresh_rate << "\n";
   return true;
 }
 

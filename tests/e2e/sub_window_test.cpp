@@ -163,6 +163,34 @@ TEST(SubWindow, OpensHidesShowsMovesOnTheDesktopAndClosesByItsCloseMode) {
   EXPECT_EQ(windows_of(run).open_windows(), 0u) << "every window ended with the run";
 }
 
+TEST(SubWindow, ReadsThePointerInItsOwnClientArea) {
+  // Sub-window 1 lies at (100, 50) of the desktop, the main window at (0, 0).
+  fixture::GameFolder game(R"(.config width=160 height=120 title="main"
+.var x1 int[5]
+.var y1 int[5]
+.var x0 int[5]
+.var f int
+.label SYSTEM_START
+window window=1 title="sub" width=64 visible=1 x=100 y=50
+loop
+  f += 1
+  if f < 5
+    x1[f] = mouse_x1
+    y1[f] = mouse_y1
+    x0[f] = mouse_x
+  end
+  wait frames=1
+end
+)");
+  const std::string script = write_file(game.path() / "input.txt", "2 mouse_move 130 70\n3 mouse_move 10 10\n");
+  GameRun run(game.path(), 4, {}, {}, [&](engine::EngineOptions& o) { o.input_script = script; });
+  ASSERT_EQ(run.run(), 0) << run.output();
+  auto v = run.variables();
+  EXPECT_EQ(v[1000], "0,0,30,-90,-90") << "(none before it opens) the desktop pointer less the sub-window's place";
+  EXPECT_EQ(v[1001], "0,0,20,-40,-40");
+  EXPECT_EQ(v[1002], "0,0,130,10,10") << "window 0 reads its own";
+}
+
 // The settings tool's kvcfg.dat, but for index 6: 0 asks full screen to
 // change the display mode, 1 keeps the desktop's.
 void set_mode_change(const fixture::GameFolder& game, bool change) {
