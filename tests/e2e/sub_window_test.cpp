@@ -163,6 +163,35 @@ TEST(SubWindow, OpensHidesShowsMovesOnTheDesktopAndClosesByItsCloseMode) {
   EXPECT_EQ(windows_of(run).open_windows(), 0u) << "every window ended with the run";
 }
 
+TEST(SubWindow, ASetThatCannotBeShownIsRefused) {
+  struct Case {
+    const char* what;
+    const char* set;
+    const char* output;     // what the run reports
+    std::uint64_t frames;   // the frames it ran
+  };
+  const Case cases[] = {
+      {"a missing set is reported as the layer commands report one", ":nothing/", "101250", 1},
+      {"a set of no size ends the engine with a message", ":flat/",
+       "サイズが 0x0 のレイヤセットを表示対象に指定することは出来ません。", 1},
+  };
+  for (const Case& c : cases) {
+    fixture::GameFolder game(std::string(R"(.config width=160 height=120 title="main"
+.label SYSTEM_START
+set_layer name=":flat/" width=0 height=0 order=5
+window window=1 title="sub" visible=1 layer_set=")") + c.set + R"("
+loop
+  wait frames=1
+end
+)");
+    GameRun run(game.path(), 5);
+    run.run();
+    EXPECT_NE(run.output().find(c.output), std::string::npos) << c.what << run.output();
+    EXPECT_EQ(run.engine->frame_counter, c.frames) << c.what;
+    EXPECT_EQ(run.modules().windows.records()[1].layer_set, "") << c.what;
+  }
+}
+
 TEST(SubWindow, ReadsThePointerInItsOwnClientArea) {
   // Sub-window 1 lies at (100, 50) of the desktop, the main window at (0, 0).
   fixture::GameFolder game(R"(.config width=160 height=120 title="main"
