@@ -455,6 +455,8 @@ void Engine::request_close() { quit_requested.store(true); }
 void Engine::pump_events() {
   reporter_.show_pending();
   for (const auto& ev : platform::poll_platform_events(platform_)) {
+    // Only the main window's minimising stops the frames, not a sub-window's.
+    const bool main = !window_ || ev.window == 0 || ev.window == window_->id();
     switch (ev.type) {
       case platform::EventType::quit:
         request_close();
@@ -463,12 +465,12 @@ void Engine::pump_events() {
         if (!close_rule || close_rule(ev)) request_close();
         break;
       case platform::EventType::minimised:
-        minimised.store(true);
+        if (main) minimised.store(true);
         break;
       case platform::EventType::restored:
       case platform::EventType::maximised:
       case platform::EventType::shown:
-        minimised.store(false);
+        if (main) minimised.store(false);
         break;
       case platform::EventType::activate_request:
         if (window_) window_->raise();

@@ -192,6 +192,26 @@ end
   }
 }
 
+TEST(SubWindow, MinimisingOrHidingASubWindowLeavesTheGameRunning) {
+  fixture::GameFolder game(R"(.config width=160 height=120 title="main"
+.var walks int
+.label SYSTEM_START
+window window=2 title="two" visible=1
+window_hide window=2
+window window=1 title="sub" visible=1
+wait frames=1
+walks += 1
+window window=1 minimise=1
+loop
+  walks += 1
+  wait frames=1
+end
+)");
+  GameRun run(game.path(), 6);
+  ASSERT_EQ(run.run(), 0) << run.output();
+  EXPECT_EQ(run.variables()[1000], "6") << "the scripts ran in every frame";
+}
+
 TEST(SubWindow, ReadsThePointerInItsOwnClientArea) {
   // Sub-window 1 lies at (100, 50) of the desktop, the main window at (0, 0).
   fixture::GameFolder game(R"(.config width=160 height=120 title="main"
