@@ -95,9 +95,17 @@ int window_command(vm::Vm& vm, WindowCommandContext& ctx) {
     r->height = e.height;
     r->size_pending = true;
   }
-  if (!main && a.given(w::x)) r->x = on_desktop(a.integer(w::x), r->width, desktop.width);
-  if (!main && a.given(w::y)) r->y = on_desktop(a.integer(w::y), r->height, desktop.height);
-  if (!main && (a.given(w::x) || a.given(w::y))) r->place_pending = true;
+  // A sub-window's place keeps it on the desktop, also when only its size changed.
+  if (!main && (a.given(w::x) || r->size_pending)) {
+    const int x = on_desktop(a.integer(w::x, r->x), r->width, desktop.width);
+    r->place_pending = r->place_pending || a.given(w::x) || x != r->x;
+    r->x = x;
+  }
+  if (!main && (a.given(w::y) || r->size_pending)) {
+    const int y = on_desktop(a.integer(w::y, r->y), r->height, desktop.height);
+    r->place_pending = r->place_pending || a.given(w::y) || y != r->y;
+    r->y = y;
+  }
   if (a.given(w::stacking)) {
     const std::int64_t s = a.integer(w::stacking);
     if (s < 0 || s > 3 || (main && s == 3)) {

@@ -125,6 +125,8 @@ TEST(WindowCommands, SubWindowsStayOnTheDesktopAndShowTheirLayerSet) {
       {"window window=1 title=\"s\" layer_set=\"S1/\"\nwindow window=1 layer_set=\"none\"\n", 0, 0, 128, 128, "S1/",
        true},
       {"window window=1 title=\"unopenable\" x=10\n", 0, 0, 128, 128, "", false},
+      {"window window=1 title=\"s\" x=1792 y=952\nwindow window=1 width=400\n", 1920 - 400, 1080 - 400, 400, 400, "",
+       true},
   };
   for (const Case& c : cases) {
     Harness h;
