@@ -133,7 +133,6 @@ GraphicsModule::DisplaySet GraphicsModule::show_layer_set(int number, std::strin
   DisplaySet d;
   if (!layers_) return d;
   const graphics::ResolvedLayerName r = layers_->resolve(name, std::nullopt, scripts_.layer_path());
-  d.path = r.path;
   trees::Node* set = r.ok ? layers_->find(r.path, trees::Kind::group) : nullptr;
   const graphics::LayerRecord* record = set ? graphics::layer_of(*set) : nullptr;
   if (!record) return d;

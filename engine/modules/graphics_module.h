@@ -55,7 +55,6 @@ public:
   struct DisplaySet {
     bool found = false;
     int width = 0, height = 0;
-    std::string path;  // as resolved
   };
   DisplaySet show_layer_set(int number, std::string_view name);
 
