@@ -121,6 +121,8 @@ public:
   // Full screen at the desktop's mode over the window's display, or back
   // (leaving full screen also gives the display its desktop mode again).
   virtual void set_full_screen(bool on) = 0;
+  // The modes of the display the window is on (empty when unknown).
+  virtual std::vector<DisplayMode> display_modes() const = 0;
   // Full screen in one of the modes display_modes() lists, changing the
   // display's mode; false when the display refused it (the window stays
   // as it was).
@@ -178,10 +180,8 @@ public:
   // Puts the pointer at client x, y of the window.
   virtual void warp_mouse(std::uint32_t window, int x, int y) = 0;
   virtual DesktopMetrics desktop() = 0;
-  // The modes the display of the main window offers (empty when unknown).
-  virtual std::vector<DisplayMode> display_modes() = 0;
-  // Replayed display modes (--input-script): the list display_modes()
-  // reports from now on, and how many of the next mode changes the
+  // Replayed display modes (--input-script): the list the windows'
+  // display_modes() report from now on, and how many of the next mode changes the
   // display refuses. Only a headless window system takes them.
   virtual bool script_display_modes(const std::vector<DisplayMode>& modes) {
     (void)modes;

@@ -449,7 +449,7 @@ bool WindowsModule::enter_full_screen(platform::Window& w) {
     return true;
   }
   std::vector<window::DisplayMode> modes;
-  for (const platform::DisplayMode& m : ws->display_modes())
+  for (const platform::DisplayMode& m : w.display_modes())
     modes.push_back({m.width, m.height, m.bits_per_pixel, m.refresh_rate});
   const platform::DesktopMetrics d = ws->desktop();
   const window::FullScreenPlan plan =

@@ -53,6 +53,8 @@ void HeadlessWindow::set_full_screen(bool on) {
   full_screen_ = on;
 }
 
+std::vector<DisplayMode> HeadlessWindow::display_modes() const { return system_.display_modes(); }
+
 bool HeadlessWindow::set_full_screen_mode(const DisplayMode& mode) {
   calls_.push_back("full screen mode " + std::to_string(mode.width) + "x" + std::to_string(mode.height) + "x" +
                    std::to_string(mode.bits_per_pixel) + "@" + std::to_string(mode.refresh_rate));

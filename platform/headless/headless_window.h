@@ -34,6 +34,7 @@ public:
   void set_position(int x, int y) override;
   std::array<int, 2> position() const override { return {x_, y_}; }
   void set_full_screen(bool on) override;
+  std::vector<DisplayMode> display_modes() const override;
   bool set_full_screen_mode(const DisplayMode& mode) override;
   bool full_screen() const override { return full_screen_; }
   void set_resizable(bool resizable) override { calls_.push_back(resizable ? "resizable" : "fixed size"); }
@@ -105,7 +106,7 @@ public:
   bool screen_saver_allowed() const { return screen_saver_allowed_; }
   void warp_mouse(std::uint32_t window, int x, int y) override;
   DesktopMetrics desktop() override { return desktop_; }
-  std::vector<DisplayMode> display_modes() override { return modes_; }
+  const std::vector<DisplayMode>& display_modes() const { return modes_; }
   bool script_display_modes(const std::vector<DisplayMode>& modes) override {
     set_display_modes(modes);
     return true;

@@ -63,6 +63,17 @@ DisplayMode mode_of(const SDL_DisplayMode& m) { return {m.w, m.h, bits_of(m), m.
 // ends a changed mode: SDL gives the display its desktop mode back.
 void SdlWindow::set_full_screen(bool on) { SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); }
 
+std::vector<DisplayMode> SdlWindow::display_modes() const {
+  std::vector<DisplayMode> modes;
+  const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+  const int count = SDL_GetNumDisplayModes(display);
+  for (int i = 0; i < count; ++i) {
+    SDL_DisplayMode m{};
+    if (SDL_GetDisplayMode(display, i, &m) == 0) modes.push_back(mode_of(m));
+  }
+  return modes;
+}
+
 bool SdlWindow::set_full_screen_mode(const DisplayMode& mode) {
   const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
   const int count = SDL_GetNumDisplayModes(display);
@@ -402,14 +413,5 @@ DesktopMetrics SdlWindowSystem::desktop() {
   return d;
 }
 
-std::vector<DisplayMode> SdlWindowSystem::display_modes() {
-  std::vector<DisplayMode> modes;
-  const int count = SDL_GetNumDisplayModes(0);
-  for (int i = 0; i < count; ++i) {
-    SDL_DisplayMode m{};
-    if (SDL_GetDisplayMode(0, i, &m) == 0) modes.push_back(mode_of(m));
-  }
-  return modes;
-}
 
 }  // namespace kivra::platform

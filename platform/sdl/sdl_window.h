@@ -33,6 +33,7 @@ public:
   void set_position(int x, int y) override;
   std::array<int, 2> position() const override;
   void set_full_screen(bool on) override;
+  std::vector<DisplayMode> display_modes() const override;
   bool set_full_screen_mode(const DisplayMode& mode) override;
   bool full_screen() const override;
   void set_resizable(bool resizable) override;
@@ -73,7 +74,6 @@ public:
   void set_screen_saver_allowed(bool allowed) override;
   void warp_mouse(std::uint32_t window, int x, int y) override;
   DesktopMetrics desktop() override;
-  std::vector<DisplayMode> display_modes() override;
   int open_joysticks() override;
   JoystickState joystick(int index) override;
 

@@ -172,11 +172,12 @@ TEST(HeadlessWindow, FullScreenCoversTheDesktopAndGivesTheWindowedSizeBack) {
 TEST(HeadlessWindow, AModeChangeTakesOnlyAListedModeAndLeavingGivesTheDesktopsBack) {
   HeadlessWindowSystem system;
   const DisplayMode desktop{1920, 1080, 32, 60}, small{1280, 720, 32, 60};
-  EXPECT_EQ(system.display_modes(), std::vector<DisplayMode>{desktop}) << "only the desktop's own by default";
   auto window = system.create_window({"t", 640, 480, false, false, true});
+  EXPECT_EQ(window->display_modes(), std::vector<DisplayMode>{desktop}) << "only the desktop's own by default";
   EXPECT_FALSE(window->set_full_screen_mode(small)) << "not listed";
   EXPECT_FALSE(window->full_screen());
   system.set_display_modes({desktop, small});
+  EXPECT_EQ(window->display_modes(), (std::vector<DisplayMode>{desktop, small}));
   system.refuse_display_modes(1);
   EXPECT_FALSE(window->set_full_screen_mode(small)) << "refused once";
   EXPECT_EQ(window->size(), (Size{640, 480}));

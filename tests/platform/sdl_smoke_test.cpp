@@ -197,10 +197,10 @@ TEST_F(SdlOnXvfb, ListsTheDisplaysModesAndChangesOnlyToAListedOne) {
   ASSERT_TRUE(system) << SDL_GetError();
   const DesktopMetrics d = system->desktop();
   const DisplayMode desktop{d.width, d.height, d.bits_per_pixel, d.refresh_rate};
-  const std::vector<DisplayMode> modes = system->display_modes();
-  EXPECT_NE(std::find(modes.begin(), modes.end(), desktop), modes.end()) << "the desktop's own mode is listed";
   auto window = system->create_window({"modes", 320, 240, false, false, true});
   ASSERT_TRUE(window) << SDL_GetError();
+  const std::vector<DisplayMode> modes = window->display_modes();
+  EXPECT_NE(std::find(modes.begin(), modes.end(), desktop), modes.end()) << "the desktop's own mode is listed";
   EXPECT_FALSE(window->set_full_screen_mode({1000, 10, 32, 0})) << "no display lists that";
   EXPECT_FALSE(window->full_screen());
   ASSERT_TRUE(window->set_full_screen_mode(desktop)) << SDL_GetError();
