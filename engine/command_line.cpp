@@ -68,6 +68,13 @@ CommandLineResult parse_command_line(const std::vector<std::string>& argv) {
       c.frames = n;
     } else if (a == "--screenshot") {
       if (!value(c.screenshot) || c.screenshot.empty()) return fail("--screenshot needs a file name");
+    } else if (a == "--screenshot-window") {
+      std::string v;
+      if (!value(v)) return fail("--screenshot-window needs N:FILE");
+      const auto colon = v.find(':');
+      if (colon != 1 || v[0] < '1' || v[0] > '3' || v.size() < 3)
+        return fail("--screenshot-window needs a sub-window 1 to 3 and a file, N:FILE, not \"" + v + "\"");
+      c.window_screenshots.emplace_back(v[0] - '0', v.substr(2));
     } else if (a == "--audio-out") {
       if (!value(c.audio_out) || c.audio_out.empty()) return fail("--audio-out needs a file name");
     } else if (a == "--dump-variables") {
@@ -125,6 +132,7 @@ std::string usage_text(const std::string& program) {
          "  --frames N           stop cleanly after N frames (exit code 0)\n"
          "  --fake-clock         a simulated clock: each frame takes exactly one frame period\n"
          "  --screenshot FILE    write the picture presented at the last frame to FILE (PNG)\n"
+         "  --screenshot-window N:FILE  the same for sub-window N (1 to 3), as it was last shown\n"
          "  --audio-out FILE     write the sound the mixer produced during the run to FILE (WAV)\n"
          "  --dump-variables[=FILE]  print the script variables at the end (default: stdout)\n"
          "  --set KEY=VALUE      override an engine setting (see kivra-settings.txt)\n"

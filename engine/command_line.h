@@ -20,6 +20,7 @@ struct CommandLine {
   bool verbose = false;                 // debug-level notes on stderr
   std::optional<std::uint64_t> frames;  // stop cleanly after this many frames
   std::string screenshot;               // PNG written at the end of the run
+  std::vector<std::pair<int, std::string>> window_screenshots;  // --screenshot-window N:FILE (sub-windows 1-3)
   std::string audio_out;                // WAV of the mixed sound, written at the end
   bool dump_variables = false;
   std::string dump_variables_file;      // empty: standard output

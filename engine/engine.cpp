@@ -57,6 +57,7 @@ Engine::~Engine() {
   event_handlers_.clear();
   modules_.reset();
   // A run that was entered but not shut down still gives its locks back.
+  for (auto& w : sub_windows_) w.reset();
   window_.reset();
   if (entered_ && platform_.instance) platform_.instance->release_all();
 }
@@ -454,6 +455,8 @@ void Engine::request_close() { quit_requested.store(true); }
 void Engine::pump_events() {
   reporter_.show_pending();
   for (const auto& ev : platform::poll_platform_events(platform_)) {
+    // Only the main window's minimising stops the frames, not a sub-window's.
+    const bool main = !window_ || ev.window == 0 || ev.window == window_->id();
     switch (ev.type) {
       case platform::EventType::quit:
         request_close();
@@ -462,12 +465,12 @@ void Engine::pump_events() {
         if (!close_rule || close_rule(ev)) request_close();
         break;
       case platform::EventType::minimised:
-        minimised.store(true);
+        if (main) minimised.store(true);
         break;
       case platform::EventType::restored:
       case platform::EventType::maximised:
       case platform::EventType::shown:
-        minimised.store(false);
+        if (main) minimised.store(false);
         break;
       case platform::EventType::activate_request:
         if (window_) window_->raise();
@@ -551,7 +554,28 @@ std::optional<Engine::PresentedFrame> Engine::presented_frame() const {
                         s.width, s.height};
 }
 
+platform::Window* Engine::window(int number) {
+  if (number == 0) return window_.get();
+  return number >= 1 && number <= 3 ? sub_windows_[static_cast<std::size_t>(number - 1)].get() : nullptr;
+}
+
+void Engine::set_sub_window(int number, std::unique_ptr<platform::Window> window) {
+  if (number >= 1 && number <= 3) sub_windows_[static_cast<std::size_t>(number - 1)] = std::move(window);
+}
+
 void Engine::finish_run_outputs() {
+  for (const auto& [number, file] : options_.window_screenshots) {
+    const platform::Window* w = window(number);
+    const platform::Surface s = w ? w->current_surface() : platform::Surface{};
+    if (s.empty()) {
+      *diag_ << "kivra: no screenshot of window " << number << ": it was not shown\n";
+      exit_code_ = kExitFatal;
+    } else if (!write_png_bgra(file, {s.pixels, static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height) * 4},
+                               s.width, s.height)) {
+      *diag_ << "kivra: could not write the screenshot " << file << "\n";
+      exit_code_ = kExitFatal;
+    }
+  }
   if (!options_.screenshot.empty()) {
     const std::optional<PresentedFrame> shown = presented_frame();
     bool written;
@@ -598,6 +622,7 @@ int Engine::shut_down() {
     if (step) step();
   reporter_.show_pending();  // a background thread's last report is still shown
   if (started_ && failed_step_.empty()) finish_run_outputs();
+  for (auto& w : sub_windows_) w.reset();
   window_.reset();
   if (platform_.instance) platform_.instance->release_all();
   entered_ = false;

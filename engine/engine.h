@@ -47,6 +47,7 @@ struct EngineOptions {
   std::vector<std::string> game_args;     // what scripts see after the program name
   std::optional<std::uint64_t> max_frames;
   std::string screenshot;                 // PNG of the screen at the end of the run
+  std::vector<std::pair<int, std::string>> window_screenshots;  // PNGs of sub-windows by number
   std::string audio_out;                  // WAV of what the mixer produced during the run
   bool dump_variables = false;
   std::string dump_variables_file;
@@ -167,6 +168,11 @@ public:
   DebugLog& debug_log() { return debug_log_; }
   FramePacer& pacer() { return pacer_; }
   platform::Window* main_window() { return window_.get(); }
+  // Window 0 is the main window, 1-3 the sub-windows the windows subsystem
+  // opens (null while closed, and for other numbers). The engine owns them
+  // all, so they end before the window system.
+  platform::Window* window(int number);
+  void set_sub_window(int number, std::unique_ptr<platform::Window> window);
   GameConfig& config() { return config_; }
   bool headless() const { return headless_; }
   bool debug_mode() const;
@@ -250,6 +256,7 @@ private:
   GameConfig config_;
   bool headless_ = true;
   std::unique_ptr<platform::Window> window_;
+  std::array<std::unique_ptr<platform::Window>, 3> sub_windows_;
   struct BoundStep {
     std::function<bool()> run;
     const char* module = nullptr;

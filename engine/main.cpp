@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
   options.game_args = cl.game_args;
   options.max_frames = cl.frames;
   options.screenshot = cl.screenshot;
+  options.window_screenshots = cl.window_screenshots;
   options.audio_out = cl.audio_out;
   options.dump_variables = cl.dump_variables;
   options.dump_variables_file = cl.dump_variables_file;

@@ -76,6 +76,14 @@ struct DesktopMetrics {
   int work_x = 0, work_y = 0, work_width = 0, work_height = 0;  // usable area
 };
 
+// A display mode: size, colour depth and refresh rate (0 when unknown).
+struct DisplayMode {
+  int width = 0, height = 0;
+  int bits_per_pixel = 32;
+  int refresh_rate = 0;
+  bool operator==(const DisplayMode&) const = default;
+};
+
 // One joystick's reading: axes 0 and 1 (-32768..32767; a hat counts as full
 // travel), buttons 0-31 as a mask; ok false when it could not be read.
 struct JoystickState {
@@ -110,8 +118,15 @@ public:
   virtual Size size() const = 0;
   virtual void set_position(int x, int y) = 0;
   virtual std::array<int, 2> position() const = 0;  // outer top-left on the desktop
-  // Full screen at the desktop's mode over the window's display, or back.
+  // Full screen at the desktop's mode over the window's display, or back
+  // (leaving full screen also gives the display its desktop mode again).
   virtual void set_full_screen(bool on) = 0;
+  // The modes of the display the window is on (empty when unknown).
+  virtual std::vector<DisplayMode> display_modes() const = 0;
+  // Full screen in one of the modes display_modes() lists, changing the
+  // display's mode; false when the display refused it (the window stays
+  // as it was).
+  virtual bool set_full_screen_mode(const DisplayMode& mode) = 0;
   virtual bool full_screen() const = 0;
   // Whether the player may drag the frame to resize the window.
   virtual void set_resizable(bool resizable) = 0;
@@ -165,6 +180,17 @@ public:
   // Puts the pointer at client x, y of the window.
   virtual void warp_mouse(std::uint32_t window, int x, int y) = 0;
   virtual DesktopMetrics desktop() = 0;
+  // Replayed display modes (--input-script): the list the windows'
+  // display_modes() report from now on, and how many of the next mode changes the
+  // display refuses. Only a headless window system takes them.
+  virtual bool script_display_modes(const std::vector<DisplayMode>& modes) {
+    (void)modes;
+    return false;
+  }
+  virtual bool script_display_mode_refusals(int count) {
+    (void)count;
+    return false;
+  }
   // Opens the joysticks there are (at most 16) and returns how many.
   virtual int open_joysticks() = 0;
   virtual JoystickState joystick(int index) = 0;

@@ -1,6 +1,7 @@
 #include "window/input_script.h"
 
 #include <charconv>
+#include <cstdint>
 #include <sstream>
 
 namespace kivra::window {
@@ -57,6 +58,23 @@ std::vector<std::string_view> words(std::string_view line, std::size_t most) {
     i = j;
   }
   return w;
+}
+
+
+// WxHxBITS, optionally @HZ: 1280x720x32@60.
+std::optional<platform::DisplayMode> display_mode_from_text(std::string_view text) {
+  std::int64_t v[4] = {0, 0, 0, 0};
+  const std::size_t at = text.find('@');
+  std::string_view size = text.substr(0, at);
+  for (int k = 0; k < 3; ++k) {
+    const std::size_t x = k < 2 ? size.find('x') : std::string_view::npos;
+    if (k < 2 && x == std::string_view::npos) return std::nullopt;
+    if (!number(size.substr(0, x), v[k]) || v[k] < 1 || v[k] > 65535) return std::nullopt;
+    size = x == std::string_view::npos ? std::string_view() : size.substr(x + 1);
+  }
+  if (at != std::string_view::npos && (!number(text.substr(at + 1), v[3]) || v[3] < 0 || v[3] > 1000)) return std::nullopt;
+  return platform::DisplayMode{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+                               static_cast<int>(v[3])};
 }
 
 }  // namespace
@@ -118,6 +136,18 @@ InputScriptResult parse_input_script(std::string_view text) {
       r.script.turns[last_turn].events.push_back(std::move(e));
       continue;
     }
+    if (kind == "display_modes") {
+      std::vector<platform::DisplayMode> modes;
+      const std::vector<std::string_view> items = words(line, SIZE_MAX);
+      for (std::size_t k = 2; k < items.size(); ++k) {
+        const std::string_view item = items[k];
+        const std::optional<platform::DisplayMode> m = display_mode_from_text(item);
+        if (!m) return fail("\"" + std::string(item) + "\" is no display mode (WxHxBITS or WxHxBITS@HZ)");
+        modes.push_back(*m);
+      }
+      r.script.turns[last_turn].display_modes = std::move(modes);
+      continue;
+    }
     w = words(line, 16);
     std::vector<std::int64_t> args;
     for (std::size_t k = 2; k < w.size(); ++k) {
@@ -136,6 +166,11 @@ InputScriptResult parse_input_script(std::string_view text) {
     if (kind == "clock") {
       if (!need(1) || args[0] < 0 || args[0] > 0xFFFFFFFFll) return fail("clock needs one reading in milliseconds");
       t.clock_ms = static_cast<std::uint32_t>(args[0]);
+      continue;
+    } else if (kind == "refuse_display_mode") {
+      if (args.size() > 1 || (!args.empty() && (args[0] < 1 || args[0] > 1000)))
+        return fail("refuse_display_mode takes at most a count of refusals (1 to 1000)");
+      t.display_mode_refusals += args.empty() ? 1 : static_cast<int>(args[0]);
       continue;
     } else if (kind == "answer") {
       if (!need(1) || args[0] < 1 || args[0] > 7) return fail("answer needs a box answer (1 OK, 2 cancel, 6 yes, 7 no)");
@@ -171,6 +206,11 @@ InputScriptResult parse_input_script(std::string_view text) {
       e.type = EventType::resized;
       e.width = static_cast<int>(args[0]);
       e.height = static_cast<int>(args[1]);
+    } else if (kind == "close") {
+      if (args.size() > 1 || (!args.empty() && (args[0] < 0 || args[0] > 3)))
+        return fail("close takes at most a window number (0 to 3)");
+      e.type = EventType::close_request;
+      e.window = args.empty() ? 0 : static_cast<std::uint32_t>(args[0]);
     } else {
       bool found = false;
       for (const Simple& s : kSimple)
@@ -205,6 +245,10 @@ std::string input_script_line(std::uint64_t turn, const Event& e) {
       break;
     case EventType::touch: o << "touch"; break;
     case EventType::resized: o << "resize " << e.width << ' ' << e.height; break;
+    case EventType::close_request:
+      o << "close";
+      if (e.window >= 1 && e.window <= 3) o << ' ' << e.window;
+      break;
     case EventType::drop_file:
       if (e.text.empty() || e.text.find('\n') != std::string::npos) return {};
       o << "drop " << e.text;

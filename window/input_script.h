@@ -15,9 +15,16 @@
 //   TURN resize W H            the client area is now W x H
 //   TURN drop PATH             a file or folder dropped on the window
 //   TURN focus_lost | focus_gained | minimise | maximise | restore | close | quit
+//   TURN close N               the close box of window N (0 main, 1-3 sub-windows)
 //   TURN answer N              the next message box is answered N (1 OK, 2 cancel, 6 yes, 7 no)
 //   TURN text TEXT             the next input dialog or file chooser gives TEXT (UTF-8)
 //   TURN cancel                the next input dialog or file chooser is cancelled
+//   TURN display_modes MODE... the display lists these modes from then on
+//                              (MODE: WxHxBITS or WxHxBITS@HZ; none: an empty list)
+//   TURN refuse_display_mode [N]  the next N (default 1) display mode changes fail
+//
+// An event's window is a window number (0-3), not the platform's window id:
+// the engine turns one into the other when it replays or records.
 //
 // Turn N is the N-th event pump: the one before frame N, as long as the
 // game is not paused (a paused game pumps while its frame waits, and each
@@ -38,6 +45,8 @@ struct InputScriptTurn {
   std::vector<platform::Event> events;
   std::vector<int> box_answers;                           // message boxes, in order
   std::vector<std::optional<std::string>> dialog_answers;  // input dialogs and choosers
+  std::optional<std::vector<platform::DisplayMode>> display_modes;  // the display's list from this turn on
+  int display_mode_refusals = 0;                           // mode changes the display refuses from now
 };
 
 struct InputScript {

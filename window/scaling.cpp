@@ -66,6 +66,25 @@ DisplayMode choose_display_mode(const std::vector<DisplayMode>& modes, const Dis
   return best ? *best : desktop;
 }
 
+FullScreenPlan plan_full_screen(bool change_mode, const std::vector<DisplayMode>& modes, const DisplayMode& desktop,
+                                Extent game) {
+  FullScreenPlan plan;
+  if (!change_mode) {
+    plan.target = {desktop.width, desktop.height};
+    return plan;
+  }
+  const DisplayMode want = choose_display_mode(modes, desktop, game);
+  plan.target = {want.width, want.height};
+  const DisplayMode* found = nullptr;
+  for (const DisplayMode& m : modes) {
+    if (m.width != want.width || m.height != want.height || m.bits_per_pixel != want.bits_per_pixel) continue;
+    if (!found || (m.refresh_rate == desktop.refresh_rate && found->refresh_rate != desktop.refresh_rate)) found = &m;
+  }
+  if (found) plan.mode = *found;
+  else plan.unsupported = true;
+  return plan;
+}
+
 ClientLimits client_limits(Extent game, Extent desktop) {
   ClientLimits l;
   if (!usable(game)) return l;

@@ -40,6 +40,19 @@ struct DisplayMode {
 // candidate the desktop's own mode.
 DisplayMode choose_display_mode(const std::vector<DisplayMode>& modes, const DisplayMode& desktop, Extent game);
 
+// Entering full screen. Keeping the desktop's mode draws into the desktop;
+// changing it takes the chosen mode, which the display must list with
+// exactly that size and depth (the desktop's refresh rate preferred);
+// when it does not, full screen is refused and the window stays as it is.
+struct FullScreenPlan {
+  std::optional<DisplayMode> mode;  // the mode to change to; none: keep the desktop's
+  Extent target;                    // the size the picture is drawn into
+  bool unsupported = false;         // no listed mode of the target size and depth
+  friend bool operator==(const FullScreenPlan&, const FullScreenPlan&) = default;
+};
+FullScreenPlan plan_full_screen(bool change_mode, const std::vector<DisplayMode>& modes, const DisplayMode& desktop,
+                                Extent game);
+
 // The client sizes a windowed main window may take: the largest of the
 // game's aspect inside the desktop, and a quarter of the smaller game side.
 struct ClientLimits {

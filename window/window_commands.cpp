@@ -95,9 +95,17 @@ int window_command(vm::Vm& vm, WindowCommandContext& ctx) {
     r->height = e.height;
     r->size_pending = true;
   }
-  if (!main && a.given(w::x)) r->x = on_desktop(a.integer(w::x), r->width, desktop.width);
-  if (!main && a.given(w::y)) r->y = on_desktop(a.integer(w::y), r->height, desktop.height);
-  if (!main && (a.given(w::x) || a.given(w::y))) r->place_pending = true;
+  // A sub-window's place keeps it on the desktop, also when only its size changed.
+  if (!main && (a.given(w::x) || r->size_pending)) {
+    const int x = on_desktop(a.integer(w::x, r->x), r->width, desktop.width);
+    r->place_pending = r->place_pending || a.given(w::x) || x != r->x;
+    r->x = x;
+  }
+  if (!main && (a.given(w::y) || r->size_pending)) {
+    const int y = on_desktop(a.integer(w::y, r->y), r->height, desktop.height);
+    r->place_pending = r->place_pending || a.given(w::y) || y != r->y;
+    r->y = y;
+  }
   if (a.given(w::stacking)) {
     const std::int64_t s = a.integer(w::stacking);
     if (s < 0 || s > 3 || (main && s == 3)) {
@@ -123,10 +131,23 @@ int window_command(vm::Vm& vm, WindowCommandContext& ctx) {
     r->resizable = a.integer(w::resizable) != 0;
     r->frame_pending = true;
   }
-  if (a.given(w::layer_set)) r->layer_set = std::string(a.text(w::layer_set));
+  if (a.given(w::layer_set)) {
+    const std::string_view name = a.text(w::layer_set);
+    switch (ctx.host.show_layer_set(r->number, name)) {
+      case WindowHost::LayerSetAnswer::shown: r->layer_set = std::string(name); break;
+      case WindowHost::LayerSetAnswer::missing:
+        vm.error(kMsgLayerSetMissing, {vm.command_name(vm::Command::window), std::string(name)});
+        return -1;
+      case WindowHost::LayerSetAnswer::no_size: return -1;
+    }
+  }
   if (a.given(w::menu)) r->menu = std::string(a.text(w::menu));
-  ctx.host.apply(*r);
+  const bool applied = ctx.host.apply(*r);
   r->place_pending = r->size_pending = r->visibility_pending = r->frame_pending = false;
+  if (!applied) {
+    *r = make_window_records(0, 0)[static_cast<std::size_t>(r->number)];  // never opened
+    return -1;
+  }
   if (a.integer(w::foreground, 0) == 1) ctx.host.raise(r->number);
   if (main && a.given(w::full_screen)) ctx.host.set_full_screen(a.integer(w::full_screen) != 0);
   if (a.given(w::minimise)) {

@@ -25,7 +25,12 @@ public:
   virtual ~WindowHost() = default;
   // The record changed in what the window shows (title, visibility,
   // position, size, allowed boxes, resizable frame): bring the real window along.
-  virtual void apply(const WindowRecord& record) = 0;
+  // False when a new sub-window could not be opened (the command fails).
+  virtual bool apply(const WindowRecord& record) = 0;
+  // The window is to show the layer set `name` names. A set of no size
+  // is refused: the host tells the player and ends the engine.
+  enum class LayerSetAnswer { shown, missing, no_size };
+  virtual LayerSetAnswer show_layer_set(int window, std::string_view name) = 0;
   virtual void raise(int window) = 0;
   virtual void set_full_screen(bool on) = 0;
   virtual void minimise(int window, bool hide) = 0;

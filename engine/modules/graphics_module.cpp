@@ -94,10 +94,56 @@ int GraphicsModule::compose() {
   compositor_->begin_frame(static_cast<std::int64_t>(engine_.frame_counter));
   // Mask names resolve against the scripts' current layer path.
   compositor_->set_current_layer_path(std::string(scripts_.layer_path()));
-  if (!compositor_->compose_window(0)) return 1;
+  for (int w = 0; w < graphics::window_count; ++w) {
+    // A set two windows show is composed once.
+    trees::Node* target = layers_->display_target(w);
+    bool shown_before = false;
+    for (int v = 0; v < w; ++v) shown_before = shown_before || layers_->display_target(v) == target;
+    if (!shown_before && !compositor_->compose_window(w)) return 1;
+  }
   if (layer_context_) layer_context_->frame_changed = false;
   // Presentation reads the layer set itself, straight into the window.
   return 0;
+}
+
+namespace {
+// The set is composed and presented whole in the next frame, changed or not.
+void redraw_whole(trees::Node& set) {
+  graphics::LayerRecord* r = graphics::layer_of(set);
+  if (!r) return;
+  r->whole_dirty = r->has_dirty = r->modified = true;
+  r->dirty_rect = graphics::Rect::of_size(0, 0, r->width, r->height);
+  ++r->dirty_count;
+}
+}  // namespace
+
+void GraphicsModule::present_to(int number, platform::Window* window) {
+  if (number < 1 || number >= graphics::window_count || !presentation_) return;
+  auto& presenter = sub_presenters_[static_cast<std::size_t>(number - 1)];
+  presentation_->attach(number, nullptr);
+  presenter.reset();
+  if (!window) return;
+  presenter = std::make_unique<graphics::WindowPresenter>(*window);
+  presentation_->attach(number, presenter.get());
+  // A window shown again paints its set at once, not at the set's next change.
+  if (trees::Node* target = layers_->display_target(number)) redraw_whole(*target);
+}
+
+GraphicsModule::DisplaySet GraphicsModule::show_layer_set(int number, std::string_view name) {
+  DisplaySet d;
+  if (!layers_) return d;
+  const graphics::ResolvedLayerName r = layers_->resolve(name, std::nullopt, scripts_.layer_path());
+  trees::Node* set = r.ok ? layers_->find(r.path, trees::Kind::group) : nullptr;
+  const graphics::LayerRecord* record = set ? graphics::layer_of(*set) : nullptr;
+  if (!record) return d;
+  d.found = true;
+  d.width = record->width;
+  d.height = record->height;
+  if (d.width <= 0 && d.height <= 0) return d;
+  layers_->set_display_target(number, set);
+  redraw_whole(*set);  // drawn whole in its first frame
+  if (presentation_) presentation_->repaint(number);
+  return d;
 }
 
 int GraphicsModule::present() {

@@ -1,9 +1,14 @@
 #pragma once
 // Layers and their pictures on the CPU: the pixel-routine tier, the blend
 // tables, the layer tree with the window layer set "W0", the layer commands,
-// the compositor on the worker pool and the presentation of window 0's
-// picture (in a real window, or kept in memory for the screenshot).
+// the compositor on the worker pool and the presentation of each window's
+// display layer set (in a real window, or kept in memory for the screenshot):
+// window 0 from the start, sub-windows 1-3 while the windows subsystem has
+// them open and shown.
+#include <array>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <optional>
 
 #include "base/module.h"
@@ -42,6 +47,17 @@ public:
   const graphics::Presentation* presentation() const { return presentation_.get(); }
   graphics::Presentation* presentation() { return presentation_.get(); }
 
+  // Sub-window 1-3's picture goes to `window` from the next frame on, drawn
+  // whole; null stops presenting it (closed or hidden).
+  void present_to(int number, platform::Window* window);
+  // Window 0-3 shows the layer set `name` names (resolved as the layer
+  // commands resolve names). A set of no size is not taken.
+  struct DisplaySet {
+    bool found = false;
+    int width = 0, height = 0;
+  };
+  DisplaySet show_layer_set(int number, std::string_view name);
+
 private:
   bool select_pixel_routines();
   bool start_compositor();
@@ -62,6 +78,7 @@ private:
   std::unique_ptr<graphics::LayerContext> layer_context_;
   std::unique_ptr<graphics::Compositor> compositor_;
   std::unique_ptr<graphics::Presenter> presenter_;  // window 0's client picture
+  std::array<std::unique_ptr<graphics::Presenter>, 3> sub_presenters_;  // windows 1-3
   std::unique_ptr<graphics::Presentation> presentation_;
 };
 

@@ -126,8 +126,19 @@ void WindowsModule::before_poll() {
   platform::Platform& p = engine_.platform();
   const window::InputScriptTurn& t = it->second;
   if (t.clock_ms) p.clock->set_simulated_ms(*t.clock_ms);
-  if (p.windows)
-    for (const Event& e : t.events) p.windows->post_scripted_event(e);
+  if (p.windows) {
+    if (t.display_modes) p.windows->script_display_modes(*t.display_modes);
+    if (t.display_mode_refusals > 0) p.windows->script_display_mode_refusals(t.display_mode_refusals);
+    for (Event e : t.events) {
+      // The script names windows by number; the platform by its own ids.
+      if (e.window != 0) {
+        platform::Window* w = engine_.window(static_cast<int>(e.window));
+        if (!w) continue;  // that sub-window is not open: nothing to close
+        e.window = w->id();
+      }
+      p.windows->post_scripted_event(e);
+    }
+  }
   // Answers wait in their queues for the next box or dialog the scripts open.
   if (p.message_boxes)
     for (int a : t.box_answers) p.message_boxes->queue_scripted_answer(a);
@@ -138,20 +149,49 @@ void WindowsModule::before_poll() {
 void WindowsModule::after_poll(const std::vector<Event>& events) {
   if (!record_.is_open()) return;
   record_ << window::input_script_clock_line(turn_, engine_.platform().clock->now_ms());
-  for (const Event& e : events) record_ << window::input_script_line(turn_, e);
+  for (Event e : events) {
+    // Only window 0's input replays; of a sub-window's events, its close box.
+    const int n = e.window == 0 ? 0 : number_of(e.window);
+    if (n < 0 || (n > 0 && e.type != EventType::close_request)) continue;
+    e.window = static_cast<std::uint32_t>(n);
+    record_ << window::input_script_line(turn_, e);
+  }
   record_.flush();
 }
 
 bool WindowsModule::window_active() const {
   // Before its first showing nothing could have taken the focus from it.
-  const platform::Window* w = engine_.main_window();
-  return !w || !engine_.first_frame_done || w->focused();
+  // The game is active while any of its windows has the focus.
+  Engine& e = engine_;
+  const platform::Window* w = e.main_window();
+  if (!w || !e.first_frame_done || w->focused()) return true;
+  for (int n = 1; n < window::window_records; ++n)
+    if (const platform::Window* s = e.window(n); s && s->focused()) return true;
+  return false;
+}
+
+int WindowsModule::number_of(std::uint32_t id) {
+  for (int n = 0; n < window::window_records; ++n)
+    if (platform::Window* w = engine_.window(n); w && w->id() == id) return n;
+  return -1;
 }
 
 void WindowsModule::on_event(const Event& e) {
   vm::system::SystemInfo* in = info();
   platform::Window* w = engine_.main_window();
   const bool main = w && (e.window == 0 || e.window == w->id());
+  const int sub = main ? 0 : number_of(e.window);
+  if (sub > 0) {
+    platform::Window* s = engine_.window(sub);
+    if (e.type == EventType::focus_gained || e.type == EventType::focus_lost)
+      records_[static_cast<std::size_t>(sub)].active = e.type == EventType::focus_gained;
+    // A sub-window that lost what it showed shows its kept picture again.
+    if (e.type == EventType::exposed || e.type == EventType::restored) s->present_surface_area(0, 0, 0, 0);
+    if (e.type == EventType::moved) {
+      records_[static_cast<std::size_t>(sub)].x = e.x;
+      records_[static_cast<std::size_t>(sub)].y = e.y;
+    }
+  }
   switch (e.type) {
     case EventType::focus_gained:
     case EventType::focus_lost:
@@ -187,7 +227,7 @@ void WindowsModule::on_event(const Event& e) {
     case EventType::resized:
       if (!main) break;
       if (records_[0].full_screen) {
-        set_full_screen(true);  // the drawing size follows the display
+        fit_full_screen();  // the drawing size follows the display
       } else if (!records_[0].resizable) {
         // Not the player's drag (a fixed frame): the picture is letterboxed.
         records_[0].width = e.width;
@@ -214,8 +254,10 @@ void WindowsModule::on_event(const Event& e) {
 bool WindowsModule::on_close(const Event& e) {
   platform::Window* w = engine_.main_window();
   vm::system::SystemInfo* in = info();
-  if (!in || !w || (e.window != 0 && e.window != w->id())) return true;
-  const window::Reaction r = window::on_close(records_[0], *in, [this] {
+  const int n = !w || e.window == 0 ? 0 : number_of(e.window);
+  if (n < 0) return false;  // no window of ours: nothing closes
+  if (!in || !w) return n == 0;
+  const window::Reaction r = window::on_close(records_[static_cast<std::size_t>(n)], *in, [this] {
     platform::MessageBoxRequest q;
     q.caption = engine_.config().title;
     q.text = cp932::from_utf8_lossy("終了します。よろしいですか？");
@@ -224,6 +266,7 @@ bool WindowsModule::on_close(const Event& e) {
     auto* boxes = engine_.platform().message_boxes.get();
     return boxes && boxes->show(q) == platform::answer::yes;
   });
+  if (r.close_window && n > 0) close_sub_window(n);
   return r.quit;
 }
 
@@ -267,6 +310,29 @@ int WindowsModule::input_stage() {
     poll.pointers[0] = window::map_pointer(m.x, m.y, pointer_mapping());
     // The pointer over no window of ours is outside, wherever SDL last saw it.
     if (w && m.window != 0 && m.window != w->id()) poll.pointers[0].outside = true;
+    // A sub-window reads the pointer 1:1 in its client area: where SDL saw it
+    // over that window, else the desktop pointer less the window's place.
+    std::optional<std::array<int, 2>> desktop_pointer;
+    bool desktop_read = false;
+    for (int n = 1; n < window::window_records; ++n) {
+      platform::Window* s = engine_.window(n);
+      if (!s) continue;  // no window: (0, 0) and outside
+      std::optional<std::array<int, 2>> client;
+      if (m.window != 0 && m.window == s->id()) {
+        client = std::array<int, 2>{m.x, m.y};
+      } else {
+        if (!desktop_read) desktop_pointer = ws->desktop_mouse();
+        desktop_read = true;
+        const std::array<int, 2> at = s->position();
+        if (desktop_pointer) client = std::array<int, 2>{(*desktop_pointer)[0] - at[0], (*desktop_pointer)[1] - at[1]};
+      }
+      if (!client) continue;
+      const platform::Size size = s->size();
+      poll.pointers[static_cast<std::size_t>(n)] = window::map_pointer(
+          (*client)[0], (*client)[1], {0, 0, size.width, size.height, size.width, size.height});
+      // The first active window decides whether a press is outside.
+      if (poll.active_window == 0 && w && !w->focused() && s->focused()) poll.active_window = n;
+    }
     if (input_.switches().joystick)
       for (int j = 0; j < joysticks_; ++j) {
         const platform::JoystickState s = ws->joystick(j);
@@ -288,9 +354,10 @@ int WindowsModule::input_stage() {
 
 // ---- the host of the window commands ------------------------------------------------
 
-void WindowsModule::apply(const window::WindowRecord& r) {
+bool WindowsModule::apply(const window::WindowRecord& r) {
+  if (r.number != 0) return apply_sub_window(r);
   platform::Window* w = engine_.main_window();
-  if (r.number != 0 || !w) return;  // sub-windows are kept as records only
+  if (!w) return true;
   w->set_title(r.title);
   if (r.size_pending && !r.full_screen && !r.maximised) w->set_size(r.width, r.height);
   if (r.place_pending) w->set_position(r.x, r.y);
@@ -300,26 +367,117 @@ void WindowsModule::apply(const window::WindowRecord& r) {
     if (r.visible && !w->visible()) w->show();
     if (!r.visible && w->visible()) w->hide();
   }
+  return true;
+}
+
+bool WindowsModule::apply_sub_window(const window::WindowRecord& r) {
+  platform::WindowSystem* ws = engine_.platform().windows.get();
+  platform::Window* w = engine_.window(r.number);
+  const bool opened = !w;
+  if (opened) {
+    if (!ws) return false;
+    platform::WindowOptions o;
+    o.title = r.title;
+    o.width = r.width;
+    o.height = r.height;
+    o.visible = false;
+    std::unique_ptr<platform::Window> made = ws->create_window(o);
+    if (!made) {
+      engine_.diagnostics() << "kivra: sub-window " << r.number << " could not be opened\n";
+      return false;
+    }
+    w = made.get();
+    engine_.set_sub_window(r.number, std::move(made));
+  } else {
+    w->set_title(r.title);
+    if (r.size_pending) w->set_size(r.width, r.height);
+  }
+  if (r.place_pending) w->set_position(r.x, r.y);
+  if (opened || r.visibility_pending) {
+    if (r.visible && !w->visible()) w->show();
+    if (!r.visible && w->visible()) w->hide();
+    // A hidden window costs nothing: it is presented only while shown.
+    graphics_.present_to(r.number, r.visible ? w : nullptr);
+  }
+  return true;
+}
+
+void WindowsModule::close_sub_window(int number) {
+  graphics_.present_to(number, nullptr);
+  graphics_.layers().set_display_target(number, nullptr);
+  engine_.set_sub_window(number, nullptr);
+  // Closed: the next window command for it opens a new one (with a title).
+  records_[static_cast<std::size_t>(number)] = window::make_window_records(0, 0)[static_cast<std::size_t>(number)];
+}
+
+window::WindowHost::LayerSetAnswer WindowsModule::show_layer_set(int window, std::string_view name) {
+  const GraphicsModule::DisplaySet d = graphics_.show_layer_set(window, name);
+  if (!d.found) return LayerSetAnswer::missing;
+  if (d.width > 0 || d.height > 0) return LayerSetAnswer::shown;
+  engine_.show_message("", cp932::from_utf8_lossy("サイズが 0x0 のレイヤセットを表示対象に指定することは出来ません。"));
+  engine_.request_close();
+  return LayerSetAnswer::no_size;
 }
 
 void WindowsModule::raise(int window) {
-  if (window == 0 && engine_.main_window()) engine_.main_window()->raise();
+  if (platform::Window* w = engine_.window(window)) w->raise();
 }
 
 void WindowsModule::set_full_screen(bool on) {
   platform::Window* w = engine_.main_window();
   if (!w) return;
+  if (on && !(records_[0].full_screen && w->full_screen()) && !enter_full_screen(*w)) on = false;
   records_[0].full_screen = on;
-  if (w->full_screen() != on) w->set_full_screen(on);
-  graphics::Presentation* p = graphics_.presentation();
-  if (!p) return;
   if (!on) {
-    p->set_mode(std::nullopt);
-    p->set_display_size(std::nullopt);
+    // Leaving full screen gives the display its desktop mode back.
+    if (w->full_screen()) w->set_full_screen(false);
+    mode_size_.reset();
+    if (graphics::Presentation* p = graphics_.presentation()) {
+      p->set_mode(std::nullopt);
+      p->set_display_size(std::nullopt);
+    }
     return;
   }
+  fit_full_screen();
+}
+
+bool WindowsModule::enter_full_screen(platform::Window& w) {
+  platform::WindowSystem* ws = engine_.platform().windows.get();
+  mode_size_.reset();
+  if (configuration_.user().keep_desktop_mode || !ws) {
+    w.set_full_screen(true);
+    return true;
+  }
+  std::vector<window::DisplayMode> modes;
+  for (const platform::DisplayMode& m : w.display_modes())
+    modes.push_back({m.width, m.height, m.bits_per_pixel, m.refresh_rate});
+  const platform::DesktopMetrics d = ws->desktop();
+  const window::FullScreenPlan plan =
+      window::plan_full_screen(true, modes, {d.width, d.height, d.bits_per_pixel, d.refresh_rate}, game_size());
+  if (plan.unsupported) {
+    const std::vector<ReportArg> size{std::int64_t{plan.target.width}, std::int64_t{plan.target.height}};
+    engine_.show_message("", cp932::from_utf8_lossy("PC環境が %d x %d 解像度でのフルスクリーンに対応していません。"),
+                         size);
+    return false;
+  }
+  const window::DisplayMode& m = *plan.mode;
+  if (!w.set_full_screen_mode({m.width, m.height, m.bits_per_pixel, m.refresh_rate})) {
+    engine_.reporter().simple(105210, false);  // the display refused the mode
+    return false;
+  }
+  mode_size_ = plan.target;
+  if (engine_.headless() || engine_.options().verbose)
+    engine_.diagnostics() << "kivra: debug: full screen in the display mode " << m.width << "x" << m.height << "x"
+                          << m.bits_per_pixel << "@" << m.refresh_rate << "\n";
+  return true;
+}
+
+void WindowsModule::fit_full_screen() {
+  platform::Window* w = engine_.main_window();
+  graphics::Presentation* p = graphics_.presentation();
+  if (!w || !p) return;
   const window::Extent desktop = desktop_size();
-  const platform::Size client = w->size();
+  const platform::Size client = mode_size_ ? platform::Size{mode_size_->width, mode_size_->height} : w->size();
   const window::ScalingRule rule =
       static_cast<window::ScalingRule>(std::clamp(configuration_.user().full_screen_scaling_rule, 0, 3));
   const window::DrawingSize d = window::drawing_size(rule, game_size(), {client.width, client.height}, desktop);
@@ -332,6 +490,13 @@ void WindowsModule::set_full_screen(bool on) {
 }
 
 void WindowsModule::minimise(int window, bool hide) {
+  if (window > 0) {
+    if (platform::Window* s = engine_.window(window)) {
+      s->minimise();
+      if (hide) s->hide();
+    }
+    return;
+  }
   platform::Window* w = engine_.main_window();
   if (window != 0 || !w) return;
   w->minimise();
@@ -339,7 +504,7 @@ void WindowsModule::minimise(int window, bool hide) {
 }
 
 void WindowsModule::restore(int window) {
-  if (window == 0 && engine_.main_window()) engine_.main_window()->restore();
+  if (platform::Window* w = engine_.window(window)) w->restore();
 }
 
 void WindowsModule::toggle_maximised(int window) {
@@ -353,14 +518,12 @@ void WindowsModule::toggle_maximised(int window) {
 }
 
 std::array<int, 2> WindowsModule::outer_position(int window) {
-  platform::Window* w = engine_.main_window();
-  if (window == 0 && w) return w->position();
+  if (platform::Window* w = engine_.window(window)) return w->position();
   return {records_[static_cast<std::size_t>(window)].x, records_[static_cast<std::size_t>(window)].y};
 }
 
 window::Extent WindowsModule::client_size(int window) {
-  platform::Window* w = engine_.main_window();
-  if (window == 0 && w) return {w->size().width, w->size().height};
+  if (platform::Window* w = engine_.window(window)) return {w->size().width, w->size().height};
   return {records_[static_cast<std::size_t>(window)].width, records_[static_cast<std::size_t>(window)].height};
 }
 
@@ -375,7 +538,7 @@ void WindowsModule::set_run_while_inactive(bool run) { scripts_.vm().timers().ru
 void WindowsModule::set_game_size(int width, int height) {
   // The picture's size is the window layer set's; the window follows it
   // unless full screen or maximised, where the drawing size is recomputed.
-  if (records_[0].full_screen) set_full_screen(true);
+  if (records_[0].full_screen) fit_full_screen();
   else if (platform::Window* w = engine_.main_window(); w && !records_[0].maximised) w->set_size(width, height);
 }
 

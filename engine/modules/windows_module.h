@@ -1,7 +1,9 @@
 #pragma once
 // Windows and input: the four window records and their event rules (close
 // modes, minimise and maximise, the aspect kept while resizing, dropped
-// files), full screen, the window and input commands, and each frame the
+// files), full screen with or without a change of display mode, the
+// sub-windows 1-3 (a platform window each, opened by the window command,
+// showing its own layer set), the window and input commands, and each frame the
 // input stage that samples keyboard and mouse into the scripts' key state
 // and lets the script machine pause while the window is inactive. Scripted
 // input (--input-script) and its recording (--record-input) hook every
@@ -9,6 +11,8 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -47,13 +51,21 @@ private:
   void on_event(const platform::Event& e);
   bool on_close(const platform::Event& e);
   bool window_active() const;
+  // The window number (0-3) of a platform window id; -1 for none of ours.
+  int number_of(std::uint32_t id);
+  bool apply_sub_window(const window::WindowRecord& record);
+  void close_sub_window(int number);
+  // Full screen: the mode change the user settings ask for, then the drawing size.
+  bool enter_full_screen(platform::Window& w);
+  void fit_full_screen();
   window::PointerMapping pointer_mapping() const;
   void before_poll();
   void after_poll(const std::vector<platform::Event>& events);
   vm::system::SystemInfo* info();
 
   // WindowHost
-  void apply(const window::WindowRecord& record) override;
+  bool apply(const window::WindowRecord& record) override;
+  LayerSetAnswer show_layer_set(int window, std::string_view name) override;
   void raise(int window) override;
   void set_full_screen(bool on) override;
   void minimise(int window, bool hide) override;
@@ -87,6 +99,7 @@ private:
   std::vector<std::string> drops_;
   bool screen_saver_allowed_ = true;
   int joysticks_ = 0;
+  std::optional<window::Extent> mode_size_;  // full screen in a changed display mode of this size
 };
 
 }  // namespace kivra::engine

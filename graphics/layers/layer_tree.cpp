@@ -50,7 +50,11 @@ trees::Node* LayerTree::display_target(int window) const {
 
 void LayerTree::set_display_target(int window, trees::Node* set) {
   if (window < 0 || window >= window_count) return;
+  trees::Node* before = targets_[window];
   targets_[window] = set;
+  // The set shown before is no target once no window shows it.
+  if (before && before != set && std::find(targets_.begin(), targets_.end(), before) == targets_.end())
+    if (LayerRecord* r = layer_of(*before)) r->is_display_target = false;
   if (set)
     if (LayerRecord* r = layer_of(*set)) r->is_display_target = true;
 }

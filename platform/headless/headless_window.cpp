@@ -46,11 +46,32 @@ void HeadlessWindow::set_position(int x, int y) {
 
 void HeadlessWindow::set_full_screen(bool on) {
   calls_.push_back(on ? "full screen" : "windowed");
+  if (!on) system_.current_mode_ = system_.desktop_mode();
   if (on == full_screen_) return;
-  full_screen_ = on;
   // As a desktop does: the client area covers the display, and comes back.
-  if (on) windowed_size_ = size_;
-  const Size target = on ? Size{system_.desktop().width, system_.desktop().height} : windowed_size_;
+  cover(on ? Size{system_.desktop().width, system_.desktop().height} : windowed_size_);
+  full_screen_ = on;
+}
+
+std::vector<DisplayMode> HeadlessWindow::display_modes() const { return system_.display_modes(); }
+
+bool HeadlessWindow::set_full_screen_mode(const DisplayMode& mode) {
+  calls_.push_back("full screen mode " + std::to_string(mode.width) + "x" + std::to_string(mode.height) + "x" +
+                   std::to_string(mode.bits_per_pixel) + "@" + std::to_string(mode.refresh_rate));
+  const auto& listed = system_.modes_;
+  if (std::find(listed.begin(), listed.end(), mode) == listed.end()) return false;
+  if (system_.refusals_ > 0) {
+    --system_.refusals_;
+    return false;
+  }
+  system_.current_mode_ = mode;
+  cover({mode.width, mode.height});
+  full_screen_ = true;
+  return true;
+}
+
+void HeadlessWindow::cover(Size target) {
+  if (!full_screen_) windowed_size_ = size_;
   if (target != size_) echo(EventType::resized, target.width, target.height);
   size_ = target;
 }
@@ -109,7 +130,13 @@ void HeadlessWindow::apply(const Event& event) {
   }
 }
 
-HeadlessWindowSystem::HeadlessWindowSystem(DesktopMetrics desktop) : desktop_(desktop) {}
+HeadlessWindowSystem::HeadlessWindowSystem(DesktopMetrics desktop)
+    : desktop_(desktop), modes_{desktop_mode()}, current_mode_(desktop_mode()) {}
+
+DisplayMode HeadlessWindowSystem::desktop_mode() const {
+  return {desktop_.width, desktop_.height, desktop_.bits_per_pixel, desktop_.refresh_rate};
+}
+
 
 DesktopMetrics HeadlessWindowSystem::fixed_desktop() {
   DesktopMetrics d;

@@ -4,7 +4,11 @@
 // one batch returned per poll_events call (one main-loop turn). Key and
 // mouse state follow the scripted key and button events. As a desktop
 // does, a window answers its own show, hide, size, minimise, maximise and
-// restore with the matching event at the next poll.
+// restore with the matching event at the next poll. The display offers a
+// scripted list of modes (by default only the desktop's own, as a virtual
+// X server does) and changes to any of them unless told to refuse; leaving
+// full screen gives back the desktop's.
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
@@ -30,6 +34,8 @@ public:
   void set_position(int x, int y) override;
   std::array<int, 2> position() const override { return {x_, y_}; }
   void set_full_screen(bool on) override;
+  std::vector<DisplayMode> display_modes() const override;
+  bool set_full_screen_mode(const DisplayMode& mode) override;
   bool full_screen() const override { return full_screen_; }
   void set_resizable(bool resizable) override { calls_.push_back(resizable ? "resizable" : "fixed size"); }
   void minimise() override;
@@ -68,6 +74,7 @@ public:
 
 private:
   void echo(EventType type, int width = 0, int height = 0);
+  void cover(Size target);
   HeadlessWindowSystem& system_;
   std::uint32_t id_;
   std::string title_;
@@ -99,6 +106,21 @@ public:
   bool screen_saver_allowed() const { return screen_saver_allowed_; }
   void warp_mouse(std::uint32_t window, int x, int y) override;
   DesktopMetrics desktop() override { return desktop_; }
+  const std::vector<DisplayMode>& display_modes() const { return modes_; }
+  bool script_display_modes(const std::vector<DisplayMode>& modes) override {
+    set_display_modes(modes);
+    return true;
+  }
+  bool script_display_mode_refusals(int count) override {
+    refuse_display_modes(count);
+    return true;
+  }
+  // Scripting the display: the modes it lists, how many of the next mode
+  // changes it refuses, and the mode it is in (the desktop's unless a
+  // window is full screen in another).
+  void set_display_modes(std::vector<DisplayMode> modes) { modes_ = std::move(modes); }
+  void refuse_display_modes(int count) { refusals_ = std::max(0, count); }
+  const DisplayMode& current_display_mode() const { return current_mode_; }
   int open_joysticks() override { return static_cast<int>(joysticks_.size()); }
   JoystickState joystick(int index) override {
     return index >= 0 && static_cast<std::size_t>(index) < joysticks_.size() ? joysticks_[static_cast<std::size_t>(index)]
@@ -129,6 +151,7 @@ public:
 private:
   friend class HeadlessWindow;
   void forget(HeadlessWindow* window);
+  DisplayMode desktop_mode() const;
   void track_input(const Event& event);
 
   DesktopMetrics desktop_;
@@ -144,6 +167,9 @@ private:
   bool screen_saver_allowed_ = true;
   std::vector<JoystickState> joysticks_;
   bool fail_create_ = false;
+  std::vector<DisplayMode> modes_;
+  DisplayMode current_mode_;
+  int refusals_ = 0;
 };
 
 }  // namespace kivra::platform

@@ -46,9 +46,49 @@ std::array<int, 2> SdlWindow::position() const {
   return p;
 }
 
+namespace {
+
+// X11 reports 24 for a 32-bit desktop.
+int bits_of(const SDL_DisplayMode& m) {
+  const int bpp = static_cast<int>(SDL_BITSPERPIXEL(m.format));
+  return bpp == 24 ? 32 : bpp;
+}
+
+DisplayMode mode_of(const SDL_DisplayMode& m) { return {m.w, m.h, bits_of(m), m.refresh_rate}; }
+
+}  // namespace
+
 // The desktop's own mode: no mode change, so leaving is instant and the
-// other programs' windows stay where they were.
+// other programs' windows stay where they were. Leaving full screen also
+// ends a changed mode: SDL gives the display its desktop mode back.
 void SdlWindow::set_full_screen(bool on) { SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); }
+
+std::vector<DisplayMode> SdlWindow::display_modes() const {
+  std::vector<DisplayMode> modes;
+  const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+  const int count = SDL_GetNumDisplayModes(display);
+  for (int i = 0; i < count; ++i) {
+    SDL_DisplayMode m{};
+    if (SDL_GetDisplayMode(display, i, &m) == 0) modes.push_back(mode_of(m));
+  }
+  return modes;
+}
+
+bool SdlWindow::set_full_screen_mode(const DisplayMode& mode) {
+  const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+  const int count = SDL_GetNumDisplayModes(display);
+  for (int i = 0; i < count; ++i) {
+    SDL_DisplayMode m{};
+    if (SDL_GetDisplayMode(display, i, &m) != 0 || mode_of(m) != mode) continue;
+    if (SDL_SetWindowDisplayMode(window_, &m) != 0) return false;
+    if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) != 0) {
+      SDL_SetWindowFullscreen(window_, 0);
+      return false;
+    }
+    return true;
+  }
+  return false;
+}
 bool SdlWindow::full_screen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
 
 void SdlWindow::set_resizable(bool resizable) { SDL_SetWindowResizable(window_, resizable ? SDL_TRUE : SDL_FALSE); }
@@ -358,8 +398,7 @@ DesktopMetrics SdlWindowSystem::desktop() {
     d.width = mode.w;
     d.height = mode.h;
     d.refresh_rate = mode.refresh_rate;
-    int bpp = static_cast<int>(SDL_BITSPERPIXEL(mode.format));
-    d.bits_per_pixel = bpp == 24 ? 32 : bpp;  // X11 reports 24 for a 32-bit desktop
+    d.bits_per_pixel = bits_of(mode);
   }
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
@@ -373,5 +412,6 @@ DesktopMetrics SdlWindowSystem::desktop() {
   }
   return d;
 }
+
 
 }  // namespace kivra::platform

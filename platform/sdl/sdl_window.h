@@ -33,6 +33,8 @@ public:
   void set_position(int x, int y) override;
   std::array<int, 2> position() const override;
   void set_full_screen(bool on) override;
+  std::vector<DisplayMode> display_modes() const override;
+  bool set_full_screen_mode(const DisplayMode& mode) override;
   bool full_screen() const override;
   void set_resizable(bool resizable) override;
   void minimise() override;

@@ -169,6 +169,34 @@ TEST(HeadlessWindow, FullScreenCoversTheDesktopAndGivesTheWindowedSizeBack) {
   EXPECT_EQ(widths, (std::vector<int>{1920, 640}));
 }
 
+TEST(HeadlessWindow, AModeChangeTakesOnlyAListedModeAndLeavingGivesTheDesktopsBack) {
+  HeadlessWindowSystem system;
+  const DisplayMode desktop{1920, 1080, 32, 60}, small{1280, 720, 32, 60};
+  auto window = system.create_window({"t", 640, 480, false, false, true});
+  EXPECT_EQ(window->display_modes(), std::vector<DisplayMode>{desktop}) << "only the desktop's own by default";
+  EXPECT_FALSE(window->set_full_screen_mode(small)) << "not listed";
+  EXPECT_FALSE(window->full_screen());
+  system.set_display_modes({desktop, small});
+  EXPECT_EQ(window->display_modes(), (std::vector<DisplayMode>{desktop, small}));
+  system.refuse_display_modes(1);
+  EXPECT_FALSE(window->set_full_screen_mode(small)) << "refused once";
+  EXPECT_EQ(window->size(), (Size{640, 480}));
+  EXPECT_EQ(system.current_display_mode(), desktop);
+  ASSERT_TRUE(window->set_full_screen_mode(small));
+  EXPECT_TRUE(window->full_screen());
+  EXPECT_EQ(window->size(), (Size{1280, 720}));
+  EXPECT_EQ(system.current_display_mode(), small);
+  ASSERT_TRUE(window->set_full_screen_mode(desktop)) << "from one mode to another";
+  EXPECT_EQ(window->size(), (Size{1920, 1080}));
+  window->set_full_screen(false);
+  EXPECT_EQ(system.current_display_mode(), desktop);
+  EXPECT_EQ(window->size(), (Size{640, 480})) << "the windowed size from before the first change";
+  std::vector<int> widths;
+  for (const Event& e : system.poll_events())
+    if (e.type == EventType::resized) widths.push_back(e.width);
+  EXPECT_EQ(widths, (std::vector<int>{1280, 1920, 640}));
+}
+
 TEST(HeadlessWindow, TheDesktopPointerIsTheWindowsPlacePlusTheClientPosition) {
   HeadlessWindowSystem system;
   auto window = system.create_window({"t", 640, 480, false, false, true});

@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -188,6 +189,33 @@ TEST_F(SdlOnXvfb, WindowOpensShowsATitleAndPresentsBgraFrames) {
   window->set_size(400, 300);
   system->poll_events();
   EXPECT_EQ(window->size(), (Size{400, 300}));
+  window.reset();
+}
+
+TEST_F(SdlOnXvfb, ListsTheDisplaysModesAndChangesOnlyToAListedOne) {
+  auto system = SdlWindowSystem::open();
+  ASSERT_TRUE(system) << SDL_GetError();
+  const DesktopMetrics d = system->desktop();
+  const DisplayMode desktop{d.width, d.height, d.bits_per_pixel, d.refresh_rate};
+  auto window = system->create_window({"modes", 320, 240, false, false, true});
+  ASSERT_TRUE(window) << SDL_GetError();
+  const std::vector<DisplayMode> modes = window->display_modes();
+  EXPECT_NE(std::find(modes.begin(), modes.end(), desktop), modes.end()) << "the desktop's own mode is listed";
+  EXPECT_FALSE(window->set_full_screen_mode({1000, 10, 32, 0})) << "no display lists that";
+  EXPECT_FALSE(window->full_screen());
+  ASSERT_TRUE(window->set_full_screen_mode(desktop)) << SDL_GetError();
+  EXPECT_TRUE(window->full_screen());
+  for (int i = 0; i < 20 && window->size() != Size{d.width, d.height}; ++i) {
+    system->poll_events();
+    SDL_Delay(20);
+  }
+  EXPECT_EQ(window->size(), (Size{d.width, d.height}));
+  window->set_full_screen(false);
+  EXPECT_FALSE(window->full_screen());
+  SDL_DisplayMode now{};
+  ASSERT_EQ(SDL_GetCurrentDisplayMode(0, &now), 0);
+  EXPECT_EQ(now.w, d.width) << "the desktop's mode again";
+  EXPECT_EQ(now.h, d.height);
   window.reset();
 }
 

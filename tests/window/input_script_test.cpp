@@ -23,7 +23,13 @@ TEST(InputScript, ReadsEventsPerTurn) {
       "8 drop /tmp/with space/and#hash.txt\n"
       "9 focus_lost\n"
       "10 touch\n"
-      "11 close\n");
+      "11 close\n"
+      "12 close 2\n"
+      "13 display_modes 1920x1080x32@60 1280x720x16\n"
+      "13 refuse_display_mode\n"
+      "14 display_modes\n"
+      "14 refuse_display_mode 2\n"
+      "14 refuse_display_mode\n");
   ASSERT_EQ(r.error, "");
   const auto& t = r.script.turns;
   EXPECT_EQ(t.at(1).clock_ms, 1000u);
@@ -40,6 +46,15 @@ TEST(InputScript, ReadsEventsPerTurn) {
   EXPECT_EQ(t.at(9).events[0].type, EventType::focus_lost);
   EXPECT_EQ(t.at(10).events[0].type, EventType::touch);
   EXPECT_EQ(t.at(11).events[0].type, EventType::close_request);
+  EXPECT_EQ(t.at(11).events[0].window, 0u);
+  EXPECT_EQ(t.at(12).events[0].window, 2u) << "the close box of sub-window 2";
+  EXPECT_EQ(t.at(13).display_modes,
+            (std::vector<platform::DisplayMode>{{1920, 1080, 32, 60}, {1280, 720, 16, 0}}));
+  EXPECT_EQ(t.at(13).display_mode_refusals, 1);
+  EXPECT_TRUE(t.at(13).events.empty()) << "modes are no events";
+  EXPECT_EQ(t.at(14).display_modes, std::vector<platform::DisplayMode>{}) << "an empty list, not none";
+  EXPECT_EQ(t.at(14).display_mode_refusals, 3);
+  EXPECT_FALSE(t.at(12).display_modes) << "a turn without the line leaves the list as it is";
 }
 
 TEST(InputScript, RefusesWhatItCannotReplay) {
@@ -59,12 +74,18 @@ TEST(InputScript, RefusesWhatItCannotReplay) {
       {"1 dance\n", "line 1: unknown event \"dance\""},
       {"1 drop\n", "line 1: drop needs a path"},
       {"1\n", "line 1: an event name follows the turn"},
+      {"1 close 4\n", "line 1: close takes at most a window number (0 to 3)"},
+      {"1 close 1 2\n", "line 1: close takes at most a window number (0 to 3)"},
+      {"1 display_modes 1280x720\n", "line 1: \"1280x720\" is no display mode (WxHxBITS or WxHxBITS@HZ)"},
+      {"1 display_modes 1280x720x32@\n", "line 1: \"1280x720x32@\" is no display mode (WxHxBITS or WxHxBITS@HZ)"},
+      {"1 display_modes 0x720x32\n", "line 1: \"0x720x32\" is no display mode (WxHxBITS or WxHxBITS@HZ)"},
+      {"1 refuse_display_mode 0\n", "line 1: refuse_display_mode takes at most a count of refusals (1 to 1000)"},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_input_script(c.text).error, c.error) << c.text;
 }
 
 TEST(InputScript, RecordedLinesReadBack) {
-  std::vector<platform::Event> events(8);
+  std::vector<platform::Event> events(9);
   events[0].type = EventType::key_down;
   events[0].key = 65;
   events[1].type = EventType::mouse_move;
@@ -81,13 +102,15 @@ TEST(InputScript, RecordedLinesReadBack) {
   events[7].type = EventType::resized;
   events[7].width = 640;
   events[7].height = 480;
+  events[8].type = EventType::close_request;
+  events[8].window = 3;  // by window number, as the engine records it
   std::string text = input_script_clock_line(2, 4242);
   for (const auto& e : events) text += input_script_line(2, e);
   const InputScriptResult r = parse_input_script(text);
   ASSERT_EQ(r.error, "") << text;
   const InputScriptTurn& t = r.script.turns.at(2);
   EXPECT_EQ(t.clock_ms, 4242u);
-  ASSERT_EQ(t.events.size(), 7u);
+  ASSERT_EQ(t.events.size(), 8u);
   EXPECT_EQ(t.events[0].key, 65);
   EXPECT_EQ(t.events[1].x, 3);
   EXPECT_EQ(t.events[2].button, 2);
@@ -95,6 +118,8 @@ TEST(InputScript, RecordedLinesReadBack) {
   EXPECT_EQ(t.events[4].text, "/a b/c");
   EXPECT_EQ(t.events[5].type, EventType::minimised);
   EXPECT_EQ(t.events[6].height, 480);
+  EXPECT_EQ(t.events[7].type, EventType::close_request);
+  EXPECT_EQ(t.events[7].window, 3u);
 }
 
 }  // namespace

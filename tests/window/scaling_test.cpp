@@ -59,6 +59,31 @@ TEST(Scaling, FullScreenModeIsTheSmallestOfTheDesktopsAspect) {
   for (const Case& c : cases) EXPECT_EQ(choose_display_mode(c.modes, desktop, c.game), c.expected) << c.what;
 }
 
+TEST(Scaling, FullScreenPlanChangesOnlyToAListedMode) {
+  const DisplayMode desktop{1920, 1080, 32, 60};
+  const std::vector<DisplayMode> listed{{1920, 1080, 32, 60}, {1280, 720, 32, 75}, {1280, 720, 32, 60}, {800, 600, 32, 60}};
+  struct Case {
+    const char* what;
+    bool change;
+    std::vector<DisplayMode> modes;
+    Extent game;
+    FullScreenPlan expected;
+  };
+  const Case cases[] = {
+      {"keeping the desktop's mode draws into the desktop", false, listed, {800, 600}, {std::nullopt, {1920, 1080}, false}},
+      {"a change takes the smallest fitting mode at the desktop's refresh", true, listed, {800, 600},
+       {DisplayMode{1280, 720, 32, 60}, {1280, 720}, false}},
+      {"a game larger than any smaller mode changes to the desktop's own", true, listed, {1600, 900},
+       {DisplayMode{1920, 1080, 32, 60}, {1920, 1080}, false}},
+      {"another refresh rate is taken when it is all there is", true, {{1920, 1080, 32, 60}, {1280, 720, 32, 75}},
+       {800, 600}, {DisplayMode{1280, 720, 32, 75}, {1280, 720}, false}},
+      {"no listed mode at all: refused at the desktop's size", true, {}, {800, 600}, {std::nullopt, {1920, 1080}, true}},
+      {"the desktop's size listed only at another depth: refused", true, {{1920, 1080, 16, 60}}, {800, 600},
+       {std::nullopt, {1920, 1080}, true}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plan_full_screen(c.change, c.modes, desktop, c.game), c.expected) << c.what;
+}
+
 TEST(Scaling, ResizingKeepsTheAspect) {
   const Extent game{800, 600}, desktop{1920, 1080};
   struct Case {

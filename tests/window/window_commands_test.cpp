@@ -15,9 +15,15 @@ struct FakeHost final : WindowHost {
   std::vector<std::string> calls;
   bool run_while_inactive = true;
   std::array<bool, 4> timers{true, true, true, true};
-  void apply(const WindowRecord& r) override {
+  LayerSetAnswer show_layer_set(int w, std::string_view name) override {
+    calls.push_back("layer set " + std::to_string(w) + " " + std::string(name));
+    if (name == "none") return LayerSetAnswer::missing;
+    return name == "flat" ? LayerSetAnswer::no_size : LayerSetAnswer::shown;
+  }
+  bool apply(const WindowRecord& r) override {
     calls.push_back("apply " + std::to_string(r.number) + " " + r.title + " " + std::to_string(r.width) + "x" +
                     std::to_string(r.height) + (r.visible ? " shown" : " hidden"));
+    return r.title != "unopenable";
   }
   void raise(int w) override { calls.push_back("raise " + std::to_string(w)); }
   void set_full_screen(bool on) override { calls.push_back(on ? "full screen" : "windowed"); }
@@ -71,6 +77,10 @@ TEST(WindowCommands, WindowNumbersAndTitlesAreChecked) {
       {"window window=1 title=\"s\" close_mode=3 stacking=3\n", {}},
       {"window_hide window=0\n", {kMsgHideMainWindow}},
       {"window window=0 width=9000\n", {kMsgWindowValue}},
+      {"window window=1 title=\"s\" height=8193\n", {kMsgWindowValue}},
+      {"window window=1 title=\"s\" layer_set=\"none\"\n", {kMsgLayerSetMissing}},
+      {"window window=1 title=\"s\" layer_set=\"flat\"\n", {}},  // the host tells the player and ends the engine
+      {"window window=2 title=\"unopenable\"\n", {}},
   };
   for (const Case& c : cases) {
     Harness h;
@@ -99,6 +109,36 @@ TEST(WindowCommands, TheWindowCommandSetsTheRecordAndThePlatformFollows) {
   EXPECT_EQ(h.host.calls, (std::vector<std::string>{"apply 0 Game 1000x750 hidden", "apply 3 Sub 128x128 shown",
                                                     "apply 0 Game 1000x750 hidden", "raise 0", "full screen",
                                                     "minimise 0 hide"}));
+}
+
+TEST(WindowCommands, SubWindowsStayOnTheDesktopAndShowTheirLayerSet) {
+  struct Case {
+    const char* script;
+    int x, y, width, height;
+    const char* layer_set;
+    bool exists;
+  };
+  const Case cases[] = {
+      {"window window=1 title=\"s\" x=5000 y=-70\n", 1920 - 128, 0, 128, 128, "", true},
+      {"window window=1 title=\"s\" width=400 x=1800 y=1000 layer_set=\"S1/\"\n", 1920 - 400, 1080 - 400, 400, 400,
+       "S1/", true},
+      {"window window=1 title=\"s\" layer_set=\"S1/\"\nwindow window=1 layer_set=\"none\"\n", 0, 0, 128, 128, "S1/",
+       true},
+      {"window window=1 title=\"unopenable\" x=10\n", 0, 0, 128, 128, "", false},
+      {"window window=1 title=\"s\" x=1792 y=952\nwindow window=1 width=400\n", 1920 - 400, 1080 - 400, 400, 400, "",
+       true},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    ASSERT_TRUE(h.run(c.script)) << c.script;
+    const WindowRecord& r = h.records[1];
+    EXPECT_EQ(r.x, c.x) << c.script;
+    EXPECT_EQ(r.y, c.y) << c.script;
+    EXPECT_EQ(r.width, c.width) << c.script;
+    EXPECT_EQ(r.height, c.height) << c.script;
+    EXPECT_EQ(r.layer_set, c.layer_set) << c.script;
+    EXPECT_EQ(r.exists, c.exists) << c.script;
+  }
 }
 
 TEST(WindowCommands, WindowInfoReadsBySelector) {
