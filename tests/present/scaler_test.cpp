@@ -77,7 +77,7 @@ TEST(SmoothScaler, MatchesTheFormulaForAnyRectangleWorkerCountAndRowForm) {
   WorkerPool pool(4);
   for (const Case& k : cases) {
     const Picture expected = reference_smooth(in, k.a, k.b, k.c, k.d, k.g, k.h);
-    for (RowTier tier : {RowTier::scalar, RowTier::sse2})
+    for (RowTier tier : {RowTier::scalar, RowTier::sse2, RowTier::avx2})
       for (WorkerPool* p : {static_cast<WorkerPool*>(nullptr), &pool}) {
         Picture out(expected.width, expected.height);
         ASSERT_TRUE(smooth_scale(out.out(), in.view(), k.a, k.b, k.c, k.d, k.g, k.h, p, tier));
