@@ -46,7 +46,7 @@ std::vector<SmoothTap> taps(std::int64_t first, std::int64_t last, std::int64_t 
 // more worker never holds the others up. A strip is at least this many rows,
 // so small targets use fewer threads.
 constexpr int min_strip_rows = 8;
-constexpr unsigned strips_per_thread = 4;
+constexpr unsigned strips_per_thread = 8;
 
 // Runs strip(state, begin, end) over rows 0 .. rows-1; each thread makes
 // its state (scratch rows) once, on its first strip, and keeps it.
