@@ -42,9 +42,10 @@ std::vector<SmoothTap> taps(std::int64_t first, std::int64_t last, std::int64_t 
 }
 
 // Target rows run in strips, several for each thread, which the threads
-// claim in turn: a thread the system wakes late takes fewer strips, so one
-// more worker never holds the others up. A strip is at least this many rows,
-// so small targets use fewer threads.
+// claim in turn: a thread the system wakes late or suspends takes fewer
+// strips and leaves the rest to the others, rather than holding a fixed
+// share of the rows. A strip is at least this many rows, so small targets
+// use fewer threads.
 constexpr int min_strip_rows = 8;
 constexpr unsigned strips_per_thread = 8;
 
