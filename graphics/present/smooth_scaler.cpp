@@ -147,9 +147,30 @@ std::vector<std::int64_t> smooth_entries(std::int64_t first, std::int64_t last,
   const std::int64_t span = clamp_to_i64(static_cast<__int128>(last) - first);
   const std::int64_t divisor = target_size_100 == 100 ? 100 : target_size_100 - 100;
   out.resize(static_cast<std::size_t>(count));
+  // Where every numerator fits 64 bits (any real picture), the quotient and
+  // remainder grow step by step: the same floors without a division per
+  // entry, which the serial start of each call would otherwise pay.
+  const bool fraction_inside = target_size_100 < span;
+  const __int128 largest = static_cast<__int128>(span) * (256 * static_cast<__int128>(count) + 256) + 256;
+  if (span >= 0 && largest <= std::numeric_limits<std::int64_t>::max()) {
+    const std::int64_t step = span * 256, step_q = step / divisor, step_r = step % divisor;
+    const std::int64_t start = fraction_inside ? span * fraction : 0;
+    const std::int64_t added = fraction_inside ? 0 : fraction;
+    std::int64_t q = start / divisor, r = start % divisor;
+    for (std::int64_t& e : out) {
+      e = q + added;
+      q += step_q;
+      r += step_r;
+      if (r >= divisor) {
+        ++q;
+        r -= divisor;
+      }
+    }
+    return out;
+  }
   for (std::int64_t i = 0; i < count; ++i) {
     __int128 e;
-    if (target_size_100 < span)
+    if (fraction_inside)
       e = static_cast<__int128>(span) * (256 * static_cast<__int128>(i) + fraction) / divisor;
     else
       e = static_cast<__int128>(span) * 256 * i / divisor + fraction;
