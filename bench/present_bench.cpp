@@ -42,6 +42,15 @@ double best_ms(const std::function<void()>& work, int rounds) {
   return best;
 }
 
+// Calls work untimed for about ms milliseconds: the workers a first call
+// wakes, and the cores they run on, are then up to speed, as in a frame
+// whose composition has just used the same pool.
+void warm_up(const std::function<void()>& work, double ms) {
+  const auto until = Clock::now() + std::chrono::duration<double, std::milli>(ms);
+  do work();
+  while (Clock::now() < until);
+}
+
 struct Buffer {
   int width, height;
   std::vector<std::uint8_t> bytes;
@@ -110,14 +119,16 @@ int main() {
     const std::size_t bytes = std::size_t(s.w) * s.h * 4;
     const double memcpy_ms = best_ms([&] { std::memcpy(copy.bytes.data(), out.bytes.data(), bytes); }, 20);
     std::printf("BENCH memcpy_%s %.3f ms\n", s.name, memcpy_ms);
-    // The smooth scaler's worker counts take turns, a few rounds each in
-    // several passes, so that a burst of load elsewhere on the machine does
-    // not fall on one count alone.
+    // The smooth scaler's worker counts take turns, a few rounds each after
+    // a warm-up in several passes, so that a burst of load elsewhere on the
+    // machine does not fall on one count alone.
     double smooth_ms[5] = {1e30, 1e30, 1e30, 1e30, 1e30};
-    for (int pass = 0; pass < 4; ++pass)
+    for (int pass = 0; pass < 12; ++pass)
       for (unsigned n = 1; n <= 4; ++n) {
         WorkerPool* pool = n == 1 ? nullptr : pools[n].get();
-        smooth_ms[n] = std::min(smooth_ms[n], best_ms([&] { smooth_scale_whole(out.view(), in, pool); }, 5));
+        const std::function<void()> smooth = [&] { smooth_scale_whole(out.view(), in, pool); };
+        warm_up(smooth, 2.0);
+        smooth_ms[n] = std::min(smooth_ms[n], best_ms(smooth, 5));
       }
     double best_smooth = 1e30, best_nearest = 1e30;
     for (unsigned n = 1; n <= 4; ++n) {
