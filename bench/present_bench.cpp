@@ -3,8 +3,9 @@
 // the same output bytes (the bandwidth floor of writing the frame). The
 // smooth scaler runs in its default row form (the best tier the processor
 // has) and, with one worker, in the SSE2 and the scalar forms, which a
-// processor without AVX2 or SIMD, or a settings switch, selects. Then the whole present of window 0 into a (headless) window:
-// 1:1 at 720p and scaled to 1080p, against the same memcpy floor.
+// processor without AVX2 or SIMD, or a settings switch, selects. Then the
+// whole present of window 0 into a (headless) window: 1:1 at 720p and
+// scaled to 1080p, against the same memcpy floor.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>

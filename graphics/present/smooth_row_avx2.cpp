@@ -75,8 +75,11 @@ void smooth_columns_avx2(std::uint16_t* out, const std::uint8_t* row, const Smoo
 
 void smooth_blend_rows_avx2(std::uint8_t* out, const std::uint16_t* top, const std::uint16_t* bottom,
                             std::size_t count, std::uint32_t wy) {
-  const V up = _mm256_set1_epi16(static_cast<short>(256 - wy)), down = _mm256_set1_epi16(static_cast<short>(wy));
-  auto blend = [&](V t, V b) { return _mm256_add_epi16(_mm256_mulhi_epu16(t, up), _mm256_mulhi_epu16(b, down)); };
+  const V up = _mm256_set1_epi16(static_cast<short>(256 - wy));
+  const V down = _mm256_set1_epi16(static_cast<short>(wy));
+  auto blend = [&](V t, V b) {
+    return _mm256_add_epi16(_mm256_mulhi_epu16(t, up), _mm256_mulhi_epu16(b, down));
+  };
   std::size_t i = 0;
   for (; i + 8 <= count; i += 8, out += 32, top += 32, bottom += 32) {
     const V lo = blend(load(top), load(bottom)), hi = blend(load(top + 16), load(bottom + 16));

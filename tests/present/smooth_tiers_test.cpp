@@ -121,7 +121,8 @@ TEST(SmoothTiers, ScalarTierTakesTheScalarFormAndSimdTiersTheirs) {
     EXPECT_EQ(smooth_row_form(RowTier::avx2), &smooth_row_sse2);
     EXPECT_EQ(smooth_tier(RowTier::sse2), RowTier::sse2);
   }
-  EXPECT_EQ(smooth_tier(RowTier::avx2), row_tier_supported(RowTier::avx2) ? RowTier::avx2 : smooth_tier(RowTier::sse2));
+  EXPECT_EQ(smooth_tier(RowTier::avx2),
+            row_tier_supported(RowTier::avx2) ? RowTier::avx2 : smooth_tier(RowTier::sse2));
 #endif
 }
 
