@@ -1,10 +1,11 @@
 // Frame scaling: both scalers from a 1280 x 720 frame to 1920 x 1080,
 // 2560 x 1440 and 640 x 360 with one to four workers, against a memcpy of
 // the same output bytes (the bandwidth floor of writing the frame). The
-// smooth scaler runs in its default (SSE2) row form; one worker also runs
-// the scalar form, which a processor without SIMD or a settings switch
-// selects. Then the whole present of window 0 into a (headless) window:
-// 1:1 at 720p and scaled to 1080p, against the same memcpy floor.
+// smooth scaler runs in its default row form (the best tier the processor
+// has) and, with one worker, in the SSE2 and the scalar forms, which a
+// processor without AVX2 or SIMD, or a settings switch, selects. Then the
+// whole present of window 0 into a (headless) window: 1:1 at 720p and
+// scaled to 1080p, against the same memcpy floor.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -40,6 +41,15 @@ double best_ms(const std::function<void()>& work, int rounds) {
     best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
   }
   return best;
+}
+
+// Calls work untimed for about ms milliseconds: the workers a first call
+// wakes, and the cores they run on, are then up to speed, as in a frame
+// whose composition has just used the same pool.
+void warm_up(const std::function<void()>& work, double ms) {
+  const auto until = Clock::now() + std::chrono::duration<double, std::milli>(ms);
+  do work();
+  while (Clock::now() < until);
 }
 
 struct Buffer {
@@ -110,10 +120,21 @@ int main() {
     const std::size_t bytes = std::size_t(s.w) * s.h * 4;
     const double memcpy_ms = best_ms([&] { std::memcpy(copy.bytes.data(), out.bytes.data(), bytes); }, 20);
     std::printf("BENCH memcpy_%s %.3f ms\n", s.name, memcpy_ms);
+    // The smooth scaler's worker counts take turns, a few rounds each after
+    // a warm-up in several passes, so that a burst of load elsewhere on the
+    // machine does not fall on one count alone.
+    double smooth_ms[5] = {1e30, 1e30, 1e30, 1e30, 1e30};
+    for (int pass = 0; pass < 12; ++pass)
+      for (unsigned n = 1; n <= 4; ++n) {
+        WorkerPool* pool = n == 1 ? nullptr : pools[n].get();
+        const std::function<void()> smooth = [&] { smooth_scale_whole(out.view(), in, pool); };
+        warm_up(smooth, 2.0);
+        smooth_ms[n] = std::min(smooth_ms[n], best_ms(smooth, 5));
+      }
     double best_smooth = 1e30, best_nearest = 1e30;
     for (unsigned n = 1; n <= 4; ++n) {
       WorkerPool* pool = n == 1 ? nullptr : pools[n].get();
-      const double smooth = best_ms([&] { smooth_scale_whole(out.view(), in, pool); }, 10);
+      const double smooth = smooth_ms[n];
       const double nearest =
           best_ms([&] { nearest_scale(out.view(), in, 0, 0, 1279, 719, pool); }, 10);
       std::printf("BENCH smooth_scale_%s_%ut %.3f ms\n", s.name, n, smooth);
@@ -123,6 +144,8 @@ int main() {
     }
     const double scalar = best_ms([&] { smooth_scale_whole(out.view(), in, nullptr, RowTier::scalar); }, 10);
     std::printf("BENCH smooth_scale_scalar_%s_1t %.3f ms\n", s.name, scalar);
+    const double sse2 = best_ms([&] { smooth_scale_whole(out.view(), in, nullptr, RowTier::sse2); }, 10);
+    std::printf("BENCH smooth_scale_sse2_%s_1t %.3f ms\n", s.name, sse2);
     std::printf("RATIO smooth_scale_%s_vs_memcpy %.3f\n", s.name, memcpy_ms / best_smooth);
     std::printf("RATIO nearest_scale_%s_vs_memcpy %.3f\n", s.name, memcpy_ms / best_nearest);
   }

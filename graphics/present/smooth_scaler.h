@@ -13,8 +13,8 @@
 // source lies outside the picture are zero. Negative positions use floor
 // division and floor modulo. Tables are local to each call, so calls may run
 // on any thread at the same time. The row tier picks the row form (see
-// smooth_rows.h); every form gives the same bytes. The default keeps the
-// SSE2 form wherever the processor has it.
+// smooth_rows.h); every form gives the same bytes. The default takes the
+// best form the processor has.
 #include <cstdint>
 #include <vector>
 
@@ -35,14 +35,14 @@ constexpr int sharpen_fraction(int f) {
 
 // False (target untouched) for an empty source, a target below one pixel in
 // either direction or a target view smaller than g / 100 x h / 100. Rows
-// run in bands over the pool when one is given.
+// run in strips over the pool when one is given.
 bool smooth_scale(MutableImageView target, ImageView source, std::int64_t a, std::int64_t b,
                   std::int64_t c, std::int64_t d, std::int64_t g, std::int64_t h,
-                  WorkerPool* pool = nullptr, RowTier tier = RowTier::sse2);
+                  WorkerPool* pool = nullptr, RowTier tier = RowTier::avx2);
 
 // The whole source onto the whole target: the rectangle 0 .. (w - 1) x 100
 // by 0 .. (h - 1) x 100 to the target's size x 100, as presentation uses it.
 bool smooth_scale_whole(MutableImageView target, ImageView source, WorkerPool* pool = nullptr,
-                        RowTier tier = RowTier::sse2);
+                        RowTier tier = RowTier::avx2);
 
 }  // namespace kivra::graphics

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
+#include <vector>
 
 #include "graphics/present/nearest_scaler.h"
 #include "graphics/present/smooth_scaler.h"
@@ -26,6 +28,39 @@ TEST(SmoothScaler, TwoPixelsToFourAreSharperThanLinear) {
     EXPECT_EQ(out.channel(2, 0, c), 179);
     EXPECT_EQ(out.channel(3, 0, c), 255);
   }
+}
+
+// Each entry as the one division it stands for, in 128 bits.
+std::vector<std::int64_t> reference_entries(std::int64_t first, std::int64_t last, std::int64_t size) {
+  std::vector<std::int64_t> out;
+  const std::int64_t floor_first = first >= 0 ? first / 100 : -((-first + 99) / 100);
+  const __int128 f = 256 * (first - floor_first * 100) / 100;
+  const __int128 span = static_cast<__int128>(last) - first, div = size == 100 ? 100 : size - 100;
+  for (std::int64_t i = 0; i < size / 100; ++i) {
+    const __int128 e = size < span ? span * (256 * i + f) / div : span * 256 * i / div + f;
+    out.push_back(e > INT64_MAX ? INT64_MAX : e < INT64_MIN ? INT64_MIN : static_cast<std::int64_t>(e));
+  }
+  return out;
+}
+
+TEST(SmoothScaler, EntriesAreTheFlooredDivisionsUpDownBackwardsAndAtTheLimits) {
+  const struct {
+    std::int64_t first, last, size;
+  } cases[] = {
+      {0, 127900, 192000},      // 1280 to 1920 pixels
+      {0, 127900, 64000},       // 1280 to 640
+      {250, 1975, 2345},        // fractional start, steps that carry
+      {-150, 3800, 5000},       // negative start
+      {3600, 0, 6100},          // backwards
+      {0, 0, 700},              // one source column
+      {0, 100, 100},            // one target column
+      {0, 3, 9900},             // a span below the target size
+      {0, std::int64_t{1} << 52, 100000},  // beyond 64 bits on the way
+      {INT64_MIN / 2, INT64_MAX / 2, 300},  // clamped
+  };
+  for (const auto& k : cases)
+    EXPECT_EQ(smooth_entries(k.first, k.last, k.size), reference_entries(k.first, k.last, k.size))
+        << k.first << " " << k.last << " " << k.size;
 }
 
 // The formula written out per channel, with the neighbours clamped.
@@ -77,7 +112,7 @@ TEST(SmoothScaler, MatchesTheFormulaForAnyRectangleWorkerCountAndRowForm) {
   WorkerPool pool(4);
   for (const Case& k : cases) {
     const Picture expected = reference_smooth(in, k.a, k.b, k.c, k.d, k.g, k.h);
-    for (RowTier tier : {RowTier::scalar, RowTier::sse2})
+    for (RowTier tier : {RowTier::scalar, RowTier::sse2, RowTier::avx2})
       for (WorkerPool* p : {static_cast<WorkerPool*>(nullptr), &pool}) {
         Picture out(expected.width, expected.height);
         ASSERT_TRUE(smooth_scale(out.out(), in.view(), k.a, k.b, k.c, k.d, k.g, k.h, p, tier));

@@ -1,12 +1,14 @@
 // Every row form of the smooth scaler gives the scalar form's bytes: whole
 // pictures up and down, odd widths, one-pixel pictures and targets, and
 // rectangles that start at fractions, reach past the last column and row
-// (the clamped neighbour tap) or lie partly outside (zero pixels).
+// (the clamped neighbour tap), lie partly outside (zero pixels) or run
+// backwards, on one thread and in strips over the pool.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "graphics/present/smooth_rows.h"
 #include "graphics/present/smooth_scaler.h"
@@ -44,6 +46,22 @@ const Case cases[] = {
     {37, 23, 250, 170, 1975, 1033, 2345, 1777, 0, 0},   // fractional start and size
     {37, 23, 0, 0, 3700, 2300, 4100, 2700, 0, 0},       // one past the last column and row
     {17, 9, 1600, 800, 1600, 800, 900, 700, 0, 0},      // only the last pixel, stretched
+    {37, 23, 3600, 2200, 0, 0, 6100, 4000, 0, 0},       // mirrored in both directions
+    // Widths around the eight- and sixteen-pixel loads of the AVX2 form
+    // (whose groups near the right edge start early) and its eight-column
+    // groups (the rest goes column by column).
+    {8, 3, 0, 0, 0, 0, 0, 0, 13, 4},
+    {9, 5, 0, 0, 0, 0, 0, 0, 16, 7},
+    {15, 4, 0, 0, 0, 0, 0, 0, 24, 5},
+    {16, 4, 0, 0, 0, 0, 0, 0, 9, 3},
+    {17, 6, 0, 0, 0, 0, 0, 0, 10, 4},
+    {1280, 3, 0, 0, 0, 0, 0, 0, 640, 2},   // halved: sixteen pixels a group
+    {1280, 3, 0, 0, 0, 0, 0, 0, 427, 2},   // a third: column by column
+    {7, 5, 0, 0, 0, 0, 0, 0, 1, 9},        // one target column
+    {5, 7, 0, 0, 0, 0, 0, 0, 9, 1},        // one target row
+    // Enough rows for many strips over the pool.
+    {333, 201, 0, 0, 0, 0, 0, 0, 517, 299},
+    {517, 299, 0, 0, 0, 0, 0, 0, 211, 97},
 };
 
 class SmoothTiers : public ::testing::TestWithParam<RowTier> {
@@ -57,7 +75,12 @@ TEST_P(SmoothTiers, GiveTheScalarBytes) {
   WorkerPool pool(3);
   unsigned seed = 1;
   for (const Case& k : cases) {
-    const Picture in = source_picture(k.sw, k.sh, seed++);
+    // The source without the spare row, so that a read past the end of
+    // the last row shows under the address checker.
+    const Picture picture = source_picture(k.sw, k.sh, seed++);
+    const std::vector<std::uint8_t> tight(picture.bytes.begin(),
+                                          picture.bytes.begin() + std::size_t(k.sw) * k.sh * 4);
+    const ImageView source{tight.data(), k.sw, k.sh, std::size_t(k.sw) * 4};
     const bool whole = k.g == 0;
     const int tw = whole ? k.tw : static_cast<int>(k.g / 100);
     const int th = whole ? k.th : static_cast<int>(k.h / 100);
@@ -65,8 +88,8 @@ TEST_P(SmoothTiers, GiveTheScalarBytes) {
                              std::to_string(tw) + "x" + std::to_string(th) + " from " + std::to_string(k.a);
     auto scale = [&](RowTier tier, WorkerPool* p) {
       Picture out(tw, th, [](int, int) { return 0x5A5A5A5Au; });  // every pixel must be written
-      const bool ok = whole ? smooth_scale_whole(out.out(), in.view(), p, tier)
-                            : smooth_scale(out.out(), in.view(), k.a, k.b, k.c, k.d, k.g, k.h, p, tier);
+      const bool ok = whole ? smooth_scale_whole(out.out(), source, p, tier)
+                            : smooth_scale(out.out(), source, k.a, k.b, k.c, k.d, k.g, k.h, p, tier);
       EXPECT_TRUE(ok) << what;
       return out;
     };
@@ -91,11 +114,15 @@ INSTANTIATE_TEST_SUITE_P(Tiers, SmoothTiers, ::testing::Values(RowTier::sse2, Ro
 
 TEST(SmoothTiers, ScalarTierTakesTheScalarFormAndSimdTiersTheirs) {
   EXPECT_EQ(smooth_row_form(RowTier::scalar), &smooth_row_scalar);
+  EXPECT_EQ(smooth_tier(RowTier::scalar), RowTier::scalar);
 #if defined(KIVRA_X86_SIMD)
   if (row_tier_supported(RowTier::sse2)) {
     EXPECT_EQ(smooth_row_form(RowTier::sse2), &smooth_row_sse2);
     EXPECT_EQ(smooth_row_form(RowTier::avx2), &smooth_row_sse2);
+    EXPECT_EQ(smooth_tier(RowTier::sse2), RowTier::sse2);
   }
+  EXPECT_EQ(smooth_tier(RowTier::avx2),
+            row_tier_supported(RowTier::avx2) ? RowTier::avx2 : smooth_tier(RowTier::sse2));
 #endif
 }
 
