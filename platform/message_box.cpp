@@ -27,6 +27,19 @@ int default_answer(const MessageBoxRequest& request) {
   return ids[static_cast<std::size_t>(request.default_button)];
 }
 
+int closed_answer(const MessageBoxRequest& request) {
+  switch (request.buttons) {
+    case MessageButtons::ok: return answer::ok;
+    case MessageButtons::ok_cancel:
+    case MessageButtons::yes_no_cancel: return answer::cancel;
+    case MessageButtons::yes_no: return answer::no;
+    case MessageButtons::custom: break;
+  }
+  return default_answer(request);
+}
+
+bool closable(const MessageBoxRequest& request) { return request.buttons != MessageButtons::yes_no; }
+
 std::vector<std::string> button_labels_utf8(const MessageBoxRequest& request) {
   auto standard = [](int id) -> std::string {
     switch (id) {

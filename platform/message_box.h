@@ -33,6 +33,13 @@ struct MessageBoxRequest {
 std::vector<int> button_ids(const MessageBoxRequest& request);
 // The answer of the default button (the first when out of range).
 int default_answer(const MessageBoxRequest& request);
+// The answer when the player presses Escape or closes the box: OK for a
+// box with OK only, Cancel where there is one, No for Yes/No (a box that
+// can stay open keeps it open instead), the default for custom buttons.
+int closed_answer(const MessageBoxRequest& request);
+// Whether Escape and the close button may end the box: a Yes/No box has
+// no answer meaning "neither", so where it can it stays open.
+bool closable(const MessageBoxRequest& request);
 // The labels (UTF-8) of those buttons, as the desktop shows them: the
 // Japanese names of the standard buttons, or the custom labels.
 std::vector<std::string> button_labels_utf8(const MessageBoxRequest& request);

@@ -17,10 +17,6 @@ namespace kivra::platform {
 
 namespace {
 
-bool has_cancel(const MessageBoxRequest& request) {
-  return request.buttons == MessageButtons::ok_cancel || request.buttons == MessageButtons::yes_no_cancel;
-}
-
 bool executable(const std::string& path) {
   struct stat st{};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
@@ -63,7 +59,7 @@ std::optional<int> zenity_answer(const MessageBoxRequest& request, int exit_code
   for (std::size_t i = 0; i < names.size(); ++i)
     if (output == names[i]) return ids[i];
   if (!output.empty()) return std::nullopt;  // something else answered
-  return has_cancel(request) ? answer::cancel : default_answer(request);  // closed
+  return closed_answer(request);  // closed
 }
 
 std::optional<std::string> find_program(const std::string& program) {

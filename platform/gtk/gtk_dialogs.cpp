@@ -25,7 +25,7 @@ namespace {
   X(gtk_file_chooser_set_current_name) X(gtk_file_chooser_set_current_folder)                           \
   X(gtk_file_chooser_set_filename) X(gtk_file_chooser_get_filename)                                     \
   X(gtk_file_chooser_set_do_overwrite_confirmation) X(gtk_file_chooser_add_filter) X(gtk_file_filter_new) \
-  X(gtk_file_filter_set_name) X(gtk_file_filter_add_pattern) X(g_free)
+  X(gtk_file_filter_set_name) X(gtk_file_filter_add_pattern) X(gtk_editable_set_position) X(g_free)
 
 struct Gtk {
   void* handle = nullptr;
@@ -101,8 +101,8 @@ public:
     const std::vector<std::string> labels = button_labels_utf8(request);
     for (std::size_t i = 0; i < ids.size(); ++i) g.gtk_dialog_add_button(as<GtkDialog>(d), labels[i].c_str(), ids[i]);
     g.gtk_dialog_set_default_response(as<GtkDialog>(d), default_answer(request));
-    const bool closable = request.buttons != MessageButtons::yes_no;
-    g.gtk_window_set_deletable(as<GtkWindow>(d), closable);
+    const bool may_close = closable(request);
+    g.gtk_window_set_deletable(as<GtkWindow>(d), may_close);
     g.gtk_window_set_keep_above(as<GtkWindow>(d), TRUE);
     g.gtk_window_set_position(as<GtkWindow>(d), GTK_WIN_POS_CENTER);
     int answer = 0;
@@ -110,10 +110,8 @@ public:
       const int r = g.gtk_dialog_run(as<GtkDialog>(d));
       if (r > 0) {
         answer = r;
-      } else if (closable) {  // Escape or the window's close button
-        answer = request.buttons == MessageButtons::ok       ? answer::ok
-                 : request.buttons == MessageButtons::custom ? default_answer(request)
-                                                             : answer::cancel;
+      } else if (may_close) {  // Escape or the window's close button
+        answer = closed_answer(request);
       }
     }
     g.gtk_widget_destroy(d);
@@ -152,6 +150,9 @@ public:
     g.gtk_dialog_set_default_response(as<GtkDialog>(d), GTK_RESPONSE_OK);
     g.gtk_widget_show_all(d);
     g.gtk_widget_grab_focus(entry);
+    // Focusing selects the whole text; the caret goes after it instead, so
+    // typing adds to the initial text rather than replacing it.
+    g.gtk_editable_set_position(as<GtkEditable>(entry), -1);
     // Escape and closing are ignored: only OK ends the dialog.
     while (g.gtk_dialog_run(as<GtkDialog>(d)) != GTK_RESPONSE_OK) {
     }

@@ -28,17 +28,15 @@ int SdlMessageBoxes::show(const MessageBoxRequest& request) {
   const std::vector<int> ids = button_ids(request);
   const int fallback = default_answer(request);
   const std::vector<std::string> labels = button_labels_utf8(request);
-  bool has_cancel = false;
+  // Escape answers as closing does, except in a Yes/No box, which stays open.
+  const int on_escape = closable(request) && request.buttons != MessageButtons::custom ? closed_answer(request) : 0;
   std::vector<SDL_MessageBoxButtonData> buttons;
   for (std::size_t i = 0; i < ids.size(); ++i) {
     SDL_MessageBoxButtonData b{};
     b.buttonid = ids[i];
     b.text = labels[i].c_str();
     if (ids[i] == fallback) b.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-    if (request.buttons != MessageButtons::custom && ids[i] == answer::cancel) {
-      b.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-      has_cancel = true;
-    }
+    if (ids[i] == on_escape) b.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
     buttons.push_back(b);
   }
   Uint32 flags = SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
@@ -63,7 +61,7 @@ int SdlMessageBoxes::show(const MessageBoxRequest& request) {
     std::cerr << "[message box] " << caption << "\n" << text << "\n";
     return fallback;
   }
-  if (chosen < 0) return has_cancel ? answer::cancel : fallback;  // closed without a button
+  if (chosen < 0) return closed_answer(request);  // closed without a button (SDL cannot refuse that)
   return chosen;
 }
 

@@ -36,6 +36,37 @@ TEST(MessageBox, DefaultAnswerFollowsTheButtonsAndThePosition) {
   EXPECT_EQ(default_answer(custom), 1033);
 }
 
+// Escape and the close button: OK in a box with OK only, Cancel where
+// there is one, No for Yes/No (which stays open where it can), whatever
+// the default button is.
+TEST(MessageBox, ClosingAnswersByTheKindOfBox) {
+  struct Case {
+    MessageButtons buttons;
+    int default_button;
+    int closed;
+    bool closable;
+  } cases[] = {
+      {MessageButtons::ok, 0, answer::ok, true},
+      {MessageButtons::ok_cancel, 0, answer::cancel, true},
+      {MessageButtons::yes_no, 0, answer::no, false},
+      {MessageButtons::yes_no, 1, answer::no, false},
+      {MessageButtons::yes_no_cancel, 0, answer::cancel, true},
+      {MessageButtons::yes_no_cancel, 1, answer::cancel, true},
+  };
+  for (const auto& c : cases) {
+    MessageBoxRequest r;
+    r.buttons = c.buttons;
+    r.default_button = c.default_button;
+    EXPECT_EQ(closed_answer(r), c.closed) << static_cast<int>(c.buttons) << " " << c.default_button;
+    EXPECT_EQ(closable(r), c.closable) << static_cast<int>(c.buttons);
+  }
+  MessageBoxRequest custom;
+  custom.buttons = MessageButtons::custom;
+  custom.custom = {{1034, "a"}, {1033, "b"}};
+  custom.default_button = 1;
+  EXPECT_EQ(closed_answer(custom), 1033);
+}
+
 TEST(HeadlessMessageBoxes, PrintsInUtf8AndAnswersWithoutWaiting) {
   std::ostringstream out;
   HeadlessMessageBoxes boxes(&out);

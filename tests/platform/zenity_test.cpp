@@ -55,7 +55,9 @@ TEST(ZenityAnswer, LabelsExitCodesAndClosing) {
       {box(MessageButtons::ok), 1, "", answer::ok},  // closed: still the only button
       {box(MessageButtons::yes_no), 1, "いいえ\n", answer::no},
       {box(MessageButtons::yes_no), 1, "はい\n", answer::yes},
-      {box(MessageButtons::yes_no, MessageIcon::none, 1), 1, "", answer::no},  // closed: the default
+      {box(MessageButtons::yes_no, MessageIcon::none, 1), 1, "", answer::no},  // closed: No
+      {box(MessageButtons::yes_no), 1, "", answer::no},                        // even with Yes the default
+      {box(MessageButtons::ok_cancel, MessageIcon::none, 0), 1, "", answer::cancel},
       {box(MessageButtons::yes_no_cancel), 1, "", answer::cancel},             // closed: cancel
       {box(MessageButtons::ok_cancel), 1, "OK\n", answer::ok},
       {error_dialog(), 1, "編集(&E)\n", 1033},
