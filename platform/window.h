@@ -41,6 +41,8 @@ enum class EventType {
   mouse_enter,
   drop_file,         // text = host path (UTF-8)
   activate_request,  // another start of this game asked us to come forward
+  text_input,        // text = UTF-8 the keyboard or the input method committed (while text input is on)
+  text_editing,      // text = the input method's pending composition (UTF-8; empty when it ends)
 };
 
 struct Event {
@@ -173,6 +175,9 @@ public:
   // The pointer on the desktop, wherever it is (nothing when unknown).
   virtual std::optional<std::array<int, 2>> desktop_mouse() = 0;
   virtual void set_cursor_visible(bool visible) = 0;
+  // Whether typed text arrives as text_input and text_editing events (the
+  // engine-drawn input box turns it on while it is open).
+  virtual void set_text_input(bool on) { (void)on; }
   // Whether the desktop's screen saver may start while the engine runs.
   virtual void set_screen_saver_allowed(bool allowed) = 0;
   // A system cursor by the cursor command's numbers (1 I-beam ... 13 help; others the arrow).

@@ -57,7 +57,8 @@ int message_and_input(vm::Vm& vm, DialogContext& ctx) {
   if (args.given(a::quiet)) return 0;
 
   if (args.given(a::input)) {
-    if (!ctx.dialogs || !ctx.dialogs->available()) return -1;
+    platform::Dialogs* dialogs = ctx.dialogs && ctx.dialogs->available() ? ctx.dialogs : ctx.drawn_input;
+    if (!dialogs || !dialogs->available()) return -1;
     platform::TextInputRequest r;
     r.caption = cp932::to_utf8_lossy(caption);
     r.prompt = cp932::to_utf8_lossy(text);
@@ -67,7 +68,7 @@ int message_and_input(vm::Vm& vm, DialogContext& ctx) {
     std::optional<std::string> answer;
     {
       ScopedModal modal(ctx);
-      answer = ctx.dialogs->input_text(r);
+      answer = dialogs->input_text(r);
     }
     if (!answer) return -1;
     store_result(vm, result_target, 1);

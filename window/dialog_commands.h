@@ -17,6 +17,8 @@ namespace kivra::window {
 struct DialogContext {
   platform::MessageBoxes* boxes = nullptr;  // null: every box answers its default button
   platform::Dialogs* dialogs = nullptr;     // null: the input dialog cannot be shown
+  // Takes the input dialog when `dialogs` has none (the engine-drawn box).
+  platform::Dialogs* drawn_input = nullptr;
   std::function<void()> show_cursor;        // before a box opens
   std::function<void()> modal_closed;       // after it closed: re-base the frame pacing
 };

@@ -1,15 +1,17 @@
 #include "engine/modules/menus_module.h"
 
+#include "engine/drawn_input_box.h"
 #include "engine/engine.h"
 #include "engine/modules/graphics_module.h"
 #include "engine/modules/scripts_module.h"
+#include "engine/modules/text_module.h"
 #include "graphics/layers/layer_record.h"
 #include "vm/system/engine_system_variables.h"
 
 namespace kivra::engine {
 
-MenusModule::MenusModule(Engine& engine, ScriptsModule& scripts, GraphicsModule& graphics)
-    : engine_(engine), scripts_(scripts), graphics_(graphics) {}
+MenusModule::MenusModule(Engine& engine, ScriptsModule& scripts, GraphicsModule& graphics, TextModule& text)
+    : engine_(engine), scripts_(scripts), graphics_(graphics), text_(text) {}
 
 MenusModule::~MenusModule() = default;
 
@@ -34,6 +36,10 @@ void MenusModule::bind(ModuleBinder& b) {
     platform::Platform& p = engine_.platform();
     dialogs_.boxes = p.message_boxes.get();
     dialogs_.dialogs = p.dialogs.get();
+    if (p.capabilities.real_window) {
+      drawn_input_ = std::make_unique<DrawnInputBox>(engine_, [this] { return text_.text(); });
+      dialogs_.drawn_input = drawn_input_.get();
+    }
     dialogs_.show_cursor = [&p] {
       if (p.windows) p.windows->set_cursor_visible(true);
     };

@@ -15,10 +15,11 @@ namespace kivra::engine {
 class Engine;
 class GraphicsModule;
 class ScriptsModule;
+class TextModule;
 
 class MenusModule : public Module {
 public:
-  MenusModule(Engine& engine, ScriptsModule& scripts, GraphicsModule& graphics);
+  MenusModule(Engine& engine, ScriptsModule& scripts, GraphicsModule& graphics, TextModule& text);
   ~MenusModule() override;
   const char* name() const override { return "menus"; }
   void bind(ModuleBinder& binder) override;
@@ -35,6 +36,8 @@ private:
   Engine& engine_;
   ScriptsModule& scripts_;
   GraphicsModule& graphics_;
+  TextModule& text_;
+  std::unique_ptr<platform::Dialogs> drawn_input_;  // with a real window
   std::unique_ptr<window::MenuTree> tree_;
   std::unique_ptr<window::MenuPresenter> presenter_;
   window::ScriptedMenuPresenter* scripted_ = nullptr;

@@ -101,6 +101,7 @@ public:
   // The window's position plus the pointer's client position.
   std::optional<std::array<int, 2>> desktop_mouse() override;
   void set_cursor_visible(bool visible) override { cursor_visible_ = visible; }
+  void set_text_input(bool on) override { text_input_ = on; }
   void set_cursor_shape(int shape) override { cursor_shape_ = shape; }
   void set_screen_saver_allowed(bool allowed) override { screen_saver_allowed_ = allowed; }
   bool screen_saver_allowed() const { return screen_saver_allowed_; }
@@ -143,6 +144,7 @@ public:
   void fail_window_creation(bool fail) { fail_create_ = fail; }
 
   bool cursor_visible() const { return cursor_visible_; }
+  bool text_input() const { return text_input_; }
   int cursor_shape() const { return cursor_shape_; }
   HeadlessWindow* window(std::uint32_t id) const;
   HeadlessWindow* first_window() const;
@@ -163,6 +165,7 @@ private:
   std::array<std::uint8_t, 256> keys_{};
   MouseState mouse_;
   bool cursor_visible_ = true;
+  bool text_input_ = false;
   int cursor_shape_ = 0;
   bool screen_saver_allowed_ = true;
   std::vector<JoystickState> joysticks_;

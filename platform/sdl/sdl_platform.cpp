@@ -23,8 +23,8 @@ std::unique_ptr<Platform> make_platform(const PlatformOptions& options) {
   // Boxes stay SDL's (zenity first): GTK's boxes wait for the player even
   // where the SDL ones cannot show and return, which would hold start-up
   // reports on a bare X server. GTK serves the input dialog and the
-  // choosers; without GTK there are none (an engine-drawn input box needs
-  // the text pipeline).
+  // choosers; without GTK there are none, and the engine draws its own
+  // input box.
   p->message_boxes = std::make_unique<SdlMessageBoxes>();
   GtkServices gtk = open_gtk_dialogs(nullptr);
   if (gtk.dialogs)

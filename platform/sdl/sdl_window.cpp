@@ -151,6 +151,9 @@ std::unique_ptr<SdlWindowSystem> SdlWindowSystem::open() {
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();  // what a half start left behind
     return nullptr;
   }
+  // SDL starts with text input on; the game reads keys, and only the drawn
+  // input box wants the input method.
+  SDL_StopTextInput();
   return std::unique_ptr<SdlWindowSystem>(new SdlWindowSystem());
 }
 
@@ -282,6 +285,17 @@ std::vector<Event> SdlWindowSystem::poll_events() {
           SDL_free(s.drop.file);
         }
         break;
+      case SDL_TEXTINPUT:
+        e.type = EventType::text_input;
+        e.window = s.text.windowID;
+        e.text = s.text.text;
+        break;
+      case SDL_TEXTEDITING:
+        e.type = EventType::text_editing;
+        e.window = s.edit.windowID;
+        e.text = s.edit.text;
+        e.x = s.edit.start;
+        break;
       default: continue;
     }
     events.push_back(std::move(e));
@@ -322,6 +336,13 @@ std::optional<std::array<int, 2>> SdlWindowSystem::desktop_mouse() {
 }
 
 void SdlWindowSystem::set_cursor_visible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
+void SdlWindowSystem::set_text_input(bool on) {
+  if (on)
+    SDL_StartTextInput();
+  else
+    SDL_StopTextInput();
+}
 
 void SdlWindowSystem::set_screen_saver_allowed(bool allowed) {
   if (allowed) SDL_EnableScreenSaver();

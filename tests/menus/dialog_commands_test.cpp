@@ -164,5 +164,21 @@ TEST(InputDialog, WithoutAnAnswerTheInitialTextIsConfirmedAndWithoutDialogsTheCo
   }
 }
 
+TEST(InputDialog, TheDrawnBoxTakesOverWhenTheDesktopHasNoInputDialog) {
+  DialogHarness h(false);
+  platform::NoDialogs none;
+  platform::HeadlessDialogs drawn{&h.out};
+  h.ctx.dialogs = &none;
+  h.ctx.drawn_input = &drawn;
+  drawn.script_answer("drawn");
+  ASSERT_TRUE(h.start(".var r int\n.var t text\nmessage_box input=1 max_chars=3 text_var=t result_var=r\nquit\n"));
+  h.frames(1);
+  EXPECT_EQ(h.t("t"), "dra");
+  EXPECT_EQ(h.i("r"), 1);
+  ASSERT_EQ(drawn.inputs().size(), 1u);
+  EXPECT_EQ(drawn.inputs()[0].max_chars, 3);
+  EXPECT_EQ(h.hooks, (std::vector<std::string>{"cursor", "closed"}));
+}
+
 }  // namespace
 }  // namespace kivra::window
