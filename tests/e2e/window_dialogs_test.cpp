@@ -1,0 +1,219 @@
+// Message boxes and the clipboard of a real window run on a private X
+// server: boxes answered with xdotool keys reach the script's result
+// variable (Return presses the default button, Escape answers as closing
+// does), and text goes both ways between the script and xclip. Skipped
+// where no X server can start or the X tools are missing; openbox, when
+// installed, gives focus as a desktop does.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <string>
+
+#include "tests/e2e/pictures.h"
+#include "tests/e2e/program_run.h"
+#include "tests/platform/xvfb.h"
+#include "tools/fixture/game_folder.h"
+
+namespace kivra::e2e {
+namespace {
+
+std::map<int, std::string> dumped(const std::string& text) {
+  std::map<int, std::string> values;
+  static const std::regex entry(R"re(\{"number":(\d+),[^\n]*"values":\[(.*)\]\})re");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), entry); it != std::sregex_iterator(); ++it)
+    values[std::stoi((*it)[1])] = (*it)[2];
+  return values;
+}
+
+// The engine in the background on the server, ended (and the window
+// manager with it) when the test ends.
+struct WindowRun {
+  platform::testing::Xvfb& server;
+  fixture::GameFolder& game;
+  std::string display, pid, wm;
+
+  // `dialogs`: KIVRA_DIALOGS, "sdl" for SDL's boxes and no GTK at all.
+  WindowRun(platform::testing::Xvfb& s, fixture::GameFolder& g, const std::string& dialogs = "sdl")
+      : server(s), game(g) {
+    display = "DISPLAY=" + server.display() + " ";
+    if (run_shell("command -v openbox").exit_code == 0) {
+      wm = "/tmp/kivra-openbox-dialogs-" + server.display().substr(1);
+      run_shell(display + "openbox >/dev/null 2>&1 & echo $! > " + wm);
+    }
+    const auto dump = game.path() / "vars.json";
+    const auto pid_file = game.path() / "engine.pid";
+    // SDL's own boxes (not zenity's), whose keys are known.
+    const std::string env = display + "KIVRA_PLATFORM=sdl KIVRA_DIALOGS=" + dialogs +
+                            " SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy"
+                            " ASAN_OPTIONS=detect_leaks=0 ";
+    run_shell(env + built("kivra") + " --frames 100000 --set lock_folder=" + shell_quote(game.path().string()) +
+              " --dump-variables=" + shell_quote(dump.string()) + " " + shell_quote(game.path().string()) + " >" +
+              shell_quote((game.path() / "engine.log").string()) + " 2>&1 & echo $! >" +
+              shell_quote(pid_file.string()));
+    pid = "$(cat " + shell_quote(pid_file.string()) + ")";
+  }
+  ~WindowRun() {
+    run_shell("kill -KILL " + pid + " 2>/dev/null");
+    if (!wm.empty()) run_shell("kill $(cat " + wm + ") 2>/dev/null; rm -f " + wm);
+  }
+  // The id of the viewable window with this title, looked for a while.
+  std::string find(const std::string& title) {
+    static const std::regex window_id(R"(Window id: (0x[0-9a-f]+))");
+    for (int i = 0; i < 120; ++i) {
+      const ProgramResult r = run_shell(display + "xwininfo -name '" + title + "' 2>/dev/null");
+      std::smatch m;
+      if (r.output.find("IsViewable") != std::string::npos && std::regex_search(r.output, m, window_id)) return m[1];
+      run_shell("sleep 0.25");
+    }
+    return "";
+  }
+  void keys(const std::string& id, const std::string& keys) {
+    run_shell(display + "timeout 60 xdotool " + (wm.empty() ? "windowfocus --sync " : "windowactivate --sync ") + id);
+    run_shell("sleep 0.3");
+    run_shell(display + "timeout 60 xdotool key --clearmodifiers " + keys);
+  }
+  // Ends the engine as the desktop would and reads its variables.
+  std::map<int, std::string> end() {
+    const ProgramResult ended = run_shell("kill -TERM " + pid + "; i=0; while kill -0 " + pid +
+                                          " 2>/dev/null && [ $i -lt 120 ]; do i=$((i+1)); sleep 0.25; done; ! kill -0 " +
+                                          pid + " 2>/dev/null");
+    EXPECT_EQ(ended.exit_code, 0) << "the engine did not end after SIGTERM";
+    return dumped(run_shell("cat " + shell_quote((game.path() / "vars.json").string())).output);
+  }
+  std::string log() { return run_shell("cat " + shell_quote((game.path() / "engine.log").string())).output; }
+};
+
+TEST(WindowDialogs, MessageBoxesAnsweredWithXdotoolReachTheResultVariables) {
+  if (run_shell("command -v xdotool && command -v xwininfo").exit_code != 0)
+    GTEST_SKIP() << "xdotool or xwininfo is not installed";
+  platform::testing::Xvfb server;
+  if (!server.running()) GTEST_SKIP() << "Xvfb could not start";
+  fixture::GameFolder game(R"(.config width=160 height=120 title="kivra box test"
+.var first int
+.var second int
+.var third int
+.label SYSTEM_START
+wait frames=2
+message_box caption="kivra box one" text="one?" yes_no=1 default_button=2 result_var=first
+message_box caption="kivra box two" text="two?" yes_no_cancel=1 result_var=second
+message_box caption="kivra box three" text="three" result_var=third
+loop
+  wait frames=1
+end
+)");
+  WindowRun run(server, game);
+  // Tab moves nothing in SDL's box: Return presses the default, No.
+  std::string id = run.find("kivra box one");
+  ASSERT_FALSE(id.empty()) << "the first box never showed: " << run.log();
+  run.keys(id, "Tab Return");
+  id = run.find("kivra box two");
+  ASSERT_FALSE(id.empty()) << "the second box never showed: " << run.log();
+  run.keys(id, "Escape");  // Cancel beside Yes and No
+  id = run.find("kivra box three");
+  ASSERT_FALSE(id.empty()) << "the third box never showed: " << run.log();
+  run.keys(id, "Escape");  // OK alone
+  run_shell("sleep 0.5");
+  auto v = run.end();
+  EXPECT_EQ(v[1000], "2") << "No, the default button";
+  EXPECT_EQ(v[1001], "3") << "Escape: Cancel in a Yes/No/Cancel box";
+  EXPECT_EQ(v[1002], "1") << "Escape: OK in a box with OK only";
+}
+
+TEST(WindowDialogs, ClipboardRoundTripWithXclip) {
+  if (run_shell("command -v xdotool && command -v xwininfo && command -v xclip").exit_code != 0)
+    GTEST_SKIP() << "xdotool, xwininfo or xclip is not installed";
+  platform::testing::Xvfb server;
+  if (!server.running()) GTEST_SKIP() << "Xvfb could not start";
+  // The script puts a text on the clipboard at once and reads the
+  // clipboard whenever the key A is pressed.
+  fixture::GameFolder game(R"(.config width=160 height=120 title="kivra clipboard test"
+.var got text
+.var reads int
+.label SYSTEM_START
+clipboard_set on=1 text="kivra 写す"
+loop
+  if key_frames[65] == 1
+    clipboard_get on=1 var=got
+    reads += 1
+  end
+  wait frames=1
+end
+)");
+  WindowRun run(server, game);
+  const std::string id = run.find("kivra clipboard test");
+  ASSERT_FALSE(id.empty()) << "the window never showed: " << run.log();
+  std::string copied;
+  for (int i = 0; i < 40 && copied != "kivra 写す"; ++i) {
+    copied = run_shell(run.display + "timeout 10 xclip -o -selection clipboard 2>/dev/null").output;
+    if (copied != "kivra 写す") run_shell("sleep 0.25");
+  }
+  EXPECT_EQ(copied, "kivra 写す") << "what xclip read of the script's text";
+
+  // xclip stays in the background to serve what it was given.
+  ASSERT_EQ(run_shell("printf 'line one\\r\\nline 二\\t!' | " + run.display +
+                      "timeout 60 xclip -i -selection clipboard -loops 3 >/dev/null 2>&1 &")
+                .exit_code,
+            0);
+  run_shell("sleep 0.5");
+  run.keys(id, "a");
+  run_shell("sleep 1");
+  auto v = run.end();
+  EXPECT_EQ(v[1001], "1") << "the key A";
+  EXPECT_EQ(v[1000], "\"line oneline 二!\"") << "line breaks and tabs dropped";
+}
+
+// The input dialog, GTK's where GTK is there and the engine's own drawn
+// box without it: typed text stops at the character limit, Backspace
+// takes a character back, Escape does nothing, Return confirms.
+TEST(WindowDialogs, TheInputDialogTakesTypedTextUpToItsLimitAndReturnConfirms) {
+  if (run_shell("command -v xdotool && command -v xwininfo").exit_code != 0)
+    GTEST_SKIP() << "xdotool or xwininfo is not installed";
+  platform::testing::Xvfb server;
+  if (!server.running()) GTEST_SKIP() << "Xvfb could not start";
+  struct Kind {
+    const char* name;
+    const char* dialogs;  // KIVRA_DIALOGS
+    const char* window;   // where the keys go
+  };
+  const bool gtk = run_shell("ldconfig -p | grep -q 'libgtk-3.so.0 '").exit_code == 0;
+  std::vector<Kind> kinds = {{"the drawn box", "sdl", "kivra name test"}};
+  if (gtk) kinds.push_back({"GTK's dialog", "gtk", "kivra name"});
+  for (const Kind& k : kinds) {
+    fixture::GameFolder game(R"(.config width=320 height=240 title="kivra name test"
+.var name text
+.var r int
+.label SYSTEM_START
+wait frames=3
+message_box input=1 caption="kivra name" text="Name?" initial="ab" max_chars=5 text_var=name result_var=r
+loop
+  wait frames=1
+end
+)");
+    WindowRun run(server, game, k.dialogs);
+    const std::string id = run.find(k.window);
+    ASSERT_FALSE(id.empty()) << k.name << " never showed: " << run.log();
+    run_shell("sleep 0.5");
+    run.keys(id, "c d e f g BackSpace Escape");
+    run_shell("sleep 0.3");
+    if (std::string(k.dialogs) == "sdl" && run_shell("command -v import").exit_code == 0) {
+      // The box is drawn over the game's black picture: its grey face shows.
+      const auto shot = game.path() / "box.png";
+      run_shell(run.display + "timeout 20 import -window " + id + " " + shell_quote(shot.string()));
+      const Picture p = read_png(shot);
+      int face = 0;
+      for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) face += p.at(x, y) == Rgb{240, 240, 240};
+      EXPECT_GT(face, p.width * p.height / 10) << "the drawn box is on the screen";
+    }
+    run.keys(id, "Return");
+    run_shell("sleep 0.5");
+    auto v = run.end();
+    EXPECT_EQ(v[1000], "\"abcd\"") << k.name << ": " << run.log();
+    EXPECT_EQ(v[1001], "1") << k.name;
+  }
+  if (!gtk) GTEST_SKIP() << "GTK 3 is not installed: only the drawn box was tried";
+}
+
+}  // namespace
+}  // namespace kivra::e2e
