@@ -15,6 +15,7 @@
 #include "platform/message_box.h"
 #include "platform/process.h"
 #include "platform/single_instance.h"
+#include "platform/tray_icon.h"
 #include "platform/window.h"
 
 namespace kivra::platform {
@@ -46,6 +47,7 @@ struct Platform {
   std::unique_ptr<MessageBoxes> message_boxes;
   std::unique_ptr<Dialogs> dialogs;      // text input and file choosers
   std::unique_ptr<Clipboard> clipboard;
+  std::unique_ptr<TrayIcon> tray;        // the notification-area icon
   std::unique_ptr<AudioDevice> audio;
   std::unique_ptr<WindowSystem> windows;  // destroy the engine's windows first
   // Around every event turn (scripted input and its recording): called

@@ -53,6 +53,7 @@ std::unique_ptr<Platform> make_headless_platform(const PlatformOptions& options)
   p->message_boxes = std::make_unique<HeadlessMessageBoxes>(options.headless_output);
   p->dialogs = std::make_unique<HeadlessDialogs>(options.headless_output);
   p->clipboard = std::make_unique<MemoryClipboard>();
+  p->tray = std::make_unique<HeadlessTrayIcon>();
   p->audio = std::make_unique<NullAudioDevice>();
   p->windows = std::make_unique<HeadlessWindowSystem>();
   return p;

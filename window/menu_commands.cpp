@@ -134,7 +134,7 @@ int notification_icon(vm::Vm& vm, MenuContext& ctx) {
       if (!with_layer && ctx.show_message)
         ctx.show_message(cp932::from_utf8_lossy("ICON ERR.\r\nレイヤサイズが 16x16 ではありません。"));
     }
-    if (ctx.icon) ctx.icon->show(ctx.tooltip, with_layer);
+    if (ctx.icon) ctx.icon->show(ctx.tooltip, with_layer ? args.text(a::layer) : std::string_view());
   } else if (ctx.icon) {
     ctx.icon->remove();
   }

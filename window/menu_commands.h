@@ -26,14 +26,14 @@ namespace kivra::window {
 inline constexpr int kMsgNoOrderKey = 100240;  // (command name)
 inline constexpr int kMsgNoCaption = 100260;   // (command name, path)
 
-// The notification-area icon. None is offered on this desktop yet, so the
-// context's icon is null and the command keeps only the tooltip, the size
-// check of the layer and the icon's menu set.
+// The notification-area icon (engine/tray_notification_icon.h). Where the
+// desktop has none the context's icon is null and the command keeps only
+// the tooltip, the size check of the layer and the icon's menu set.
 class NotificationIcon {
 public:
   virtual ~NotificationIcon() = default;
-  // Adds or changes the icon; with_layer_icon false: the program's icon.
-  virtual void show(const std::string& tooltip_cp932, bool with_layer_icon) = 0;
+  // Adds or changes the icon; an empty layer path: the program's icon.
+  virtual void show(const std::string& tooltip_cp932, std::string_view icon_layer_path) = 0;
   virtual void remove() = 0;
 };
 

@@ -27,6 +27,7 @@ void MenusModule::bind(ModuleBinder& b) {
     tree_->clear();
   });
   b.frame(FrameStageId::popup_menu, [this] {
+    if (icon_) icon_->poll();
     if (menu_ && window::run_pending_popup(*menu_)) engine_.pacer().rebase();
     return 0;
   });
@@ -88,6 +89,25 @@ void MenusModule::create_tree() {
   ctx.deliver = [this](std::int64_t command) {
     if (auto* sv = scripts_.system_variables()) sv->info().last_menu_command = command;
   };
+  if (p.tray) {
+    icon_ = std::make_unique<window::TrayNotificationIcon>(*p.tray, ctx);
+    icon_->layer_pixels = [this](std::string_view path) {
+      std::vector<std::uint8_t> out;
+      graphics::LayerTree& layers = graphics_.layers();
+      const graphics::ResolvedLayerName name = layers.resolve(path, std::nullopt, scripts_.layer_path());
+      if (!name.ok || name.is_set) return out;
+      trees::Node* node = layers.find(name.path, trees::Kind::leaf);
+      auto* r = node ? node->record_as<graphics::LayerRecord>() : nullptr;
+      const graphics::PixelBuffer* px = r ? r->current_pixels() : nullptr;
+      if (!px || px->width() != 16 || px->height() != 16) return out;
+      out.assign(px->data(), px->data() + 16 * 16 * 4);
+      return out;
+    };
+    icon_->bring_forward = [this] {
+      if (platform::Window* w = engine_.main_window()) w->raise();
+    };
+    ctx.icon = icon_.get();
+  }
   ctx.show_message = [this](std::string_view text) {
     engine_.show_message("", "%s", std::vector<ReportArg>{std::string(text)});
   };

@@ -9,6 +9,7 @@
 #include "window/clipboard_commands.h"
 #include "window/dialog_commands.h"
 #include "window/menu_commands.h"
+#include "window/tray_notification_icon.h"
 
 namespace kivra::engine {
 
@@ -42,6 +43,7 @@ private:
   std::unique_ptr<window::MenuPresenter> presenter_;
   window::ScriptedMenuPresenter* scripted_ = nullptr;
   std::unique_ptr<window::MenuContext> menu_;
+  std::unique_ptr<window::TrayNotificationIcon> icon_;
   window::DialogContext dialogs_;
   window::ClipboardContext clipboard_;
 };

@@ -10,6 +10,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/message_box.h"
+#include "platform/tray_icon.h"
 
 namespace kivra::platform {
 
@@ -20,5 +21,9 @@ struct GtkServices {
 
 // `fallback` answers the boxes GTK cannot show.
 GtkServices open_gtk_dialogs(std::unique_ptr<MessageBoxes> fallback);
+// The notification-area icon through GtkStatusIcon, GTK loaded when the
+// icon is first shown; never null (unavailable without GTK or a display,
+// or with KIVRA_DIALOGS=sdl).
+std::unique_ptr<TrayIcon> open_gtk_tray_icon();
 
 }  // namespace kivra::platform

@@ -5,4 +5,6 @@ namespace kivra::platform {
 
 GtkServices open_gtk_dialogs(std::unique_ptr<MessageBoxes>) { return {}; }
 
+std::unique_ptr<TrayIcon> open_gtk_tray_icon() { return std::make_unique<NoTrayIcon>(); }
+
 }  // namespace kivra::platform

@@ -32,6 +32,7 @@ std::unique_ptr<Platform> make_platform(const PlatformOptions& options) {
   else
     p->dialogs = std::make_unique<NoDialogs>();
   p->clipboard = std::make_unique<SdlClipboard>();
+  p->tray = open_gtk_tray_icon();
   p->audio = make_sdl_audio_device();
   p->windows = std::move(windows);
   return p;

@@ -215,5 +215,65 @@ end
   if (!gtk) GTEST_SKIP() << "GTK 3 is not installed: only the drawn box was tried";
 }
 
+// The notification icon through GTK, in the notification area trayer
+// keeps at the top left of the screen: a right click opens the menu built
+// from the script's group, and the item chosen with the keys becomes the
+// last menu command with all its 32 bits; a menu closed with Escape gives 0.
+TEST(WindowDialogs, TheNotificationIconsMenuDeliversTheChoice) {
+  if (run_shell("command -v xdotool && command -v xwininfo && command -v trayer").exit_code != 0)
+    GTEST_SKIP() << "xdotool, xwininfo or trayer is not installed";
+  if (run_shell("ldconfig -p | grep -q 'libgtk-3.so.0 '").exit_code != 0) GTEST_SKIP() << "GTK 3 is not installed";
+  platform::testing::Xvfb server;
+  if (!server.running()) GTEST_SKIP() << "Xvfb could not start";
+  const std::string display = "DISPLAY=" + server.display() + " ";
+  const std::string tray_pid = "/tmp/kivra-trayer-" + server.display().substr(1);
+  run_shell(display + "trayer --edge top --align left --widthtype request --height 24 --SetDockType true"
+                      " >/dev/null 2>&1 & echo $! > " + tray_pid);
+  struct EndTray {
+    std::string pid;
+    ~EndTray() { run_shell("kill $(cat " + pid + ") 2>/dev/null; rm -f " + pid); }
+  } end_tray{tray_pid};
+  fixture::GameFolder game(R"(.config width=160 height=120 title="kivra tray test"
+.var seen int[3]
+.var count int
+.label SYSTEM_START
+set_menu path="tray/" caption="T" order=1
+set_menu path="tray/open" caption="Open" order=1 value=0x700012345
+set_menu path="tray/quit" caption="Quit" order=2 value=2
+tray_icon action=1 tooltip="kivra tray" menu="tray/"
+menu_command = -1
+loop
+  if menu_command != -1
+    if count < 3
+      seen[count] = menu_command
+      count += 1
+    end
+    menu_command = -1
+  end
+  wait frames=1
+end
+)");
+  WindowRun run(server, game, "gtk");
+  ASSERT_FALSE(run.find("kivra tray test").empty()) << run.log();
+  run_shell("sleep 1.5");  // the icon finds its place in the tray
+  const std::string xdo = display + "timeout 30 xdotool ";
+  auto open_menu = [&] {
+    run_shell(xdo + "mousemove 12 12 click 3");
+    run_shell("sleep 0.7");
+  };
+  open_menu();
+  run_shell(xdo + "key Down Return");
+  run_shell("sleep 0.7");
+  open_menu();
+  run_shell(xdo + "key Escape");
+  run_shell("sleep 0.7");
+  open_menu();
+  run_shell(xdo + "key Down Down Return");
+  run_shell("sleep 0.7");
+  auto v = run.end();
+  EXPECT_EQ(v[1001], "3") << "three menus closed: " << run.log();
+  EXPECT_EQ(v[1000], "74565,0,2") << "the low 32 bits of the first item, nothing, the second item";
+}
+
 }  // namespace
 }  // namespace kivra::e2e
