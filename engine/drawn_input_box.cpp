@@ -72,6 +72,8 @@ std::optional<std::string> DrawnInputBox::input_text(const platform::TextInputRe
   platform::Platform& p = engine_.platform();
   InputBoxSession box(*engine_.main_window(), *text_(), request);
   if (!box.ready()) return std::nullopt;
+  const BoxRect& field = box.layout().field;
+  p.windows->set_text_input_area(field.x, field.y, field.width, field.height);
   p.windows->set_text_input(true);
   const std::uint32_t opened = p.clock->now_ms();
   for (;;) {

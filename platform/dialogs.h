@@ -4,6 +4,7 @@
 // to code page 932) and are only ever shown as plain text. An answer of
 // nullopt means the dialog was cancelled or could not be shown; available()
 // says which.
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,9 @@ struct TextInputRequest {
   std::string prompt;    // the text above the field
   std::string initial;   // the field's first contents
   int max_chars = 0;     // above 0: at most this many characters may be typed
+  // Above 0: the text, in code page 932, holds at most this many bytes, and
+  // only characters code page 932 has can be typed.
+  std::size_t max_cp932_bytes = 0;
 };
 
 struct FileChooserRequest {

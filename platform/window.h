@@ -178,6 +178,9 @@ public:
   // Whether typed text arrives as text_input and text_editing events (the
   // engine-drawn input box turns it on while it is open).
   virtual void set_text_input(bool on) { (void)on; }
+  // Where the text goes in the window's client area, so the input method
+  // puts its candidates beside it.
+  virtual void set_text_input_area(int x, int y, int width, int height) { (void)x, (void)y, (void)width, (void)height; }
   // Whether the desktop's screen saver may start while the engine runs.
   virtual void set_screen_saver_allowed(bool allowed) = 0;
   // A system cursor by the cursor command's numbers (1 I-beam ... 13 help; others the arrow).

@@ -65,6 +65,7 @@ int message_and_input(vm::Vm& vm, DialogContext& ctx) {
     r.initial = cp932::to_utf8_lossy(initial);
     const std::int64_t limit = args.integer(a::max_chars);
     r.max_chars = limit > 0 ? static_cast<int>(std::min<std::int64_t>(limit, kInputTextBytes)) : 0;
+    r.max_cp932_bytes = kInputTextBytes;
     std::optional<std::string> answer;
     {
       ScopedModal modal(ctx);

@@ -3,8 +3,11 @@
 #include <dlfcn.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 #include "base/cp932.h"
 
@@ -25,7 +28,8 @@ namespace {
   X(gtk_file_chooser_set_current_name) X(gtk_file_chooser_set_current_folder)                           \
   X(gtk_file_chooser_set_filename) X(gtk_file_chooser_get_filename)                                     \
   X(gtk_file_chooser_set_do_overwrite_confirmation) X(gtk_file_chooser_add_filter) X(gtk_file_filter_new) \
-  X(gtk_file_filter_set_name) X(gtk_file_filter_add_pattern) X(gtk_editable_set_position) X(g_free)
+  X(gtk_file_filter_set_name) X(gtk_file_filter_add_pattern) X(gtk_editable_set_position)                    \
+  X(gtk_editable_insert_text) X(g_signal_connect_data) X(g_signal_stop_emission_by_name) X(g_free)
 
 struct Gtk {
   void* handle = nullptr;
@@ -71,6 +75,41 @@ std::string plain(std::string text) {
   std::erase(text, '\r');
   return text;
 }
+
+// Keeps the entry's text within code page 932: what is typed or pasted
+// loses the characters code page 932 lacks (and control characters), and
+// stops where the text would pass the byte limit.
+struct EntryFilter {
+  Gtk* gtk = nullptr;
+  std::size_t max_bytes = 0;
+  bool inserting = false;  // our own insertion of what was let through
+
+  static void on_insert(GtkEditable* editable, const gchar* text, gint length, gint* position, gpointer self) {
+    auto* f = static_cast<EntryFilter*>(self);
+    if (f->inserting) return;
+    const std::string typed(text, length < 0 ? std::strlen(text) : static_cast<std::size_t>(length));
+    const char* now = f->gtk->gtk_entry_get_text(reinterpret_cast<GtkEntry*>(editable));
+    std::size_t bytes = cp932::from_utf8(now ? now : "").value_or(std::string()).size();
+    std::string allowed;
+    for (std::size_t i = 0; i < typed.size();) {
+      const auto b = static_cast<unsigned char>(typed[i]);
+      const std::size_t n = std::min<std::size_t>(b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4, typed.size() - i);
+      const std::string_view ch(typed.data() + i, n);
+      i += n;
+      const std::optional<std::string> sj = cp932::from_utf8(ch);
+      if (!sj || sj->empty() || static_cast<unsigned char>((*sj)[0]) < 0x20) continue;
+      if (bytes + sj->size() > f->max_bytes) break;
+      bytes += sj->size();
+      allowed += ch;
+    }
+    if (allowed == typed) return;  // GTK inserts it as it is
+    f->gtk->g_signal_stop_emission_by_name(editable, "insert-text");
+    if (allowed.empty()) return;
+    f->inserting = true;
+    f->gtk->gtk_editable_insert_text(editable, allowed.c_str(), static_cast<gint>(allowed.size()), position);
+    f->inserting = false;
+  }
+};
 
 GtkMessageType message_type(MessageIcon icon) {
   switch (icon) {
@@ -143,6 +182,10 @@ public:
     GtkWidget* entry = g.gtk_entry_new();
     g.gtk_entry_set_text(as<GtkEntry>(entry), request.initial.c_str());
     if (request.max_chars > 0) g.gtk_entry_set_max_length(as<GtkEntry>(entry), request.max_chars);
+    EntryFilter filter{&g, request.max_cp932_bytes};
+    if (request.max_cp932_bytes > 0)
+      g.g_signal_connect_data(entry, "insert-text", reinterpret_cast<GCallback>(&EntryFilter::on_insert), &filter,
+                              nullptr, GConnectFlags{});
     g.gtk_entry_set_activates_default(as<GtkEntry>(entry), TRUE);
     g.gtk_box_pack_start(as<GtkBox>(area), label, TRUE, TRUE, 6);
     g.gtk_box_pack_start(as<GtkBox>(area), entry, TRUE, TRUE, 6);

@@ -337,6 +337,11 @@ std::optional<std::array<int, 2>> SdlWindowSystem::desktop_mouse() {
 
 void SdlWindowSystem::set_cursor_visible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
+void SdlWindowSystem::set_text_input_area(int x, int y, int width, int height) {
+  SDL_Rect r{x, y, width, height};
+  SDL_SetTextInputRect(&r);
+}
+
 void SdlWindowSystem::set_text_input(bool on) {
   if (on)
     SDL_StartTextInput();

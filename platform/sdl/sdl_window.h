@@ -71,6 +71,7 @@ public:
   std::optional<std::array<int, 2>> desktop_mouse() override;
   void set_cursor_visible(bool visible) override;
   void set_text_input(bool on) override;
+  void set_text_input_area(int x, int y, int width, int height) override;
   void set_cursor_shape(int shape) override;
   void set_screen_saver_allowed(bool allowed) override;
   void warp_mouse(std::uint32_t window, int x, int y) override;

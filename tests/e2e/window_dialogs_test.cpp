@@ -164,8 +164,9 @@ end
 }
 
 // The input dialog, GTK's where GTK is there and the engine's own drawn
-// box without it: typed text stops at the character limit, Backspace
-// takes a character back, Escape does nothing, Return confirms.
+// box without it: a character code page 932 lacks cannot be typed, typed
+// text stops at the character limit, Backspace takes a character back,
+// Escape does nothing, Return confirms.
 TEST(WindowDialogs, TheInputDialogTakesTypedTextUpToItsLimitAndReturnConfirms) {
   if (run_shell("command -v xdotool && command -v xwininfo").exit_code != 0)
     GTEST_SKIP() << "xdotool or xwininfo is not installed";
@@ -194,7 +195,7 @@ end
     const std::string id = run.find(k.window);
     ASSERT_FALSE(id.empty()) << k.name << " never showed: " << run.log();
     run_shell("sleep 0.5");
-    run.keys(id, "c d e f g BackSpace Escape");
+    run.keys(id, "c eacute d e f g BackSpace Escape");  // é has no code page 932 form
     run_shell("sleep 0.3");
     if (std::string(k.dialogs) == "sdl" && run_shell("command -v import").exit_code == 0) {
       // The box is drawn over the game's black picture: its grey face shows.

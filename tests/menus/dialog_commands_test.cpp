@@ -177,6 +177,7 @@ TEST(InputDialog, TheDrawnBoxTakesOverWhenTheDesktopHasNoInputDialog) {
   EXPECT_EQ(h.i("r"), 1);
   ASSERT_EQ(drawn.inputs().size(), 1u);
   EXPECT_EQ(drawn.inputs()[0].max_chars, 3);
+  EXPECT_EQ(drawn.inputs()[0].max_cp932_bytes, 4095u);  // what a script text holds
   EXPECT_EQ(h.hooks, (std::vector<std::string>{"cursor", "closed"}));
 }
 
