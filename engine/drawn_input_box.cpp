@@ -20,7 +20,11 @@ InputBoxSession::InputBoxSession(platform::Window& window, text::TextSystem& tex
       painter_(text),
       editor_(window::to_cp932_dropping(request.initial), request.max_chars),
       caption_(window::to_cp932_dropping(request.caption)) {
-  const platform::Surface shown = window.current_surface();
+  platform::Surface shown = window.current_surface();
+  if (shown.empty()) {  // before the first frame: over black
+    const platform::Size size = window.size();
+    if (size.width > 0 && size.height > 0) shown = window.surface(size.width, size.height);
+  }
   if (shown.empty()) return;
   width_ = shown.width, height_ = shown.height;
   backdrop_.assign(shown.pixels, shown.pixels + static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4);
@@ -64,14 +68,16 @@ DrawnInputBox::DrawnInputBox(Engine& engine, std::function<text::TextSystem*()> 
 
 bool DrawnInputBox::available() const {
   platform::Window* w = engine_.main_window();
-  return w && !w->current_surface().empty() && engine_.platform().windows && text_ && text_();
+  return w && engine_.platform().windows && text_ && text_();
 }
 
 std::optional<std::string> DrawnInputBox::input_text(const platform::TextInputRequest& request) {
   if (!available()) return std::nullopt;
   platform::Platform& p = engine_.platform();
-  InputBoxSession box(*engine_.main_window(), *text_(), request);
+  platform::Window& window = *engine_.main_window();
+  InputBoxSession box(window, *text_(), request);
   if (!box.ready()) return std::nullopt;
+  if (!window.visible()) window.show();  // asked before the first frame showed it
   const BoxRect& field = box.layout().field;
   p.windows->set_text_input_area(field.x, field.y, field.width, field.height);
   p.windows->set_text_input(true);

@@ -30,7 +30,8 @@ class Engine;
 class InputBoxSession {
 public:
   InputBoxSession(platform::Window& window, text::TextSystem& text, const platform::TextInputRequest& request);
-  // False when the window shows no picture to draw over.
+  // False when the window has no size to draw in. Before the first frame
+  // the box is drawn over black.
   bool ready() const { return width_ > 0; }
   // True once the box is confirmed (nothing more is drawn then).
   bool turn(const std::vector<platform::Event>& events, bool caret_shown);
@@ -55,7 +56,7 @@ public:
   // `text` gives the text system once the text commands exist (null before).
   DrawnInputBox(Engine& engine, std::function<text::TextSystem*()> text);
 
-  // A main window with a picture to draw over, and a text system.
+  // A main window and a text system.
   bool available() const override;
   std::optional<std::string> input_text(const platform::TextInputRequest& request) override;
   std::optional<std::string> choose_file(const platform::FileChooserRequest&) override { return std::nullopt; }

@@ -88,7 +88,14 @@ int InputBoxPainter::draw(graphics::PixelBuffer& image, int x, int y, std::strin
 
 InputBoxLayout InputBoxPainter::layout(int sw, int sh, std::string_view prompt) {
   InputBoxLayout l;
+  // Title, field and button rows, the gaps and one prompt line; a small
+  // window takes a smaller font so that much still fits.
+  auto needed = [](int f) {
+    const int pad = std::max(f / 2, 3);
+    return 3 * (f + pad) + 4 * pad + f + 2;
+  };
   l.font = std::clamp(std::min(sw, sh) / 24, 10, 18);
+  while (l.font > 6 && needed(l.font) > sh - 4) --l.font;
   const int f = l.font, pad = std::max(f / 2, 3);
   const int width = std::max(std::min(sw - 8, f * 22), 4 * f);
   // The prompt's lines, wrapped at the box's inner width ("\r" is dropped).

@@ -166,7 +166,8 @@ end
 // The input dialog, GTK's where GTK is there and the engine's own drawn
 // box without it: a character code page 932 lacks cannot be typed, typed
 // text stops at the character limit, Backspace takes a character back,
-// Escape does nothing, Return confirms.
+// Escape does nothing, Return confirms. The box is asked for before the
+// first frame, so the drawn box shows the window itself.
 TEST(WindowDialogs, TheInputDialogTakesTypedTextUpToItsLimitAndReturnConfirms) {
   if (run_shell("command -v xdotool && command -v xwininfo").exit_code != 0)
     GTEST_SKIP() << "xdotool or xwininfo is not installed";
@@ -185,8 +186,7 @@ TEST(WindowDialogs, TheInputDialogTakesTypedTextUpToItsLimitAndReturnConfirms) {
 .var name text
 .var r int
 .label SYSTEM_START
-wait frames=3
-message_box input=1 caption="kivra name" text="Name?" initial="ab" max_chars=5 text_var=name result_var=r
+message_box input=1 caption="kivra name" text="名前を入れてください。Enter で決まります。" initial="ab" max_chars=5 text_var=name result_var=r
 loop
   wait frames=1
 end

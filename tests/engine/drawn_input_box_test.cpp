@@ -94,12 +94,61 @@ TEST_F(BoxFixture, EnterConfirmsOnlyWhenNothingIsBeingComposed) {
   EXPECT_EQ(box.answer(), "日本");
 }
 
-TEST(DrawnInputBox, AWindowWithoutAPictureCannotHoldTheBox) {
+// The prompt wraps at the box's inner width and at line breaks, as many
+// lines as the window has room for; the box, its field and its button
+// lie inside the window at any size.
+TEST(InputBoxLayout, PromptLinesWrapAndTheBoxFitsTheWindow) {
+  text::TextSystem text{text::testing::three_fonts(), std::make_unique<text::testing::PatternSource>()};
+  InputBoxPainter painter(text);
+  const std::string a = cp932::from_utf8_lossy("あ");
+  std::string sixty;
+  for (int i = 0; i < 60; ++i) sixty += a;
+  struct Case {
+    const char* name;
+    int width, height;
+    std::string prompt;
+    std::vector<std::size_t> line_characters;  // per line; empty: only check the fit
+  };
+  const Case cases[] = {
+      {"one short line", 240, 180, "Name?", {5}},
+      {"line breaks, with or without CR", 240, 180, "a\r\nb\nc", {1, 1, 1}},
+      {"wrapped at the box's width (21 ten-pixel characters)", 240, 180, sixty, {21, 21, 18}},
+      {"an empty prompt still has its line", 240, 180, "", {0}},
+      {"a small window: smaller font, fewer lines", 64, 64, sixty, {}},
+      {"a large window", 1280, 960, sixty, {}},
+  };
+  for (const Case& c : cases) {
+    const InputBoxLayout l = painter.layout(c.width, c.height, c.prompt);
+    if (!c.line_characters.empty()) {
+      ASSERT_EQ(l.prompt_lines.size(), c.line_characters.size()) << c.name;
+      for (std::size_t i = 0; i < l.prompt_lines.size(); ++i)
+        EXPECT_EQ(cp932::char_count(l.prompt_lines[i]), c.line_characters[i]) << c.name << " line " << i;
+    }
+    auto inside = [&](const BoxRect& r, const BoxRect& in) {
+      return r.x >= in.x && r.y >= in.y && r.x + r.width <= in.x + in.width && r.y + r.height <= in.y + in.height;
+    };
+    const BoxRect window{0, 0, c.width, c.height};
+    EXPECT_TRUE(inside(l.box, window)) << c.name;
+    EXPECT_TRUE(inside(l.field, l.box)) << c.name;
+    EXPECT_TRUE(inside(l.ok, l.box)) << c.name;
+    EXPECT_LE(l.field.y + l.field.height, l.ok.y) << c.name;
+    EXPECT_GE(l.prompt_lines.size(), 1u) << c.name;
+  }
+}
+
+TEST(DrawnInputBox, BeforeTheFirstFrameTheBoxIsDrawnOverBlack) {
   platform::HeadlessWindowSystem windows;
   auto window = windows.create_window({.title = "t", .width = 64, .height = 48});
   text::TextSystem text{text::testing::three_fonts(), std::make_unique<text::testing::PatternSource>()};
   InputBoxSession box(*window, text, {});
-  EXPECT_FALSE(box.ready());
+  ASSERT_TRUE(box.ready());
+  EXPECT_FALSE(box.turn({}, true));
+  EXPECT_EQ(window->current_surface().width, 64);
+  const std::uint8_t* corner = window->current_surface().pixels;
+  EXPECT_EQ(corner[0] + corner[1] + corner[2], 0);
+  box.finish();
+  const platform::Surface s = window->current_surface();
+  for (int i = 0; i < 64 * 48 * 4; i += 4) ASSERT_EQ(s.pixels[i] + s.pixels[i + 1] + s.pixels[i + 2], 0) << i / 4;
 }
 
 }  // namespace
