@@ -93,11 +93,13 @@ TEST(WindowDialogs, MessageBoxesAnsweredWithXdotoolReachTheResultVariables) {
 .var first int
 .var second int
 .var third int
+.var fourth int
 .label SYSTEM_START
 wait frames=2
 message_box caption="kivra box one" text="one?" yes_no=1 default_button=2 result_var=first
 message_box caption="kivra box two" text="two?" yes_no_cancel=1 result_var=second
 message_box caption="kivra box three" text="three" result_var=third
+message_box caption="kivra box four" text="four?" yes_no=1 result_var=fourth
 loop
   wait frames=1
 end
@@ -113,8 +115,16 @@ end
   id = run.find("kivra box three");
   ASSERT_FALSE(id.empty()) << "the third box never showed: " << run.log();
   run.keys(id, "Escape");  // OK alone
+  // Closing a Yes/No box, which SDL cannot refuse, means No even with Yes
+  // the default. Only a window manager closes windows at Alt+F4.
+  id = run.find("kivra box four");
+  ASSERT_FALSE(id.empty()) << "the fourth box never showed: " << run.log();
+  if (!run.wm.empty()) run.keys(id, "alt+F4");
   run_shell("sleep 0.5");
   auto v = run.end();
+  if (!run.wm.empty()) {
+    EXPECT_EQ(v[1003], "2") << "closed: No";
+  }
   EXPECT_EQ(v[1000], "2") << "No, the default button";
   EXPECT_EQ(v[1001], "3") << "Escape: Cancel in a Yes/No/Cancel box";
   EXPECT_EQ(v[1002], "1") << "Escape: OK in a box with OK only";
