@@ -34,6 +34,11 @@ TrayNotificationIcon::TrayNotificationIcon(platform::TrayIcon& tray, MenuContext
   tray_.set_menu_source([this] { return tray_menu(ctx_.sets[static_cast<std::size_t>(MenuSetId::notification)]); });
 }
 
+TrayNotificationIcon::~TrayNotificationIcon() {
+  remove();
+  tray_.set_menu_source(nullptr);
+}
+
 void TrayNotificationIcon::show(const std::string& tooltip_cp932, std::string_view icon_layer_path) {
   if (!tray_.available()) return;
   std::vector<std::uint8_t> pixels;

@@ -22,6 +22,10 @@ std::vector<platform::TrayMenuItem> tray_menu(const BuiltMenuSet& set);
 class TrayNotificationIcon final : public NotificationIcon {
 public:
   TrayNotificationIcon(platform::TrayIcon& tray, MenuContext& context);
+  // Takes the icon off the desktop: it does not outlive the game.
+  ~TrayNotificationIcon() override;
+  TrayNotificationIcon(const TrayNotificationIcon&) = delete;
+  TrayNotificationIcon& operator=(const TrayNotificationIcon&) = delete;
 
   void show(const std::string& tooltip_cp932, std::string_view icon_layer_path) override;
   void remove() override;

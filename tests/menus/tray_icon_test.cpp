@@ -94,6 +94,22 @@ TEST(TrayIcon, AWrongSizedLayerShowsTheProgramIconAndOtherActionsRemoveIt) {
   EXPECT_TRUE(h.delivered.empty());
 }
 
+TEST(TrayIcon, TheIconGoesWhenTheGameEnds) {
+  MenuTree tree;
+  MenuContext ctx{tree};
+  platform::HeadlessTrayIcon tray;
+  {
+    TrayNotificationIcon icon{tray, ctx};
+    icon.show("t", "");
+    EXPECT_TRUE(tray.shown);
+  }
+  EXPECT_FALSE(tray.shown);
+  tray.shown = true;  // a click after the end finds no menu to ask for
+  tray.right_click(1);
+  EXPECT_TRUE(tray.menu.empty());
+  EXPECT_TRUE(tray.poll().empty());
+}
+
 TEST(TrayIcon, TheMenuIsTheSetAsBuiltLastAndNoMenuOffersNothing) {
   TrayHarness h;
   ASSERT_TRUE(h.start(std::string(kMenu) + "tray_icon action=1\n"
