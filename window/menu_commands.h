@@ -26,8 +26,8 @@ namespace kivra::window {
 inline constexpr int kMsgNoOrderKey = 100240;  // (command name)
 inline constexpr int kMsgNoCaption = 100260;   // (command name, path)
 
-// The notification-area icon (engine/tray_notification_icon.h). Where the
-// desktop has none the context's icon is null and the command keeps only
+// The notification-area icon (window/tray_notification_icon.h). Where the
+// desktop has none (or the context's icon is null) the command keeps only
 // the tooltip, the size check of the layer and the icon's menu set.
 class NotificationIcon {
 public:

@@ -78,11 +78,7 @@ void MenusModule::create_tree() {
     return window::MenuPoint{m.x, m.y};
   };
   ctx.layer_size = [this](std::string_view path) -> std::optional<std::pair<int, int>> {
-    graphics::LayerTree& layers = graphics_.layers();
-    const graphics::ResolvedLayerName name = layers.resolve(path, std::nullopt, scripts_.layer_path());
-    if (!name.ok || name.is_set) return std::nullopt;
-    trees::Node* node = layers.find(name.path, trees::Kind::leaf);
-    const auto* r = node ? node->record_as<graphics::LayerRecord>() : nullptr;
+    const graphics::LayerRecord* r = find_layer(path);
     if (!r) return std::nullopt;
     return std::pair<int, int>{r->width, r->height};
   };
@@ -93,11 +89,7 @@ void MenusModule::create_tree() {
     icon_ = std::make_unique<window::TrayNotificationIcon>(*p.tray, ctx);
     icon_->layer_pixels = [this](std::string_view path) {
       std::vector<std::uint8_t> out;
-      graphics::LayerTree& layers = graphics_.layers();
-      const graphics::ResolvedLayerName name = layers.resolve(path, std::nullopt, scripts_.layer_path());
-      if (!name.ok || name.is_set) return out;
-      trees::Node* node = layers.find(name.path, trees::Kind::leaf);
-      auto* r = node ? node->record_as<graphics::LayerRecord>() : nullptr;
+      const graphics::LayerRecord* r = find_layer(path);
       const graphics::PixelBuffer* px = r ? r->current_pixels() : nullptr;
       if (!px || px->width() != 16 || px->height() != 16) return out;
       out.assign(px->data(), px->data() + 16 * 16 * 4);
@@ -111,6 +103,14 @@ void MenusModule::create_tree() {
   ctx.show_message = [this](std::string_view text) {
     engine_.show_message("", "%s", std::vector<ReportArg>{std::string(text)});
   };
+}
+
+const graphics::LayerRecord* MenusModule::find_layer(std::string_view path) {
+  graphics::LayerTree& layers = graphics_.layers();
+  const graphics::ResolvedLayerName name = layers.resolve(path, std::nullopt, scripts_.layer_path());
+  if (!name.ok || name.is_set) return nullptr;
+  trees::Node* node = layers.find(name.path, trees::Kind::leaf);
+  return node ? node->record_as<graphics::LayerRecord>() : nullptr;
 }
 
 }  // namespace kivra::engine

@@ -1,15 +1,22 @@
 #pragma once
 // Menus and the system's own dialogs: the menu tree "M0" with its commands
 // and built menu sets, the pending popup shown at the end of the frame
-// step, the notification-icon command, the message and input command and
-// the clipboard commands over the platform's boxes, dialogs and clipboard.
+// step, the notification-icon command with the desktop's icon, the message
+// and input command and the clipboard commands over the platform's boxes,
+// dialogs and clipboard, and the engine-drawn input box where the desktop
+// has no input dialog.
 #include <memory>
+#include <string_view>
 
 #include "base/module.h"
 #include "window/clipboard_commands.h"
 #include "window/dialog_commands.h"
 #include "window/menu_commands.h"
 #include "window/tray_notification_icon.h"
+
+namespace kivra::graphics {
+struct LayerRecord;
+}
 
 namespace kivra::engine {
 
@@ -33,6 +40,8 @@ public:
 
 private:
   void create_tree();
+  // The layer a script path names (the notification icon's), or null.
+  const graphics::LayerRecord* find_layer(std::string_view path);
 
   Engine& engine_;
   ScriptsModule& scripts_;
