@@ -44,7 +44,10 @@ void MenusModule::bind(ModuleBinder& b) {
     dialogs_.show_cursor = [&p] {
       if (p.windows) p.windows->set_cursor_visible(true);
     };
-    dialogs_.modal_closed = [this] { engine_.pacer().rebase(); };
+    dialogs_.modal_closed = [this] {
+      if (engine_.platform().capabilities.real_window) wait_for_answer_keys_up();
+      engine_.pacer().rebase();
+    };
     window::install_dialog_commands(vm, dialogs_);
     clipboard_.clipboard = p.clipboard.get();
     clipboard_.log = [this](std::string_view line) { engine_.diagnostics() << "kivra: " << line << "\n"; };
@@ -111,6 +114,19 @@ const graphics::LayerRecord* MenusModule::find_layer(std::string_view path) {
   if (!name.ok || name.is_set) return nullptr;
   trees::Node* node = layers.find(name.path, trees::Kind::leaf);
   return node ? node->record_as<graphics::LayerRecord>() : nullptr;
+}
+
+void MenusModule::wait_for_answer_keys_up() {
+  platform::Platform& p = engine_.platform();
+  if (!p.windows) return;
+  constexpr std::uint32_t kTurnMs = 16, kLongestMs = 1000;
+  for (std::uint32_t waited = 0; waited < kLongestMs && !engine_.quit_requested.load(); waited += kTurnMs) {
+    const std::array<std::uint8_t, 256> keys = p.windows->keyboard_state();
+    const bool held = (keys[0x0D] | keys[0x20] | keys[0x1B]) & 0x80;  // Enter, Space, Escape
+    if (!held && !p.windows->mouse_state().left) return;
+    engine_.pump_window_events();
+    p.clock->sleep_ms(kTurnMs);
+  }
 }
 
 }  // namespace kivra::engine

@@ -40,6 +40,10 @@ public:
 
 private:
   void create_tree();
+  // The game reads held keys each frame: the Enter, Space or Escape (or
+  // the button) that answered a box must be up before it goes on, or the
+  // game would take it as its own press. Waits at most a second.
+  void wait_for_answer_keys_up();
   // The layer a script path names (the notification icon's), or null.
   const graphics::LayerRecord* find_layer(std::string_view path);
 

@@ -71,7 +71,7 @@ struct WindowRun {
   void keys(const std::string& id, const std::string& keys) {
     run_shell(display + "timeout 60 xdotool " + (wm.empty() ? "windowfocus --sync " : "windowactivate --sync ") + id);
     run_shell("sleep 0.3");
-    run_shell(display + "timeout 60 xdotool key --clearmodifiers " + keys);
+    if (!keys.empty()) run_shell(display + "timeout 60 xdotool key --clearmodifiers " + keys);
   }
   // Ends the engine as the desktop would and reads its variables.
   std::map<int, std::string> end() {
@@ -176,8 +176,9 @@ end
 // The input dialog, GTK's where GTK is there and the engine's own drawn
 // box without it: a character code page 932 lacks cannot be typed, typed
 // text stops at the character limit, Backspace takes a character back,
-// Escape does nothing, Return confirms. The box is asked for before the
-// first frame, so the drawn box shows the window itself.
+// Escape does nothing, Return confirms, and the game does not see that
+// Return. The box is asked for before the first frame, so the drawn box
+// shows the window itself.
 TEST(WindowDialogs, TheInputDialogTakesTypedTextUpToItsLimitAndReturnConfirms) {
   if (run_shell("command -v xdotool && command -v xwininfo").exit_code != 0)
     GTEST_SKIP() << "xdotool or xwininfo is not installed";
@@ -195,9 +196,13 @@ TEST(WindowDialogs, TheInputDialogTakesTypedTextUpToItsLimitAndReturnConfirms) {
     fixture::GameFolder game(R"(.config width=320 height=240 title="kivra name test"
 .var name text
 .var r int
+.var enters int
 .label SYSTEM_START
 message_box input=1 caption="kivra name" text="名前を入れてください。Enter で決まります。" initial="ab" max_chars=5 text_var=name result_var=r
 loop
+  if key_frames[13] == 1
+    enters += 1
+  end
   wait frames=1
 end
 )");
@@ -217,11 +222,15 @@ end
         for (int x = 0; x < p.width; ++x) face += p.at(x, y) == Rgb{240, 240, 240};
       EXPECT_GT(face, p.width * p.height / 10) << "the drawn box is on the screen";
     }
-    run.keys(id, "Return");
+    // Return held a while: the game must not take it for its own press.
+    run.keys(id, "");  // the focus only
+    run_shell(run.display + "timeout 20 xdotool keydown Return; sleep 0.4; " + run.display +
+              "timeout 20 xdotool keyup Return");
     run_shell("sleep 0.5");
     auto v = run.end();
     EXPECT_EQ(v[1000], "\"abcd\"") << k.name << ": " << run.log();
     EXPECT_EQ(v[1001], "1") << k.name;
+    EXPECT_EQ(v[1002], "0") << k.name << ": the Return that confirmed reached the game";
   }
   if (!gtk) GTEST_SKIP() << "GTK 3 is not installed: only the drawn box was tried";
 }
