@@ -4,6 +4,7 @@
 
 #include "base/cp932.h"
 #include "engine/engine.h"
+#include "platform/virtual_keys.h"
 #include "window/dialog_text.h"
 
 namespace kivra::engine {
@@ -37,7 +38,13 @@ bool InputBoxSession::turn(const std::vector<platform::Event>& events, bool care
     switch (e.type) {
       case platform::EventType::text_input: editor_.type(e.text); break;
       case platform::EventType::text_editing: editor_.compose(e.text); break;
-      case platform::EventType::key_down: done_ = editor_.key(window::box_key(e.key)); break;
+      case platform::EventType::key_down:
+        if (e.key == 'V' && control_held && control_held() && clipboard_text && editor_.composition().empty()) {
+          if (auto pasted = clipboard_text()) editor_.type(*pasted);
+          break;
+        }
+        done_ = editor_.key(window::box_key(e.key));
+        break;
       case platform::EventType::mouse_button_down:
         done_ = e.button == 1 && layout_.ok.contains(e.x, e.y) && editor_.composition().empty();
         break;
@@ -78,6 +85,8 @@ std::optional<std::string> DrawnInputBox::input_text(const platform::TextInputRe
   InputBoxSession box(window, *text_(), request);
   if (!box.ready()) return std::nullopt;
   if (!window.visible()) window.show();  // asked before the first frame showed it
+  if (p.clipboard) box.clipboard_text = [&p] { return p.clipboard->text(); };
+  box.control_held = [&p] { return (p.windows->keyboard_state()[platform::vk::control] & 0x80) != 0; };
   const BoxRect& field = box.layout().field;
   p.windows->set_text_input_area(field.x, field.y, field.width, field.height);
   p.windows->set_text_input(true);

@@ -3,7 +3,8 @@
 // desktop offers no dialog that takes text: a modal box over the game
 // picture (engine/input_box_painter.h), fed by the window system's text
 // input, so the input method works, and edited as
-// window/input_box_editor.h says. Enter or a click on OK confirms it; like
+// window/input_box_editor.h says; Ctrl+V pastes the clipboard's text (its
+// line breaks dropped). Enter or a click on OK confirms it; like
 // the desktop's input dialog it has no cancel and no close, so Escape and
 // closing the window do nothing. A quit of the whole program (the desktop
 // logging out, SIGTERM) ends the box with what was typed, and the engine
@@ -39,6 +40,10 @@ public:
   std::string answer() const;  // UTF-8
   const window::InputBoxEditor& editor() const { return editor_; }
   const InputBoxLayout& layout() const { return layout_; }
+
+  // Ctrl+V types the clipboard's text (UTF-8; nothing when it holds none).
+  std::function<std::optional<std::string>()> clipboard_text;
+  std::function<bool()> control_held;
 
 private:
   platform::Window& window_;

@@ -86,6 +86,22 @@ TEST_F(BoxFixture, TypesWithinTheLimitIgnoresEscapeAndClosingAndConfirmsOnOk) {
     for (int x = 0; x < 240; x += 5) ASSERT_TRUE(game_picture_at(x, y)) << x << "," << y;
 }
 
+TEST_F(BoxFixture, ControlVPastesTheClipboardAsOneLineAndVAloneDoesNot) {
+  InputBoxSession box(*window, text, {.caption = "c", .prompt = "p", .initial = "", .max_chars = 8});
+  bool control = false;
+  std::optional<std::string> board = "一行\r\n二行目です";
+  box.clipboard_text = [&] { return board; };
+  box.control_held = [&] { return control; };
+  EXPECT_FALSE(box.turn({key('V')}, true));  // V alone types through text input, not here
+  EXPECT_EQ(box.editor().text(), "");
+  control = true;
+  EXPECT_FALSE(box.turn({key('V')}, true));
+  EXPECT_EQ(box.editor().text(), cp932::from_utf8_lossy("一行二行目です"));
+  board.reset();
+  EXPECT_FALSE(box.turn({key(0x08), key('V')}, true));  // an empty clipboard adds nothing
+  EXPECT_EQ(box.editor().text(), cp932::from_utf8_lossy("一行二行目で"));
+}
+
 TEST_F(BoxFixture, EnterConfirmsOnlyWhenNothingIsBeingComposed) {
   InputBoxSession box(*window, text, {.caption = "c", .prompt = "p", .initial = "", .max_chars = 0});
   EXPECT_FALSE(box.turn({text_event(EventType::text_editing, "にほん"), key(0x0D)}, true));
