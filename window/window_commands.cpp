@@ -52,6 +52,7 @@ int cursor(vm::Vm& vm, WindowCommandContext& ctx) {
     ctx.host.move_pointer(side(c::x), side(c::y));
   }
   if (a.given(c::shape)) ctx.host.set_cursor_shape(cursor_shape_from_number(a.integer(c::shape)));
+  if (a.given(c::layer)) ctx.host.set_cursor_from_layer(a.text(c::layer), a.integer(c::hot_x, 0), a.integer(c::hot_y, 0));
   return 0;
 }
 

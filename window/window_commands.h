@@ -48,6 +48,8 @@ public:
   virtual void set_screen_saver_allowed(bool allowed) = 0;
   virtual void set_cursor_shown(bool shown) = 0;
   virtual void set_cursor_shape(CursorShape shape) = 0;
+  // The named layer's picture becomes the cursor (a missing layer changes nothing).
+  virtual void set_cursor_from_layer(std::string_view layer, std::int64_t hot_x, std::int64_t hot_y) = 0;
   // Puts the pointer at a picture position of window 0; a side not given stays.
   virtual void move_pointer(std::optional<int> x, std::optional<int> y) = 0;
 };

@@ -89,7 +89,11 @@ bool WindowsModule::create_window_records() {
       return false;
     }
     record_ << "# kivra input record: turn event arguments (see README, scripted input)\n";
+    recorded_answers_ = std::make_unique<window::AnswerRecording>(
+        p, [this](const std::string& line) { record_ << line << std::flush; }, [this] { return turn_; });
   }
+  // Answers of turn 0 are for the boxes start-up shows before the first pump.
+  if (auto start = script_.turns.find(0); start != script_.turns.end()) queue_answers(start->second);
   p.before_poll = [this] { before_poll(); };
   p.after_poll = [this](const std::vector<Event>& events) { after_poll(events); };
   engine_.close_rule = [this](const Event& e) { return on_close(e); };
@@ -139,7 +143,12 @@ void WindowsModule::before_poll() {
       p.windows->post_scripted_event(e);
     }
   }
+  queue_answers(t);
+}
+
+void WindowsModule::queue_answers(const window::InputScriptTurn& t) {
   // Answers wait in their queues for the next box or dialog the scripts open.
+  platform::Platform& p = engine_.platform();
   if (p.message_boxes)
     for (int a : t.box_answers) p.message_boxes->queue_scripted_answer(a);
   if (p.dialogs)
@@ -558,6 +567,21 @@ void WindowsModule::set_cursor_shown(bool shown) {
 
 void WindowsModule::set_cursor_shape(window::CursorShape shape) {
   if (auto* ws = engine_.platform().windows.get()) ws->set_cursor_shape(static_cast<int>(shape));
+}
+
+void WindowsModule::set_cursor_from_layer(std::string_view layer, std::int64_t hot_x, std::int64_t hot_y) {
+  platform::WindowSystem* ws = engine_.platform().windows.get();
+  if (!ws) return;
+  graphics::LayerTree& layers = graphics_.layers();
+  const graphics::ResolvedLayerName name = layers.resolve(layer, std::nullopt, scripts_.layer_path());
+  trees::Node* node = name.ok && !name.is_set ? layers.find(name.path, trees::Kind::leaf) : nullptr;
+  const graphics::LayerRecord* r = node ? graphics::layer_of(*node) : nullptr;
+  const graphics::PixelBuffer* pixels = r ? r->current_pixels() : nullptr;
+  if (!pixels) return;  // no such layer (or nothing to show): the cursor stays
+  const platform::CursorImage image = window::cursor_image_from_pixels(
+      pixels->data(), pixels->width(), pixels->height(), pixels->stride(), r->has_alpha, hot_x, hot_y);
+  if (!ws->set_cursor_image(image) && cursor_.first_failure(name.path))
+    engine_.show_message_utf8("", "CURSOR CreateIconIndirect エラー");
 }
 
 void WindowsModule::move_pointer(std::optional<int> x, std::optional<int> y) {

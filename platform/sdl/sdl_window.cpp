@@ -346,7 +346,25 @@ void SdlWindowSystem::set_cursor_shape(int shape) {
     default: break;
   }
   SDL_Cursor* made = SDL_CreateSystemCursor(id);
-  if (!made) return;  // the cursor stays as it was
+  if (made) install_cursor(made);  // else the cursor stays as it was
+}
+
+bool SdlWindowSystem::set_cursor_image(const CursorImage& image) {
+  if (image.width < 1 || image.height < 1 ||
+      image.bgra.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4)
+    return false;
+  // ARGB8888 on a little-endian machine is the engine's B, G, R, A bytes.
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.bgra.data()), image.width,
+                                                            image.height, 32, image.width * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) return false;
+  SDL_Cursor* made = SDL_CreateColorCursor(surface, image.hot_x, image.hot_y);
+  SDL_FreeSurface(surface);  // the cursor holds its own copy
+  if (!made) return false;
+  install_cursor(made);
+  return true;
+}
+
+void SdlWindowSystem::install_cursor(SDL_Cursor* made) {
   SDL_SetCursor(made);
   if (cursor_) SDL_FreeCursor(cursor_);
   cursor_ = made;

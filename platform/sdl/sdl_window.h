@@ -71,6 +71,7 @@ public:
   std::optional<std::array<int, 2>> desktop_mouse() override;
   void set_cursor_visible(bool visible) override;
   void set_cursor_shape(int shape) override;
+  bool set_cursor_image(const CursorImage& image) override;
   void set_screen_saver_allowed(bool allowed) override;
   void warp_mouse(std::uint32_t window, int x, int y) override;
   DesktopMetrics desktop() override;
@@ -79,7 +80,8 @@ public:
 
 private:
   SdlWindowSystem() = default;
-  SDL_Cursor* cursor_ = nullptr;  // the system cursor made last
+  void install_cursor(SDL_Cursor* made);
+  SDL_Cursor* cursor_ = nullptr;  // the system or picture cursor made last
   std::vector<SDL_Joystick*> joysticks_;
 };
 
