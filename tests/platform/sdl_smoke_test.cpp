@@ -269,6 +269,34 @@ TEST_F(SdlOnXvfb, OnlyTheChangedAreaGoesToTheWindowSurface) {
   window.reset();
 }
 
+// A picture cursor becomes SDL's current cursor; a picture that is no
+// picture is refused and the cursor stays; a system cursor replaces it.
+TEST_F(SdlOnXvfb, APictureBecomesTheCursor) {
+  auto system = SdlWindowSystem::open();
+  ASSERT_TRUE(system) << SDL_GetError();
+  WindowOptions options;
+  options.visible = true;
+  auto window = system->create_window(options);
+  ASSERT_TRUE(window) << SDL_GetError();
+  CursorImage image;
+  image.width = 8;
+  image.height = 6;
+  image.hot_x = 7;
+  image.hot_y = 5;
+  image.bgra.assign(8 * 6 * 4, 0xFF);
+  ASSERT_TRUE(system->set_cursor_image(image)) << SDL_GetError();
+  SDL_Cursor* made = SDL_GetCursor();
+  EXPECT_NE(made, SDL_GetDefaultCursor());
+  CursorImage short_of_pixels = image;
+  short_of_pixels.bgra.resize(10);
+  EXPECT_FALSE(system->set_cursor_image(short_of_pixels));
+  EXPECT_FALSE(system->set_cursor_image(CursorImage{}));
+  EXPECT_EQ(SDL_GetCursor(), made);
+  system->set_cursor_shape(11);
+  EXPECT_NE(SDL_GetCursor(), made);
+  window.reset();
+}
+
 TEST_F(SdlOnXvfb, FactoryPicksSdlWithADisplayAndHeadlessWithout) {
   ::unsetenv("KIVRA_PLATFORM");
   PlatformOptions options;
