@@ -396,6 +396,11 @@ void SoundSystem::start(std::function<bool()> open_device) {
       if (quit_.load()) break;
       pass(hooks_.now_ms ? hooks_.now_ms() : 0);
     }
+    // A device that mixes on the engine clock is brought up to the end
+    // while the sounds still play: on a simulated clock the engine may
+    // have run far ahead of the last pass, and what it played then is
+    // still to be mixed (a recording of the run would end in silence).
+    if (hooks_.advance_device && sound_on_) pass(hooks_.now_ms ? hooks_.now_ms() : 0);
     std::lock_guard t(tree_lock_);
     process_commands(hooks_.now_ms ? hooks_.now_ms() : 0);
     idle_all(*root_);
