@@ -134,11 +134,16 @@ TEST_F(DemoTest, PlaysTheStoryThroughAcrossTwoRunsWithASaveBetween) {
   EXPECT_EQ(u32_at(settings, 4 * 23), 1u);
   const std::string slot1 = read_text(file("game") / "save" / "slot1.sd");
   // The music plays through the run: it fades in, then the settings make
-  // it soft at frame 90; the chime sounds on the left for the choices.
+  // it soft at frame 90; the chime sounds on the left at each menu choice
+  // (Settings at 70, ..., Start at 120, the answer at 350) and only then.
   const std::vector<std::int16_t> s1 = wav_samples(read_text(file("first.wav")));
   ASSERT_GE(s1.size() / 2, static_cast<std::size_t>(seconds_at(440) * 44100));
+  EXPECT_GT(rms(s1, 0.5, 1.0, 1), music_level(200) * 0.1);
+  EXPECT_NEAR(rms(s1, seconds_at(96), seconds_at(114), 1), music_level(120), music_level(120) * 0.05);
   EXPECT_NEAR(rms(s1, 3.0, 7.0, 1), music_level(120), music_level(120) * 0.05);
-  EXPECT_GT(loudest(s1, 0.0, seconds_at(440), 2), 300);
+  EXPECT_LT(rms(s1, 0.0, seconds_at(70) - 0.1, 2), 30);
+  for (int frame : {70, 120, 350}) EXPECT_GT(rms(s1, seconds_at(frame) - 0.05, seconds_at(frame) + 0.2, 2), 300) << frame;
+  EXPECT_LT(rms(s1, seconds_at(140), seconds_at(340), 2), 30);
 
   // Run 2 on the same folder, to its end: Quit on the title at frame 450.
   const ProgramResult second =

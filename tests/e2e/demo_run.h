@@ -82,16 +82,6 @@ inline double rms(const std::vector<std::int16_t>& s, double from, double to, in
 // The demo runs at 60 frames a second: the time at which frame n starts.
 inline double seconds_at(int frame) { return frame / 60.0; }
 
-// The loudest 0.25 s of a channel (as rms) between two times. The sound
-// thread passes on the wall clock, so on the fast simulated clock a sound
-// started at one frame shows in the recording somewhat earlier or later:
-// a sound effect is looked for over a stretch, not at its frame.
-inline double loudest(const std::vector<std::int16_t>& s, double from, double to, int channel) {
-  double best = 0;
-  for (double t = from; t + 0.25 <= to; t += 0.05) best = std::max(best, rms(s, t, t + 0.25, channel));
-  return best;
-}
-
 // A recorded player's input in tests/e2e/demo_play.
 inline std::string play_script(const char* name) {
   return shell_quote(std::string(KIVRA_SOURCE_DIR) + "/tests/e2e/demo_play/" + name);

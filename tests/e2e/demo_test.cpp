@@ -255,10 +255,12 @@ TEST_F(DemoTest, MusicFadesInToItsLevelAndTheChimeSoundsForAChoice) {
   EXPECT_LT(rms(s, 0.25, 0.5, 1), level * 0.2);
   EXPECT_GT(rms(s, 1.25, 1.5, 1), rms(s, 0.5, 0.75, 1) * 2);
   EXPECT_NEAR(rms(quiet, 2.5, 3.5, 1), level, level * 0.03);
-  // The chime: 0.3 s of sound, once.
-  EXPECT_GT(loudest(s, 0.0, 6.0, 2), 300);
-  EXPECT_LT(rms(s, seconds_at(60) + 2.0, 6.0, 2), 30);
-  EXPECT_LT(loudest(quiet, 0.0, 4.0, 2), 30);
+  // The chime: 0.3 s of sound at the frame of the choice, once.
+  const double chosen = seconds_at(60);
+  EXPECT_LT(rms(s, 0.0, chosen - 0.1, 2), 30);
+  EXPECT_GT(rms(s, chosen - 0.05, chosen + 0.2, 2), 300);
+  EXPECT_LT(rms(s, chosen + 0.5, 6.0, 2), 30);
+  EXPECT_LT(rms(quiet, 0.0, 4.0, 2), 30);
 }
 
 }  // namespace

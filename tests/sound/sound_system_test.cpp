@@ -139,6 +139,22 @@ TEST(SoundSystem, AClockThatRunsAheadIsCaughtUpWithoutSkippingHalves) {
   for (std::size_t frame : {600u, 1100u, 2500u, 3999u}) EXPECT_EQ(rig.left(frame), static_cast<std::int16_t>(frame)) << frame;
 }
 
+TEST(SoundSystem, ACommandAfterTheClockRanAheadIsTakenAtTheClocksTime) {
+  // The scripts wait for a play command, so it was posted at the clock's
+  // present: taken in the first catch-up step, the sound would start
+  // seconds before its frame in what the device played.
+  Rig rig;
+  trees::Node* n = rig.object("late");
+  rig.run(10);
+  rig.now += 2000;
+  rig.post(n, Code::play, 0);
+  rig.sys.pass(rig.now);
+  rig.run(100);
+  ASSERT_GE(rig.out.size() / 2, 2100u);
+  for (std::size_t frame : {100u, 1000u, 2005u}) EXPECT_EQ(rig.left(frame), 0) << frame;
+  for (std::size_t frame : {2011u, 2050u}) EXPECT_EQ(rig.left(frame), static_cast<std::int16_t>(frame - 2010)) << frame;
+}
+
 TEST(SoundSystem, PlayCountTwoPlaysTheSecondPassFromTheLoopPoint) {
   Rig rig;
   trees::Node* n = rig.object("twice");
