@@ -52,7 +52,7 @@ struct GameModules final : ModuleSet {
   Listed<MovieModule> movies{list, e, resources, scripts, graphics, sound};
   Listed<TextModule> text{list, e, graphics};
   Listed<GpuModule> gpu{list, e, configuration, scripts, graphics, workers};
-  Listed<MenusModule> menus{list, e, scripts, graphics};
+  Listed<MenusModule> menus{list, e, scripts, graphics, text};
   Listed<WindowsModule> windows{list, e, configuration, scripts, graphics};
 };
 

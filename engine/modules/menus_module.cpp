@@ -3,13 +3,20 @@
 #include "engine/engine.h"
 #include "engine/modules/graphics_module.h"
 #include "engine/modules/scripts_module.h"
+#include "engine/modules/text_module.h"
 #include "graphics/layers/layer_record.h"
 #include "vm/system/engine_system_variables.h"
+#include "window/menu_text.h"
 
 namespace kivra::engine {
 
-MenusModule::MenusModule(Engine& engine, ScriptsModule& scripts, GraphicsModule& graphics)
-    : engine_(engine), scripts_(scripts), graphics_(graphics) {}
+namespace {
+// The height of a menu's text in pixels (the rows are sized for it).
+constexpr int kMenuTextSize = 12;
+}  // namespace
+
+MenusModule::MenusModule(Engine& engine, ScriptsModule& scripts, GraphicsModule& graphics, TextModule& text)
+    : engine_(engine), scripts_(scripts), graphics_(graphics), text_(text) {}
 
 MenusModule::~MenusModule() = default;
 
@@ -50,9 +57,18 @@ void MenusModule::create_tree() {
   tree_ = std::make_unique<window::MenuTree>();
   platform::Platform& p = engine_.platform();
   if (p.capabilities.real_window) {
-    // The engine-drawn presenter needs the text pipeline; until then a
-    // popup offers nothing and delivers 0.
-    presenter_ = std::make_unique<window::NullMenuPresenter>();
+    // The window system offers no menus: the engine draws them over the picture.
+    window::DrawnMenuHost host;
+    host.window = [this] { return engine_.main_window(); };
+    host.glyphs = [this] { return glyphs(); };
+    host.poll = [&p] { return platform::poll_platform_events(p); };
+    host.pass_on = [this](const platform::Event& e) {
+      if (e.type == platform::EventType::quit || !engine_.close_rule || engine_.close_rule(e)) engine_.request_close();
+    };
+    host.idle = [&p] { p.clock->sleep_ms(10); };
+    auto drawn = std::make_unique<window::DrawnMenuPresenter>(std::move(host));
+    drawn_ = drawn.get();
+    presenter_ = std::move(drawn);
   } else {
     auto scripted = std::make_unique<window::ScriptedMenuPresenter>();
     scripted_ = scripted.get();
@@ -85,6 +101,15 @@ void MenusModule::create_tree() {
   ctx.show_message = [this](std::string_view text) {
     engine_.show_message("", "%s", std::vector<ReportArg>{std::string(text)});
   };
+}
+
+window::MenuGlyphs* MenusModule::glyphs() {
+  // Made on first use: the text system exists once the commands are installed.
+  // No glyph cache: the text system may drop its own, and a menu is small.
+  if (!glyphs_)
+    if (text::TextSystem* t = text_.text(); t && !t->fonts().empty())
+      glyphs_ = std::make_unique<window::TextMenuGlyphs>(t->source(), t->fonts(), nullptr, kMenuTextSize);
+  return glyphs_.get();
 }
 
 }  // namespace kivra::engine

@@ -1,13 +1,15 @@
 #pragma once
 // Menus and the system's own dialogs: the menu tree "M0" with its commands
 // and built menu sets, the pending popup shown at the end of the frame
-// step, the notification-icon command, the message and input command and
+// step (drawn by the engine over a real window's picture), the
+// notification-icon command, the message and input command and
 // the clipboard commands over the platform's boxes, dialogs and clipboard.
 #include <memory>
 
 #include "base/module.h"
 #include "window/clipboard_commands.h"
 #include "window/dialog_commands.h"
+#include "window/drawn_menu_presenter.h"
 #include "window/menu_commands.h"
 
 namespace kivra::engine {
@@ -15,10 +17,11 @@ namespace kivra::engine {
 class Engine;
 class GraphicsModule;
 class ScriptsModule;
+class TextModule;
 
 class MenusModule : public Module {
 public:
-  MenusModule(Engine& engine, ScriptsModule& scripts, GraphicsModule& graphics);
+  MenusModule(Engine& engine, ScriptsModule& scripts, GraphicsModule& graphics, TextModule& text);
   ~MenusModule() override;
   const char* name() const override { return "menus"; }
   void bind(ModuleBinder& binder) override;
@@ -28,16 +31,22 @@ public:
   window::MenuTree& tree() { return *tree_; }
   // Headless runs answer popups from here; null with a real window.
   window::ScriptedMenuPresenter* scripted_presenter() { return scripted_; }
+  // A real window's menus, drawn by the engine; null in a headless run.
+  window::DrawnMenuPresenter* drawn_presenter() { return drawn_; }
 
 private:
   void create_tree();
+  window::MenuGlyphs* glyphs();
 
   Engine& engine_;
   ScriptsModule& scripts_;
   GraphicsModule& graphics_;
+  TextModule& text_;
   std::unique_ptr<window::MenuTree> tree_;
   std::unique_ptr<window::MenuPresenter> presenter_;
   window::ScriptedMenuPresenter* scripted_ = nullptr;
+  window::DrawnMenuPresenter* drawn_ = nullptr;
+  std::unique_ptr<window::MenuGlyphs> glyphs_;
   std::unique_ptr<window::MenuContext> menu_;
   window::DialogContext dialogs_;
   window::ClipboardContext clipboard_;
