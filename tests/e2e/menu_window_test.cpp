@@ -1,12 +1,16 @@
-// The engine-drawn popup on a real window, on a private X server, driven
+// The engine-drawn menus on a real window, on a private X server, driven
 // by xdotool: a right click makes the script ask for its popup, the popup
 // is drawn over the picture at the pointer (seen in the X server's own
 // picture when ImageMagick is there), and a left click on a row delivers
-// the row's full command value to the script. Skipped where no X server
-// can start or xdotool is missing.
+// the row's full command value to the script; the menu bar the window
+// command asks for takes rows above the picture, which keeps its size and
+// its pointer coordinates, and a choice from it reaches the script too;
+// in full screen the bar slides in over the picture's top rows instead.
+// Skipped where no X server can start or xdotool is missing.
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <regex>
 #include <string>
 
@@ -18,26 +22,116 @@
 namespace kivra::e2e {
 namespace {
 
-std::map<int, std::string> dumped(const std::string& text) {
-  std::map<int, std::string> values;
-  static const std::regex entry(R"re(\{"number":(\d+),[^\n]*"values":\[(.*)\]\})re");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), entry); it != std::sregex_iterator(); ++it)
-    values[std::stoi((*it)[1])] = (*it)[2];
-  return values;
-}
+// One engine run on its own X server; the engine ends (SIGTERM) when
+// asked, or at the latest with the object.
+class XRun {
+public:
+  bool start(const std::string& script, const std::string& title, std::string& why) {
+    if (run_shell("command -v xdotool && command -v xwininfo").exit_code != 0) {
+      why = "xdotool or xwininfo is not installed";
+      return false;
+    }
+    server_ = std::make_unique<platform::testing::Xvfb>();
+    if (!server_->running()) {
+      why = "Xvfb could not start";
+      return false;
+    }
+    display_ = "DISPLAY=" + server_->display() + " ";
+    title_ = title;
+    if (run_shell("command -v openbox").exit_code == 0) {
+      wm_pid_ = "/tmp/kivra-openbox-menu-" + server_->display().substr(1);
+      run_shell(display_ + "openbox >/dev/null 2>&1 & echo $! > " + wm_pid_);
+    }
+    game_ = std::make_unique<fixture::GameFolder>(script);
+    dump_ = game_->path() / "vars.json";
+    const auto pid_file = game_->path() / "engine.pid";
+    const std::string env = display_ + "KIVRA_PLATFORM=sdl SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software"
+                                       " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 ";
+    pid_ = "$(cat " + shell_quote(pid_file.string()) + ")";
+    return run_shell(env + built("kivra") + " --frames 100000 --set lock_folder=" +
+                     shell_quote(game_->path().string()) + " --dump-variables=" + shell_quote(dump_.string()) + " " +
+                     shell_quote(game_->path().string()) + " >/dev/null 2>&1 & echo $! >" +
+                     shell_quote(pid_file.string()))
+               .exit_code == 0;
+  }
+  ~XRun() {
+    if (!pid_.empty()) run_shell("kill -KILL " + pid_ + " 2>/dev/null");
+    if (!wm_pid_.empty()) run_shell("kill $(cat " + wm_pid_ + ") 2>/dev/null; rm -f " + wm_pid_);
+  }
+
+  // SDL may make the window anew once its renderer starts, so it is looked
+  // up by its title before every use.
+  std::string window() {
+    for (int i = 0; i < 80; ++i) {
+      const ProgramResult r = run_shell(display_ + "xwininfo -name '" + title_ + "' 2>/dev/null");
+      std::smatch m;
+      static const std::regex window_id(R"(Window id: (0x[0-9a-f]+))");
+      if (r.output.find("IsViewable") != std::string::npos && std::regex_search(r.output, m, window_id)) return m[1];
+      run_shell("sleep 0.25");
+    }
+    return {};
+  }
+  // Shows the window, past a re-creation at start, and gives it the focus.
+  bool focus() {
+    if (window().empty()) return false;
+    run_shell("sleep 1");
+    const std::string id = window();
+    xdo((wm_pid_.empty() ? "windowfocus --sync " : "windowactivate --sync ") + id);
+    run_shell("sleep 0.5");
+    return !id.empty();
+  }
+  void xdo(const std::string& args) { run_shell(display_ + "timeout 90 xdotool " + args); }
+  // Client x, y of the window, then the rest (a click, a key).
+  void at(int x, int y, const std::string& then = "") {
+    xdo("mousemove --window " + window() + " " + std::to_string(x) + " " + std::to_string(y) + " " + then);
+    run_shell("sleep 0.6");
+  }
+  std::string client_size() {
+    const ProgramResult r = run_shell(display_ + "xwininfo -name '" + title_ + "' 2>/dev/null");
+    std::smatch w, h;
+    static const std::regex width(R"(Width: (\d+))"), height(R"(Height: (\d+))");
+    if (!std::regex_search(r.output, w, width) || !std::regex_search(r.output, h, height)) return "?";
+    return w[1].str() + "x" + h[1].str();
+  }
+  // The X server's picture of the window (empty without ImageMagick).
+  Picture shot() {
+    if (run_shell("command -v import").exit_code != 0) return {};
+    const auto file = game_->path() / "x.png";
+    if (run_shell(display_ + "timeout 20 import -window " + window() + " " + shell_quote(file.string()) +
+                  " 2>/dev/null")
+            .exit_code != 0)
+      return {};
+    return read_png(file);
+  }
+  // Ends the engine and reads the variables it dumped.
+  std::map<int, std::string> end() {
+    std::map<int, std::string> values;
+    if (run_shell("kill -TERM " + pid_ + "; i=0; while kill -0 " + pid_ +
+                  " 2>/dev/null && [ $i -lt 120 ]; do i=$((i+1)); sleep 0.25; done; ! kill -0 " + pid_ +
+                  " 2>/dev/null")
+            .exit_code != 0)
+      return values;
+    const std::string text = run_shell("cat " + shell_quote(dump_.string())).output;
+    static const std::regex entry(R"re(\{"number":(\d+),[^\n]*"values":\[(.*)\]\})re");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), entry); it != std::sregex_iterator(); ++it)
+      values[std::stoi((*it)[1])] = (*it)[2];
+    return values;
+  }
+
+private:
+  std::unique_ptr<platform::testing::Xvfb> server_;
+  std::unique_ptr<fixture::GameFolder> game_;
+  std::string display_, title_, pid_, wm_pid_;
+  std::filesystem::path dump_;
+};
+
+constexpr Rgb kFrame{128, 128, 128}, kFace{240, 240, 240};
 
 TEST(MenuWindow, APopupChosenWithXdotoolReachesTheScript) {
-  if (run_shell("command -v xdotool && command -v xwininfo").exit_code != 0)
-    GTEST_SKIP() << "xdotool or xwininfo is not installed";
-  platform::testing::Xvfb server;
-  if (!server.running()) GTEST_SKIP() << "Xvfb could not start";
-  const std::string display = "DISPLAY=" + server.display() + " ";
-  const bool manager = run_shell("command -v openbox").exit_code == 0;
-  const std::string wm_pid = "/tmp/kivra-openbox-menu-" + server.display().substr(1);
-  if (manager) run_shell(display + "openbox >/dev/null 2>&1 & echo $! > " + wm_pid);
-
   // The value is above 16 bits: all 32 of the id reach the script.
-  fixture::GameFolder game(R"(.config width=160 height=120 title="kivra menu test"
+  XRun x;
+  std::string why;
+  if (!x.start(R"(.config width=160 height=120 title="kivra menu test"
 .var chosen int
 .var popups int
 .label SYSTEM_START
@@ -55,76 +149,97 @@ loop
   end
   wait frames=1
 end
-)");
-  const auto dump = game.path() / "vars.json";
-  const auto pid_file = game.path() / "engine.pid";
-  const std::string env = display + "KIVRA_PLATFORM=sdl SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software"
-                                    " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 ";
-  ASSERT_EQ(run_shell(env + built("kivra") + " --frames 100000 --set lock_folder=" + shell_quote(game.path().string()) +
-                      " --dump-variables=" + shell_quote(dump.string()) + " " + shell_quote(game.path().string()) +
-                      " >/dev/null 2>&1 & echo $! >" + shell_quote(pid_file.string()))
-                .exit_code,
-            0);
-  const std::string pid = "$(cat " + shell_quote(pid_file.string()) + ")";
-  struct End {
-    std::string pid, wm;
-    ~End() {
-      run_shell("kill -KILL " + pid + " 2>/dev/null");
-      if (!wm.empty()) run_shell("kill $(cat " + wm + ") 2>/dev/null; rm -f " + wm);
-    }
-  } end{pid, manager ? wm_pid : ""};
-
-  const std::string xdo = display + "timeout 90 xdotool ";
-  auto find_window = [&] {
-    std::string found;
-    for (int i = 0; i < 80 && found.empty(); ++i) {
-      const ProgramResult r = run_shell(display + "xwininfo -name 'kivra menu test' 2>/dev/null");
-      std::smatch m;
-      static const std::regex window_id(R"(Window id: (0x[0-9a-f]+))");
-      if (r.output.find("IsViewable") != std::string::npos && std::regex_search(r.output, m, window_id)) found = m[1];
-      else run_shell("sleep 0.25");
-    }
-    return found;
-  };
-  std::string id = find_window();
-  ASSERT_FALSE(id.empty()) << "the window never showed";
-  run_shell("sleep 1");  // past a re-creation of the window at start
-  id = find_window();
-  run_shell(xdo + (manager ? "windowactivate --sync " : "windowfocus --sync ") + id);
-  run_shell("sleep 0.5");
+)",
+               "kivra menu test", why)) {
+    if (!why.empty()) GTEST_SKIP() << why;
+    FAIL() << "the engine did not start";
+  }
+  ASSERT_TRUE(x.focus()) << "the window never showed";
   // The popup opens with its corner at the pointer: its first row, Open,
   // spans y 32-52 below a right click at (40, 30).
-  run_shell(xdo + "mousemove --window " + id + " 40 30 click 3");
-  run_shell("sleep 1");
-  if (run_shell("command -v import").exit_code == 0) {
-    const auto shot = game.path() / "x.png";
-    id = find_window();
-    if (run_shell(display + "timeout 20 import -window " + id + " " + shell_quote(shot.string()) + " 2>/dev/null")
-            .exit_code == 0) {
-      const Picture shown = read_png(shot);
-      ASSERT_EQ(shown.width, 160);
-      EXPECT_EQ(shown.at(40, 30), (Rgb{128, 128, 128})) << "the popup's frame at the pointer";
-      EXPECT_EQ(shown.at(41, 31), (Rgb{240, 240, 240})) << "its face";
-    }
+  x.at(40, 30, "click 3");
+  if (const Picture shown = x.shot(); shown.width > 0) {
+    ASSERT_EQ(shown.width, 160);
+    EXPECT_EQ(shown.at(40, 30), kFrame) << "the popup's frame at the pointer";
+    EXPECT_EQ(shown.at(41, 31), kFace) << "its face";
   }
-  run_shell(xdo + "mousemove --window " + id + " 70 42");
-  run_shell("sleep 0.3");
-  run_shell(xdo + "click 1");
-  run_shell("sleep 1");
+  x.at(70, 42);
+  x.xdo("click 1");
+  run_shell("sleep 0.5");
   // A second popup left with Escape changes nothing the script keeps.
-  run_shell(xdo + "mousemove --window " + id + " 40 30 click 3");
-  run_shell("sleep 1");
-  run_shell(xdo + "key Escape");
-  run_shell("sleep 1");
-
-  ASSERT_EQ(run_shell("kill -TERM " + pid + "; i=0; while kill -0 " + pid +
-                      " 2>/dev/null && [ $i -lt 120 ]; do i=$((i+1)); sleep 0.25; done; ! kill -0 " + pid +
-                      " 2>/dev/null")
-                .exit_code,
-            0);
-  auto v = dumped(run_shell("cat " + shell_quote(dump.string())).output);
+  x.at(40, 30, "click 3");
+  x.xdo("key Escape");
+  run_shell("sleep 0.5");
+  auto v = x.end();
   EXPECT_EQ(v[1001], "2") << "two popups asked for";
   EXPECT_EQ(v[1000], std::to_string(0x12345)) << "the chosen row's value";
+}
+
+TEST(MenuWindow, TheMenuBarAboveThePicture) {
+  XRun x;
+  std::string why;
+  if (!x.start(R"(.config width=160 height=120 title="kivra menu bar test"
+.var chosen int
+.var click_y int
+.var choices int
+.label SYSTEM_START
+set_menu path="bar/" caption="B" order=1
+set_menu path="bar/file/" caption="&File" order=1
+set_menu path="bar/file/new" caption="New" order=1 value=41
+set_menu path="bar/file/open" caption="Open" order=2 value=42
+window menu="bar/"
+loop
+  if key_frames[1] == 1
+    click_y = mouse_y
+  end
+  if menu_command != 0
+    chosen = menu_command
+    choices += 1
+    menu_command = 0
+  end
+  if key_frames[70] == 1
+    window full_screen=1
+  end
+  wait frames=1
+end
+)",
+               "kivra menu bar test", why)) {
+    if (!why.empty()) GTEST_SKIP() << why;
+    FAIL() << "the engine did not start";
+  }
+  ASSERT_TRUE(x.focus()) << "the window never showed";
+  std::string size;
+  for (int i = 0; i < 20 && (size = x.client_size()) != "160x140"; ++i) run_shell("sleep 0.25");
+  EXPECT_EQ(size, "160x140") << "the picture keeps its size below the bar";
+  if (const Picture shown = x.shot(); shown.width > 0) {
+    ASSERT_EQ(shown.height, 140);
+    EXPECT_EQ(shown.at(150, 5), kFace) << "the bar";
+    EXPECT_EQ(shown.at(150, 25), (Rgb{0, 0, 0})) << "the picture below it";
+  }
+  // A click in the picture reads in picture coordinates.
+  x.at(80, 80, "click 1");
+  // File on the bar, then Open in its menu (rows from y 22: New, Open).
+  x.at(10, 10, "click 1");
+  x.at(30, 52, "click 1");
+  // Full screen has no bar of its own: it slides in while the pointer is
+  // in the top rows, and New is chosen from it.
+  x.xdo("key f");
+  for (int i = 0; i < 20 && (size = x.client_size()) != "1024x768"; ++i) run_shell("sleep 0.25");
+  ASSERT_EQ(size, "1024x768");
+  x.at(500, 5);
+  if (const Picture shown = x.shot(); shown.width > 0) {
+    EXPECT_EQ(shown.at(500, 5), kFace) << "the strip";
+  }
+  x.at(10, 10, "click 1");
+  x.at(30, 32, "click 1");
+  x.at(500, 300);
+  if (const Picture shown = x.shot(); shown.width > 0) {
+    EXPECT_EQ(shown.at(500, 5), (Rgb{0, 0, 0})) << "the strip hides when the pointer leaves it";
+  }
+  auto v = x.end();
+  EXPECT_EQ(v[1001], "60") << "the click 20 rows below the bar's top";
+  EXPECT_EQ(v[1000], "41") << "New chosen from the strip";
+  EXPECT_EQ(v[1002], "2") << "Open from the bar before";
 }
 
 }  // namespace

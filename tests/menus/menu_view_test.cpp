@@ -13,6 +13,7 @@
 #include "window/menu_layout.h"
 #include "window/menu_navigation.h"
 #include "window/menu_paint.h"
+#include "window/menu_strip.h"
 #include "window/menu_text.h"
 
 namespace kivra::window {
@@ -244,6 +245,29 @@ TEST(MenuTracker, MenuBarSequences) {
   MenuTracker t(s, MenuMetrics{}, six, 320, 240);
   EXPECT_FALSE(t.open_bar(200, 10)) << "no bar item there";
   EXPECT_FALSE(t.open_bar(10, 30));
+}
+
+TEST(MenuStrip, ShowsWhileThePointerIsInTheTopRowsOfFullScreen) {
+  struct Case {
+    bool full_screen, has_menu, shown;
+    int y;
+    StripChange change;
+  } cases[] = {
+      {true, true, false, 0, StripChange::show},
+      {true, true, false, 19, StripChange::show},
+      {true, true, false, 20, StripChange::none},
+      {true, false, false, 5, StripChange::none},   // no menu, nothing to show
+      {false, true, false, 5, StripChange::none},   // a window has its own bar
+      {true, true, true, 19, StripChange::none},
+      {true, true, true, 20, StripChange::hide},
+      {true, true, true, 300, StripChange::hide},
+      {false, true, true, 5, StripChange::hide},    // back to a window
+      {true, false, true, 5, StripChange::hide},    // the menu removed
+      {true, true, false, -1, StripChange::none},   // above the window
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(slide_strip(c.full_screen, c.has_menu, c.shown, c.y, 20), c.change)
+        << c.full_screen << c.has_menu << c.shown << " y " << c.y;
 }
 
 // Every character 6 wide, drawn as a 4 x 8 block from (x + 1, y + 2).
