@@ -97,8 +97,13 @@ std::optional<std::uint32_t> DrawnMenuPresenter::run(const BuiltMenuSet& set, Me
       if (e.window != 0 && e.window != w.id() && e.type != EventType::quit) continue;
       switch (e.type) {
         case EventType::mouse_move: tracker.move(e.x, e.y); break;
-        case EventType::mouse_button_down: tracker.press(e.x, e.y); break;
-        case EventType::mouse_button_up: tracker.release(e.x, e.y); break;
+        // Left and right buttons both work a menu (the right, for a popup opened by a right click).
+        case EventType::mouse_button_down:
+          if (e.button == 1 || e.button == 2) tracker.press(e.x, e.y);
+          break;
+        case EventType::mouse_button_up:
+          if (e.button == 1 || e.button == 2) tracker.release(e.x, e.y);
+          break;
         case EventType::key_down: tracker.key(e.key); break;
         case EventType::quit:
         case EventType::close_request:
@@ -109,6 +114,7 @@ std::optional<std::uint32_t> DrawnMenuPresenter::run(const BuiltMenuSet& set, Me
         case EventType::resized:
         case EventType::minimised:
         case EventType::hidden: gone = true; break;
+        case EventType::exposed: break;  // drawn and shown again below
         default: continue;
       }
       changed = true;

@@ -107,6 +107,8 @@ TEST(DrawnMenuPresenter, APopupDrawnOverThePictureAndChosenByThePlayer) {
         {mouse(EventType::mouse_button_down, 50, 70, 1), mouse(EventType::mouse_button_up, 50, 70, 1)}},
        0x10000001u},
       {"keys", {{key(40)}, {key(13)}}, 7},
+      {"a right-button release", {{mouse(EventType::mouse_button_up, 50, 50, 2)}}, 7},
+      {"the middle button does nothing", {{mouse(EventType::mouse_button_up, 50, 50, 4)}, {key(27)}}, 0},
       {"a click outside", {{mouse(EventType::mouse_button_down, 150, 110, 1)}}, 0},
       {"Escape", {{key(27)}}, 0},
       {"the window loses the focus", {{plain(EventType::focus_lost)}, {key(13)}}, 0},
