@@ -13,6 +13,7 @@
 #include "window/menu_layout.h"
 #include "window/menu_navigation.h"
 #include "window/menu_paint.h"
+#include "window/menu_presenter.h"
 #include "window/menu_strip.h"
 #include "window/menu_text.h"
 
@@ -245,6 +246,49 @@ TEST(MenuTracker, MenuBarSequences) {
   MenuTracker t(s, MenuMetrics{}, six, 320, 240);
   EXPECT_FALSE(t.open_bar(200, 10)) << "no bar item there";
   EXPECT_FALSE(t.open_bar(10, 30));
+}
+
+// Whatever the player does, a menu ends with an enabled command of what it
+// showed, or with nothing: seeded random moves, presses, releases and keys
+// over both sets, in a window smaller than the menus.
+TEST(MenuTracker, AnyInputEndsWithAnOfferedCommandOrNothing) {
+  const BuiltMenuSet popup = popup_set(), bar = bar_set();
+  const int keys[] = {13, 27, 32, 37, 38, 39, 40, 18, 72, 70, 82, 88, 65};
+  std::uint32_t state = 12345;
+  auto next = [&](int n) {
+    state = state * 1103515245u + 12345u;
+    return static_cast<int>((state >> 16) % static_cast<std::uint32_t>(n));
+  };
+  int chosen = 0;
+  for (int round = 0; round < 400; ++round) {
+    const bool on_bar = round % 2 == 1;
+    const BuiltMenuSet& set = on_bar ? bar : popup;
+    const int width = 60 + next(300), height = 40 + next(220);
+    MenuTracker t(set, MenuMetrics{}, six, width, height);
+    if (on_bar) {
+      if (!t.open_bar(next(130), next(20))) continue;
+    } else {
+      t.open_popup(1, next(width), next(height));
+    }
+    for (int step = 0; step < 40 && !t.finished(); ++step) {
+      const int x = next(width + 20) - 10, y = next(height + 20) - 10;
+      switch (next(4)) {
+        case 0: t.move(x, y); break;
+        case 1: t.press(x, y); break;
+        case 2: t.release(x, y); break;
+        default: t.key(keys[next(static_cast<int>(std::size(keys)))]); break;
+      }
+      for (const MenuTracker::Level& l : t.levels()) {
+        EXPECT_GE(l.layout.frame.x, 0);
+        EXPECT_GE(l.layout.frame.y, 0);
+      }
+    }
+    if (t.finished() && t.choice()) {
+      ++chosen;
+      EXPECT_EQ(choice_in(set, on_bar ? 0 : 1, *t.choice()), *t.choice()) << "round " << round;
+    }
+  }
+  EXPECT_GT(chosen, 20) << "the sequences do reach choices";
 }
 
 TEST(MenuStrip, ShowsWhileThePointerIsInTheTopRowsOfFullScreen) {
