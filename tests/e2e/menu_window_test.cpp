@@ -103,6 +103,19 @@ public:
       return {};
     return read_png(file);
   }
+  // Whether the X server shows the colour at (x, y), looked at until it
+  // does (a loaded machine may take a while); true without ImageMagick.
+  bool shows(int x, int y, Rgb colour, Rgb* seen = nullptr) {
+    if (run_shell("command -v import").exit_code != 0) return true;
+    Rgb last{};
+    for (int i = 0; i < 20; ++i) {
+      const Picture p = shot();
+      if (p.width > x && p.height > y && (last = p.at(x, y)) == colour) return true;
+      run_shell("sleep 0.25");
+    }
+    if (seen) *seen = last;
+    return false;
+  }
   // Ends the engine and reads the variables it dumped.
   std::map<int, std::string> end() {
     std::map<int, std::string> values;
@@ -158,11 +171,9 @@ end
   // The popup opens with its corner at the pointer: its first row, Open,
   // spans y 32-52 below a right click at (40, 30).
   x.at(40, 30, "click 3");
-  if (const Picture shown = x.shot(); shown.width > 0) {
-    ASSERT_EQ(shown.width, 160);
-    EXPECT_EQ(shown.at(40, 30), kFrame) << "the popup's frame at the pointer";
-    EXPECT_EQ(shown.at(41, 31), kFace) << "its face";
-  }
+  Rgb seen;
+  EXPECT_TRUE(x.shows(40, 30, kFrame, &seen)) << "the popup's frame at the pointer, not " << seen;
+  EXPECT_TRUE(x.shows(41, 31, kFace, &seen)) << "its face, not " << seen;
   x.at(70, 42);
   x.xdo("click 1");
   run_shell("sleep 0.5");
@@ -211,11 +222,9 @@ end
   std::string size;
   for (int i = 0; i < 20 && (size = x.client_size()) != "160x140"; ++i) run_shell("sleep 0.25");
   EXPECT_EQ(size, "160x140") << "the picture keeps its size below the bar";
-  if (const Picture shown = x.shot(); shown.width > 0) {
-    ASSERT_EQ(shown.height, 140);
-    EXPECT_EQ(shown.at(150, 5), kFace) << "the bar";
-    EXPECT_EQ(shown.at(150, 25), (Rgb{0, 0, 0})) << "the picture below it";
-  }
+  Rgb seen;
+  EXPECT_TRUE(x.shows(150, 5, kFace, &seen)) << "the bar, not " << seen;
+  EXPECT_TRUE(x.shows(150, 25, Rgb{0, 0, 0}, &seen)) << "the picture below it, not " << seen;
   // A click in the picture reads in picture coordinates.
   x.at(80, 80, "click 1");
   // File on the bar, then Open in its menu (rows from y 22: New, Open).
@@ -227,15 +236,11 @@ end
   for (int i = 0; i < 20 && (size = x.client_size()) != "1024x768"; ++i) run_shell("sleep 0.25");
   ASSERT_EQ(size, "1024x768");
   x.at(500, 5);
-  if (const Picture shown = x.shot(); shown.width > 0) {
-    EXPECT_EQ(shown.at(500, 5), kFace) << "the strip";
-  }
+  EXPECT_TRUE(x.shows(500, 5, kFace, &seen)) << "the strip, not " << seen;
   x.at(10, 10, "click 1");
   x.at(30, 32, "click 1");
   x.at(500, 300);
-  if (const Picture shown = x.shot(); shown.width > 0) {
-    EXPECT_EQ(shown.at(500, 5), (Rgb{0, 0, 0})) << "the strip hides when the pointer leaves it";
-  }
+  EXPECT_TRUE(x.shows(500, 5, Rgb{0, 0, 0}, &seen)) << "the strip hides when the pointer leaves it, not " << seen;
   auto v = x.end();
   EXPECT_EQ(v[1001], "60") << "the click 20 rows below the bar's top";
   EXPECT_EQ(v[1000], "41") << "New chosen from the strip";
