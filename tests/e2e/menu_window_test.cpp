@@ -108,7 +108,7 @@ public:
   bool shows(int x, int y, Rgb colour, Rgb* seen = nullptr) {
     if (run_shell("command -v import").exit_code != 0) return true;
     Rgb last{};
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 12; ++i) {
       const Picture p = shot();
       if (p.width > x && p.height > y && (last = p.at(x, y)) == colour) return true;
       run_shell("sleep 0.25");
@@ -235,8 +235,15 @@ end
   x.xdo("key f");
   for (int i = 0; i < 20 && (size = x.client_size()) != "1024x768"; ++i) run_shell("sleep 0.25");
   ASSERT_EQ(size, "1024x768");
-  x.at(500, 5);
-  EXPECT_TRUE(x.shows(500, 5, kFace, &seen)) << "the strip, not " << seen;
+  // The pointer is moved again until the strip shows: the switch to full
+  // screen may leave the window without the pointer's focus for a moment.
+  bool strip = false;
+  for (int i = 0; i < 5 && !strip; ++i) {
+    x.at(500, 300);
+    x.at(500, 4 + i);
+    strip = x.shows(500, 5, kFace, &seen);
+  }
+  EXPECT_TRUE(strip) << "the strip, not " << seen;
   x.at(10, 10, "click 1");
   x.at(30, 32, "click 1");
   x.at(500, 300);
