@@ -382,7 +382,8 @@ bool WindowsModule::apply(const window::WindowRecord& r) {
   platform::Window* w = engine_.main_window();
   if (!w) return true;
   w->set_title(r.title);
-  if (r.size_pending && !r.full_screen && !r.maximised) w->set_size(r.width, r.height);
+  // The record's size is the picture's; the menu bar's rows come on top.
+  if (r.size_pending && !r.full_screen && !r.maximised) w->set_size(r.width, r.height + menus_.bar_inset());
   if (r.place_pending) w->set_position(r.x, r.y);
   if (r.frame_pending) w->set_resizable(r.resizable);
   // Before the first frame the window is still to be shown by the engine.
@@ -546,7 +547,8 @@ std::array<int, 2> WindowsModule::outer_position(int window) {
 }
 
 window::Extent WindowsModule::client_size(int window) {
-  if (platform::Window* w = engine_.window(window)) return {w->size().width, w->size().height};
+  if (platform::Window* w = engine_.window(window))
+    return {w->size().width, w->size().height - (window == 0 ? menus_.bar_inset() : 0)};
   return {records_[static_cast<std::size_t>(window)].width, records_[static_cast<std::size_t>(window)].height};
 }
 
@@ -562,7 +564,8 @@ void WindowsModule::set_game_size(int width, int height) {
   // The picture's size is the window layer set's; the window follows it
   // unless full screen or maximised, where the drawing size is recomputed.
   if (records_[0].full_screen) fit_full_screen();
-  else if (platform::Window* w = engine_.main_window(); w && !records_[0].maximised) w->set_size(width, height);
+  else if (platform::Window* w = engine_.main_window(); w && !records_[0].maximised)
+    w->set_size(width, height + menus_.bar_inset());
 }
 
 void WindowsModule::set_timer_running(int timer, bool running) {

@@ -208,6 +208,9 @@ loop
     choices += 1
     menu_command = 0
   end
+  if key_frames[83] == 1
+    window width=320
+  end
   if key_frames[70] == 1
     window full_screen=1
   end
@@ -230,6 +233,10 @@ end
   // File on the bar, then Open in its menu (rows from y 22: New, Open).
   x.at(10, 10, "click 1");
   x.at(30, 52, "click 1");
+  // A size the script asks for is the picture's, with the bar on top.
+  x.xdo("key s");
+  for (int i = 0; i < 20 && (size = x.client_size()) != "320x260"; ++i) run_shell("sleep 0.25");
+  EXPECT_EQ(size, "320x260");
   // Full screen has no bar of its own: it slides in while the pointer is
   // in the top rows, and New is chosen from it.
   x.xdo("key f");
