@@ -142,7 +142,13 @@ int window_command(vm::Vm& vm, WindowCommandContext& ctx) {
       case WindowHost::LayerSetAnswer::no_size: return -1;
     }
   }
-  if (a.given(w::menu)) r->menu = std::string(a.text(w::menu));
+  if (a.given(w::menu)) {
+    r->menu = std::string(a.text(w::menu));
+    if (!ctx.host.set_menu_bar(r->number, r->menu)) {
+      vm.error(kMsgMenuGroupMissing, {vm.command_name(vm::Command::window), r->menu});
+      return -1;
+    }
+  }
   const bool applied = ctx.host.apply(*r);
   r->place_pending = r->size_pending = r->visibility_pending = r->frame_pending = false;
   if (!applied) {

@@ -52,8 +52,8 @@ struct GameModules final : ModuleSet {
   Listed<MovieModule> movies{list, e, resources, scripts, graphics, sound};
   Listed<TextModule> text{list, e, graphics};
   Listed<GpuModule> gpu{list, e, configuration, scripts, graphics, workers};
-  Listed<MenusModule> menus{list, e, scripts, graphics};
-  Listed<WindowsModule> windows{list, e, configuration, scripts, graphics};
+  Listed<MenusModule> menus{list, e, scripts, graphics, text};
+  Listed<WindowsModule> windows{list, e, configuration, scripts, graphics, menus};
 };
 
 // Builds the modules, binds them into the engine and gives it their owner;

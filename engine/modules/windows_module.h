@@ -33,10 +33,12 @@ class Engine;
 class ConfigurationModule;
 class ScriptsModule;
 class GraphicsModule;
+class MenusModule;
 
 class WindowsModule : public Module, private window::WindowHost {
 public:
-  WindowsModule(Engine& engine, ConfigurationModule& configuration, ScriptsModule& scripts, GraphicsModule& graphics);
+  WindowsModule(Engine& engine, ConfigurationModule& configuration, ScriptsModule& scripts, GraphicsModule& graphics,
+                MenusModule& menus);
   ~WindowsModule() override;
   const char* name() const override { return "windows"; }
   void bind(ModuleBinder& binder) override;
@@ -85,11 +87,13 @@ private:
   void set_cursor_shape(window::CursorShape shape) override;
   void set_cursor_from_layer(std::string_view layer, std::int64_t hot_x, std::int64_t hot_y) override;
   void move_pointer(std::optional<int> x, std::optional<int> y) override;
+  bool set_menu_bar(int window, std::string_view group_path) override;
 
   Engine& engine_;
   ConfigurationModule& configuration_;
   ScriptsModule& scripts_;
   GraphicsModule& graphics_;
+  MenusModule& menus_;  // the menu bar above the picture
   window::WindowRecords records_{};
   window::InputState input_;
   window::CursorState cursor_;

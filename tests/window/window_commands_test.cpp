@@ -46,6 +46,10 @@ struct FakeHost final : WindowHost {
   void move_pointer(std::optional<int> x, std::optional<int> y) override {
     calls.push_back("pointer " + (x ? std::to_string(*x) : "-") + "," + (y ? std::to_string(*y) : "-"));
   }
+  bool set_menu_bar(int w, std::string_view path) override {
+    calls.push_back("menu bar " + std::to_string(w) + " [" + std::string(path) + "]");
+    return path != "missing/";
+  }
 };
 
 struct Harness : kivra::testing::ScriptHarness {
@@ -141,6 +145,25 @@ TEST(WindowCommands, SubWindowsStayOnTheDesktopAndShowTheirLayerSet) {
     EXPECT_EQ(r.height, c.height) << c.script;
     EXPECT_EQ(r.layer_set, c.layer_set) << c.script;
     EXPECT_EQ(r.exists, c.exists) << c.script;
+  }
+}
+
+TEST(WindowCommands, TheMenuArgumentBuildsTheMenuBar) {
+  struct Case {
+    const char* script;
+    std::vector<std::string> calls;
+    std::vector<int> reports;
+  } cases[] = {
+      {"window menu=\"main/\"\n", {"menu bar 0 [main/]", "apply 0   800x600 hidden"}, {}},
+      {"window menu=\"\"\n", {"menu bar 0 []", "apply 0   800x600 hidden"}, {}},  // an empty path removes it
+      {"window menu=\"missing/\"\n", {"menu bar 0 [missing/]"}, {kMsgMenuGroupMissing}},
+      {"window title=\"t\"\n", {"apply 0 t 800x600 hidden"}, {}},  // no menu argument: the bar stays
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    ASSERT_TRUE(h.run(c.script)) << c.script;
+    EXPECT_EQ(h.host.calls, c.calls) << c.script;
+    EXPECT_EQ(h.numbers(), c.reports) << c.script;
   }
 }
 
