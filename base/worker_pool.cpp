@@ -119,13 +119,13 @@ void WorkerPool::leave_job() {
   if ((gate & gate_count_mask) == 0 && !(gate & gate_open)) gate_.notify_all();
 }
 
-unsigned WorkerPool::wait_for_post(unsigned seen) {
+unsigned WorkerPool::wait_for_post(unsigned seen, bool watch) {
   idle_.fetch_add(1);
   const auto until = std::chrono::steady_clock::now() + spin_before_sleep;
   const unsigned rests = rests_.load(std::memory_order_acquire);
   unsigned posted = posted_.load(std::memory_order_acquire);
   for (unsigned round = 1; posted == seen; ++round) {
-    if (rests_.load(std::memory_order_relaxed) != rests ||
+    if (!watch || rests_.load(std::memory_order_relaxed) != rests ||
         (round % 64 == 0 && std::chrono::steady_clock::now() >= until)) {
       posted_.wait(seen, std::memory_order_acquire);
     } else {
@@ -139,10 +139,15 @@ unsigned WorkerPool::wait_for_post(unsigned seen) {
 
 void WorkerPool::work_loop() {
   unsigned seen = 0;
+  bool worked = false;
   for (;;) {
-    seen = wait_for_post(seen);
+    // Only a worker that just had a part watches for the next job: one that
+    // woke too late for this one (all parts taken, or no room) would watch
+    // in vain, since the jobs of a burst come faster than it wakes.
+    seen = wait_for_post(seen, worked);
     if (stopping_.load()) return;
-    if (!join_job()) continue;
+    worked = join_job();
+    if (!worked) continue;
     claim_parts(job_);
     leave_job();
   }

@@ -103,7 +103,8 @@ private:
 
   void post(int code, unsigned parts, Call call, void* context);
   void work_loop();
-  unsigned wait_for_post(unsigned seen);
+  // `watch`: spin a short while before sleeping.
+  unsigned wait_for_post(unsigned seen, bool watch);
   bool join_job();
   void leave_job();
   void claim_parts(const Job& job);

@@ -3,16 +3,21 @@
 //     keys held and the mouse moving (headless window system).
 //   BENCH input_latency_frames: frames from an event injected before frame
 //     N's pump to the picture that shows the script's answer (0: frame N itself).
-//   BENCH idle_cpu_still_720p_percent, idle_cpu_demo_percent: processor time
-//     of this process over wall time while a still 1280x720 scene (or the
-//     built demo, games/demo/out/game) runs 10 s in a real window on a
-//     private Xvfb; skipped without Xvfb.
+//   BENCH idle_cpu_still_720p_percent, idle_cpu_animated_720p_percent,
+//     idle_cpu_demo_percent: processor time of this process over wall time
+//     while a game runs 10 s in a real window on a private Xvfb: a still
+//     1280x720 scene (a background, a figure and a half-clear text box), the
+//     same scene animated (a figure walking across, the box fading in and
+//     out, a small blinking mark), and the built demo (games/demo/out/game,
+//     or $KIVRA_BENCH_DEMO); skipped without Xvfb.
 #include <sys/resource.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -20,6 +25,7 @@
 #include "engine/engine.h"
 #include "engine/modules/game_modules.h"
 #include "engine/screenshot.h"
+#include "graphics/writers/image_encoders.h"
 #include "platform/headless/headless_window.h"
 #include "platform/platform.h"
 #include "tests/platform/xvfb.h"
@@ -74,6 +80,35 @@ bool write_solid_png(const std::filesystem::path& file, int w, int h, std::uint8
   std::vector<std::uint8_t> bgra;
   for (int i = 0; i < w * h; ++i) bgra.insert(bgra.end(), {b, g, r, 0xFF});
   return engine::write_png_bgra(file, bgra, w, h);
+}
+
+// An RGBA PNG of w x h from pixel(x, y) -> {b, g, r, a}.
+template <class Pixel>
+bool write_alpha_png(const std::filesystem::path& file, int w, int h, Pixel pixel) {
+  std::vector<std::uint8_t> bgra;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::array<std::uint8_t, 4> p = pixel(x, y);
+      bgra.insert(bgra.end(), p.begin(), p.end());
+    }
+  const writers::Encoded e =
+      writers::encode_png(ImageView{bgra.data(), w, h, static_cast<std::size_t>(w) * 4, true}, 1);
+  std::ofstream out(file, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(e.bytes.data()), static_cast<std::streamsize>(e.bytes.size()));
+  return e.ok() && out.good();
+}
+
+// The pictures of the still and animated scenes.
+void write_scene_pictures(const std::filesystem::path& game) {
+  write_solid_png(game / "bg.png", 1280, 720, 90, 60, 30);
+  // A figure: an opaque ellipse on a clear ground, so its edges blend.
+  write_alpha_png(game / "figure.png", 320, 560, [](int x, int y) {
+    const double dx = (x - 160) / 160.0, dy = (y - 280) / 280.0;
+    return std::array<std::uint8_t, 4>{std::uint8_t(x), std::uint8_t(y), 200,
+                                       std::uint8_t(dx * dx + dy * dy <= 1.0 ? 0xFF : 0)};
+  });
+  write_alpha_png(game / "box.png", 1200, 200, [](int, int) { return std::array<std::uint8_t, 4>{40, 20, 10, 0xA0}; });
+  write_solid_png(game / "mark.png", 24, 24, 255, 255, 255);
 }
 
 std::unique_ptr<engine::Engine> make_engine(platform::Platform& p, const std::filesystem::path& game,
@@ -179,14 +214,50 @@ void idle_cpu() {
   fixture::GameFolder still(R"(.config width=1280 height=720
 .label SYSTEM_START
 set_layer name="bg" number=0 file="bg.png" order=1
+set_layer name="figure" number=0 file="figure.png" order=2 x=480 y=160
+set_layer name="box" number=0 file="box.png" order=3 x=40 y=500
 loop
   wait frames=1
 end
 )");
-  write_solid_png(still.path() / "bg.png", 1280, 720, 90, 60, 30);
+  write_scene_pictures(still.path());
   if (auto pct = idle_cpu_percent(still.path()))
     std::printf("BENCH idle_cpu_still_720p_percent %.1f %%\n", *pct);
-  const std::filesystem::path demo = std::filesystem::path(KIVRA_SOURCE_DIR) / "games/demo/out/game";
+  // Most of the picture stays; what moves is what a visual novel moves.
+  fixture::GameFolder animated(R"(.config width=1280 height=720
+.var fx int
+.var fade int
+.var step int
+.var f int
+.label SYSTEM_START
+set_layer name="bg" number=0 file="bg.png" order=1
+set_layer name="figure" number=0 file="figure.png" order=2 x=0 y=160
+set_layer name="box" number=0 file="box.png" order=3 x=40 y=500
+set_layer name="mark" number=0 file="mark.png" order=4 x=1200 y=660
+step = 8
+loop
+  f += 1
+  fx = (fx + 4) % 960
+  set_layer name="figure" number=0 x=(fx)
+  fade += step
+  if fade >= 256
+    step = -8
+  end
+  if fade <= 0
+    step = 8
+  end
+  set_layer name="box" number=0 opacity=(fade)
+  set_layer name="mark" number=0 visible=((f / 30) % 2)
+  wait frames=1
+end
+)");
+  write_scene_pictures(animated.path());
+  if (auto pct = idle_cpu_percent(animated.path()))
+    std::printf("BENCH idle_cpu_animated_720p_percent %.1f %%\n", *pct);
+  const char* demo_override = std::getenv("KIVRA_BENCH_DEMO");
+  const std::filesystem::path demo = demo_override && *demo_override
+                                         ? std::filesystem::path(demo_override)
+                                         : std::filesystem::path(KIVRA_SOURCE_DIR) / "games/demo/out/game";
   if (std::filesystem::is_directory(demo)) {
     if (auto pct = idle_cpu_percent(demo)) std::printf("BENCH idle_cpu_demo_percent %.1f %%\n", *pct);
   } else {

@@ -100,6 +100,14 @@ struct MouseState {
   bool left = false, right = false, middle = false, extra1 = false, extra2 = false;
 };
 
+// A cursor picture: packed BGRA rows (stride width * 4), alpha included,
+// with the hot spot inside the picture.
+struct CursorImage {
+  int width = 0, height = 0;
+  int hot_x = 0, hot_y = 0;
+  std::vector<std::uint8_t> bgra;
+};
+
 // A window's picture: packed BGRA rows (stride width * 4).
 struct Surface {
   std::uint8_t* pixels = nullptr;
@@ -185,6 +193,9 @@ public:
   virtual void set_screen_saver_allowed(bool allowed) = 0;
   // A system cursor by the cursor command's numbers (1 I-beam ... 13 help; others the arrow).
   virtual void set_cursor_shape(int shape) = 0;
+  // The cursor becomes the picture (replacing a system cursor or the last
+  // picture); false when it cannot be made, the cursor staying as it was.
+  virtual bool set_cursor_image(const CursorImage& image) = 0;
   // Puts the pointer at client x, y of the window.
   virtual void warp_mouse(std::uint32_t window, int x, int y) = 0;
   virtual DesktopMetrics desktop() = 0;

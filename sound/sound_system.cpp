@@ -348,13 +348,19 @@ void SoundSystem::pass(std::uint32_t now) {
   // the engine clock ran far ahead of the last pass (a simulated clock, a
   // thread kept waiting) it catches up in steps, each followed by
   // streaming, so playback never overtakes a half that was not refilled.
+  // The queued commands wait until the device has played up to `now`: a
+  // command the scripts wait for was posted at the present, and taking it
+  // in an earlier step would start a sound before its frame.
   constexpr std::uint32_t catch_up_step = 100;  // ms, well under half a ring
-  if (hooks_.advance_device && passed_)
-    while (now - last_pass_ > catch_up_step && now - last_pass_ < 0x80000000u) pass_at(last_pass_ + catch_up_step);
-  pass_at(now);
+  const auto behind = [&] { return now - last_pass_ > catch_up_step && now - last_pass_ < 0x80000000u; };
+  if (hooks_.advance_device && passed_ && behind()) {
+    while (behind()) pass_at(last_pass_ + catch_up_step, false);
+    pass_at(now, false);
+  }
+  pass_at(now, true);
 }
 
-void SoundSystem::pass_at(std::uint32_t now) {
+void SoundSystem::pass_at(std::uint32_t now, bool take_commands) {
   {
     std::lock_guard t(tree_lock_);
     const bool paused = hooks_.system_paused && hooks_.system_paused();
@@ -362,7 +368,7 @@ void SoundSystem::pass_at(std::uint32_t now) {
       system_paused_ = paused;
       for_each_record(*root_, [&](trees::Node&, SoundRecord& r) { apply_pause(r); });
     }
-    process_commands(now);
+    if (take_commands) process_commands(now);
     run_fades(*root_, now, system_paused_);
     count_plays(*root_);
     stream(*root_);
@@ -396,6 +402,11 @@ void SoundSystem::start(std::function<bool()> open_device) {
       if (quit_.load()) break;
       pass(hooks_.now_ms ? hooks_.now_ms() : 0);
     }
+    // A device that mixes on the engine clock is brought up to the end
+    // while the sounds still play: on a simulated clock the engine may
+    // have run far ahead of the last pass, and what it played then is
+    // still to be mixed (a recording of the run would end in silence).
+    if (hooks_.advance_device && sound_on_) pass(hooks_.now_ms ? hooks_.now_ms() : 0);
     std::lock_guard t(tree_lock_);
     process_commands(hooks_.now_ms ? hooks_.now_ms() : 0);
     idle_all(*root_);

@@ -94,7 +94,7 @@ public:
   void abandon();
 
 private:
-  void pass_at(std::uint32_t now);
+  void pass_at(std::uint32_t now, bool take_commands);
   void process_commands(std::uint32_t now);
   void apply(Command& c, std::uint32_t now);
   void run_fades(trees::Node& node, std::uint32_t now, bool system_paused);

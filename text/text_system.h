@@ -24,6 +24,8 @@ public:
   const FontList& fonts() const { return fonts_; }
   FontSlots& slots() { return slots_; }
   GlyphRenderer& renderer() { return renderer_; }
+  // Where glyph shapes come from (others that draw text, such as menus, share it).
+  GlyphSource& source() { return *source_; }
   GlyphCache* cache() { return cache_ ? &*cache_ : nullptr; }
   void use_cache(bool on);
   // Releases the slots' cells and the kept glyphs (shutdown).

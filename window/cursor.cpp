@@ -1,6 +1,31 @@
 #include "window/cursor.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace kivra::window {
+
+platform::CursorImage cursor_image_from_pixels(const std::uint8_t* pixels, int width, int height, std::size_t stride,
+                                               bool has_alpha, std::int64_t hot_x, std::int64_t hot_y) {
+  platform::CursorImage c;
+  if (!pixels || width < 1 || height < 1) return c;
+  c.width = width;
+  c.height = height;
+  const std::size_t row = static_cast<std::size_t>(width) * 4;
+  c.bgra.resize(row * static_cast<std::size_t>(height));
+  bool any_alpha = false;
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* out = c.bgra.data() + row * static_cast<std::size_t>(y);
+    std::memcpy(out, pixels + stride * static_cast<std::size_t>(y), row);
+    for (std::size_t i = 3; i < row && !any_alpha; i += 4) any_alpha = out[i] != 0;
+  }
+  // Without alpha the picture is drawn whole, as the layer is.
+  if (!has_alpha || !any_alpha)
+    for (std::size_t i = 3; i < c.bgra.size(); i += 4) c.bgra[i] = 0xFF;
+  c.hot_x = std::min(static_cast<int>(hot_x & 0xFFFF), width - 1);
+  c.hot_y = std::min(static_cast<int>(hot_y & 0xFFFF), height - 1);
+  return c;
+}
 
 CursorShape cursor_shape_from_number(std::int64_t n) {
   return n >= 1 && n <= 13 ? static_cast<CursorShape>(n) : CursorShape::arrow;

@@ -2,9 +2,16 @@
 // The mouse cursor's visibility: shown, hidden, or hidden automatically
 // after a delay without movement (and shown again on movement, a left press
 // or the wheel, as chosen), with the show or hide carried out once a frame.
-// Also the cursor command's other settings: the shape and moving the pointer.
+// Also the cursor command's other settings: the shape, a cursor made from
+// a layer's picture, and moving the pointer.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "platform/window.h"
 
 namespace kivra::window {
 
@@ -16,6 +23,12 @@ enum class CursorShape : std::uint8_t {
   size_ns = 8, size_all = 9, no = 10, hand = 11, wait_arrow = 12, help = 13,
 };
 CursorShape cursor_shape_from_number(std::int64_t n);
+
+// A cursor from a layer's BGRA rows. The hot spot takes the low 16 bits of
+// each value and is clamped into the picture (a window system refuses one
+// outside). A layer without alpha, or whose alpha bytes are all 0, is opaque.
+platform::CursorImage cursor_image_from_pixels(const std::uint8_t* pixels, int width, int height, std::size_t stride,
+                                               bool has_alpha, std::int64_t hot_x, std::int64_t hot_y);
 
 struct CursorInputs {
   std::uint32_t now_ms = 0;
@@ -38,6 +51,9 @@ public:
 
   bool shown() const { return shown_; }
   CursorMode mode() const { return mode_; }
+  // A layer's cursor could not be made: true the first time for that layer
+  // (the failure is told once, not on every try).
+  bool first_failure(std::string_view layer_path) { return failed_layers_.emplace(layer_path).second; }
 
 private:
   CursorMode mode_ = CursorMode::shown;
@@ -45,6 +61,7 @@ private:
   bool shown_ = true;
   std::optional<bool> pending_;
   std::optional<std::uint32_t> timer_;
+  std::set<std::string, std::less<>> failed_layers_;
 };
 
 }  // namespace kivra::window

@@ -77,6 +77,27 @@ std::optional<platform::DisplayMode> display_mode_from_text(std::string_view tex
                                static_cast<int>(v[3])};
 }
 
+// Undoes text_escaped; false for a backslash that escapes nothing known.
+bool unescape(std::string_view in, std::string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (in[i] != '\\') {
+      out += in[i];
+      continue;
+    }
+    if (++i == in.size()) return false;
+    switch (in[i]) {
+      case '\\': out += '\\'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      case 's': out += ' '; break;
+      default: return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int virtual_key_from_name(std::string_view name) {
@@ -115,7 +136,7 @@ InputScriptResult parse_input_script(std::string_view text) {
     std::vector<std::string_view> w = words(line, 3);
     if (w.empty()) continue;
     std::int64_t turn = 0;
-    if (!number(w[0], turn) || turn < 1) return fail("a turn number of at least 1 comes first");
+    if (!number(w[0], turn) || turn < 0) return fail("a turn number (0 for start-up) comes first");
     if (static_cast<std::uint64_t>(turn) < last_turn) return fail("turns must not go back");
     last_turn = static_cast<std::uint64_t>(turn);
     if (w.size() < 2) return fail("an event name follows the turn");
@@ -124,11 +145,18 @@ InputScriptResult parse_input_script(std::string_view text) {
       r.script.turns[last_turn].dialog_answers.emplace_back(w.size() < 3 ? std::string() : std::string(w[2]));
       continue;
     }
+    if (kind == "text_escaped") {
+      std::string t;
+      if (!unescape(w.size() < 3 ? std::string_view() : w[2], t)) return fail("text_escaped knows \\\\ \\n \\r \\t \\s");
+      r.script.turns[last_turn].dialog_answers.emplace_back(std::move(t));
+      continue;
+    }
     if (kind == "cancel") {
       r.script.turns[last_turn].dialog_answers.emplace_back(std::nullopt);
       continue;
     }
     if (kind == "drop") {
+      if (last_turn == 0) return fail("turn 0 (start-up) takes only answers");
       if (w.size() < 3 || w[2].empty()) return fail("drop needs a path");
       Event e;
       e.type = EventType::drop_file;
@@ -137,6 +165,7 @@ InputScriptResult parse_input_script(std::string_view text) {
       continue;
     }
     if (kind == "display_modes") {
+      if (last_turn == 0) return fail("turn 0 (start-up) takes only answers");
       std::vector<platform::DisplayMode> modes;
       const std::vector<std::string_view> items = words(line, SIZE_MAX);
       for (std::size_t k = 2; k < items.size(); ++k) {
@@ -160,6 +189,7 @@ InputScriptResult parse_input_script(std::string_view text) {
       }
       args.push_back(v);
     }
+    if (last_turn == 0 && kind != "answer") return fail("turn 0 (start-up) takes only answers");
     auto need = [&](std::size_t n) { return args.size() == n; };
     InputScriptTurn& t = r.script.turns[last_turn];
     Event e;
@@ -173,7 +203,9 @@ InputScriptResult parse_input_script(std::string_view text) {
       t.display_mode_refusals += args.empty() ? 1 : static_cast<int>(args[0]);
       continue;
     } else if (kind == "answer") {
-      if (!need(1) || args[0] < 1 || args[0] > 7) return fail("answer needs a box answer (1 OK, 2 cancel, 6 yes, 7 no)");
+      // Boxes with their own buttons answer those buttons' ids.
+      if (!need(1) || args[0] < 1 || args[0] > 0xFFFF)
+        return fail("answer needs a box answer (1 OK, 2 cancel, 6 yes, 7 no, or a button's id)");
       t.box_answers.push_back(static_cast<int>(args[0]));
       continue;
     } else if (kind == "key_down" || kind == "key_up") {
@@ -228,6 +260,32 @@ InputScriptResult parse_input_script(std::string_view text) {
 
 std::string input_script_clock_line(std::uint64_t turn, std::uint32_t ms) {
   return std::to_string(turn) + " clock " + std::to_string(ms) + "\n";
+}
+
+std::string input_script_answer_line(std::uint64_t turn, int answer) {
+  return std::to_string(turn) + " answer " + std::to_string(answer) + "\n";
+}
+
+std::string input_script_dialog_line(std::uint64_t turn, const std::optional<std::string>& text) {
+  const std::string head = std::to_string(turn);
+  if (!text) return head + " cancel\n";
+  const std::string& t = *text;
+  // A plain line loses the ends' blanks and cannot hold a line break.
+  const bool plain = t.find_first_of("\r\n") == std::string::npos &&
+                     (t.empty() || (t.front() != ' ' && t.front() != '\t' && t.back() != ' ' && t.back() != '\t'));
+  if (plain) return head + " text " + t + "\n";
+  std::string e;
+  for (char c : t) {
+    switch (c) {
+      case '\\': e += "\\\\"; break;
+      case '\n': e += "\\n"; break;
+      case '\r': e += "\\r"; break;
+      case '\t': e += "\\t"; break;
+      case ' ': e += "\\s"; break;
+      default: e += c;
+    }
+  }
+  return head + " text_escaped " + e + "\n";
 }
 
 std::string input_script_line(std::uint64_t turn, const Event& e) {

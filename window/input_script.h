@@ -18,6 +18,7 @@
 //   TURN close N               the close box of window N (0 main, 1-3 sub-windows)
 //   TURN answer N              the next message box is answered N (1 OK, 2 cancel, 6 yes, 7 no)
 //   TURN text TEXT             the next input dialog or file chooser gives TEXT (UTF-8)
+//   TURN text_escaped TEXT     the same, TEXT with \\ \n \r \t and \s (a space) escaped
 //   TURN cancel                the next input dialog or file chooser is cancelled
 //   TURN display_modes MODE... the display lists these modes from then on
 //                              (MODE: WxHxBITS or WxHxBITS@HZ; none: an empty list)
@@ -28,7 +29,8 @@
 //
 // Turn N is the N-th event pump: the one before frame N, as long as the
 // game is not paused (a paused game pumps while its frame waits, and each
-// of those pumps is a turn of its own).
+// of those pumps is a turn of its own). Turn 0 is start-up, before the
+// first pump: it takes only answers, for the boxes start-up shows.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -62,6 +64,10 @@ InputScriptResult parse_input_script(std::string_view text);
 // The lines of one event (empty when the format has no such event).
 std::string input_script_line(std::uint64_t turn, const platform::Event& event);
 std::string input_script_clock_line(std::uint64_t turn, std::uint32_t ms);
+// The line of a message box's answer, and of an input dialog's or file
+// chooser's (nothing: cancelled); texts a plain line would change are escaped.
+std::string input_script_answer_line(std::uint64_t turn, int answer);
+std::string input_script_dialog_line(std::uint64_t turn, const std::optional<std::string>& text);
 // A key name or number to its virtual-key code; 0 when unknown.
 int virtual_key_from_name(std::string_view name);
 

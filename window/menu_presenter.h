@@ -3,9 +3,9 @@
 // shows a built popup at a point of the window's client area (the pointer's
 // position when the popup was asked for) and answers the chosen item's id,
 // 0 when nothing was chosen; it also receives the menu bar whenever that is
-// rebuilt. The engine-drawn presenter (menu bar as a top inset, popups over
-// the game picture) comes with the text pipeline; until then a window run
-// uses NullMenuPresenter and a headless run ScriptedMenuPresenter.
+// rebuilt. A real window uses the engine-drawn presenter
+// (window/drawn_menu_presenter.h: the menu bar as a top inset, popups over
+// the game picture), a headless run ScriptedMenuPresenter.
 #include <cstdint>
 #include <deque>
 #include <vector>

@@ -52,6 +52,7 @@ int cursor(vm::Vm& vm, WindowCommandContext& ctx) {
     ctx.host.move_pointer(side(c::x), side(c::y));
   }
   if (a.given(c::shape)) ctx.host.set_cursor_shape(cursor_shape_from_number(a.integer(c::shape)));
+  if (a.given(c::layer)) ctx.host.set_cursor_from_layer(a.text(c::layer), a.integer(c::hot_x, 0), a.integer(c::hot_y, 0));
   return 0;
 }
 
@@ -141,7 +142,13 @@ int window_command(vm::Vm& vm, WindowCommandContext& ctx) {
       case WindowHost::LayerSetAnswer::no_size: return -1;
     }
   }
-  if (a.given(w::menu)) r->menu = std::string(a.text(w::menu));
+  if (a.given(w::menu)) {
+    r->menu = std::string(a.text(w::menu));
+    if (!ctx.host.set_menu_bar(r->number, r->menu)) {
+      vm.error(kMsgMenuGroupMissing, {vm.command_name(vm::Command::window), r->menu});
+      return -1;
+    }
+  }
   const bool applied = ctx.host.apply(*r);
   r->place_pending = r->size_pending = r->visibility_pending = r->frame_pending = false;
   if (!applied) {

@@ -19,6 +19,7 @@ inline constexpr int kMsgWindowValue = 101310;    // a value the window command 
 inline constexpr int kMsgWindowNoTitle = 101320;  // a new sub-window needs a title
 inline constexpr int kMsgHideMainWindow = 101330;
 inline constexpr int kMsgLayerSetMissing = 101250;
+inline constexpr int kMsgMenuGroupMissing = 101250;  // (command name, path)
 
 class WindowHost {
 public:
@@ -48,8 +49,16 @@ public:
   virtual void set_screen_saver_allowed(bool allowed) = 0;
   virtual void set_cursor_shown(bool shown) = 0;
   virtual void set_cursor_shape(CursorShape shape) = 0;
+  // The named layer's picture becomes the cursor (a missing layer changes nothing).
+  virtual void set_cursor_from_layer(std::string_view layer, std::int64_t hot_x, std::int64_t hot_y) = 0;
   // Puts the pointer at a picture position of window 0; a side not given stays.
   virtual void move_pointer(std::optional<int> x, std::optional<int> y) = 0;
+  // Builds the window's menu bar from a menu-tree group (an empty path
+  // removes it); false when the group does not exist.
+  virtual bool set_menu_bar(int window, std::string_view group_path) {
+    (void)window, (void)group_path;
+    return true;
+  }
 };
 
 struct WindowCommandContext {

@@ -53,7 +53,7 @@ struct GameModules final : ModuleSet {
   Listed<TextModule> text{list, e, graphics};
   Listed<GpuModule> gpu{list, e, configuration, scripts, graphics, workers};
   Listed<MenusModule> menus{list, e, scripts, graphics, text};
-  Listed<WindowsModule> windows{list, e, configuration, scripts, graphics};
+  Listed<WindowsModule> windows{list, e, configuration, scripts, graphics, menus};
 };
 
 // Builds the modules, binds them into the engine and gives it their owner;

@@ -1,14 +1,25 @@
 #include "engine/modules/menus_module.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "engine/drawn_input_box.h"
 #include "engine/engine.h"
 #include "engine/modules/graphics_module.h"
 #include "engine/modules/scripts_module.h"
 #include "engine/modules/text_module.h"
 #include "graphics/layers/layer_record.h"
+#include "graphics/present/window_presenter.h"
 #include "vm/system/engine_system_variables.h"
+#include "window/menu_strip.h"
+#include "window/menu_text.h"
 
 namespace kivra::engine {
+
+namespace {
+// The height of a menu's text in pixels (the rows are sized for it).
+constexpr int kMenuTextSize = 12;
+}  // namespace
 
 MenusModule::MenusModule(Engine& engine, ScriptsModule& scripts, GraphicsModule& graphics, TextModule& text)
     : engine_(engine), scripts_(scripts), graphics_(graphics), text_(text) {}
@@ -28,7 +39,18 @@ void MenusModule::bind(ModuleBinder& b) {
   });
   b.frame(FrameStageId::popup_menu, [this] {
     if (icon_) icon_->poll();
-    if (menu_ && window::run_pending_popup(*menu_)) engine_.pacer().rebase();
+    keep_bar();
+    bool modal = false;
+    if (bar_press_ && drawn_) {
+      const window::MenuPoint at = *bar_press_;
+      bar_press_.reset();
+      // A bar choice is a command like any other; leaving the bar is none.
+      if (const auto id = drawn_->track_bar(at.x, at.y); id && menu_ && menu_->deliver)
+        menu_->deliver(static_cast<std::int64_t>(*id));
+      modal = true;
+    }
+    if (menu_ && window::run_pending_popup(*menu_)) modal = true;
+    if (modal) engine_.pacer().rebase();
     return 0;
   });
   b.commands([this](vm::Vm& vm) {
@@ -60,9 +82,18 @@ void MenusModule::create_tree() {
   tree_ = std::make_unique<window::MenuTree>();
   platform::Platform& p = engine_.platform();
   if (p.capabilities.real_window) {
-    // The engine-drawn presenter needs the text pipeline; until then a
-    // popup offers nothing and delivers 0.
-    presenter_ = std::make_unique<window::NullMenuPresenter>();
+    // The window system offers no menus: the engine draws them over the picture.
+    window::DrawnMenuHost host;
+    host.window = [this] { return engine_.main_window(); };
+    host.glyphs = [this] { return glyphs(); };
+    host.poll = [&p] { return platform::poll_platform_events(p); };
+    host.pass_on = [this](const platform::Event& e) {
+      if (e.type == platform::EventType::quit || !engine_.close_rule || engine_.close_rule(e)) engine_.request_close();
+    };
+    host.idle = [&p] { p.clock->sleep_ms(10); };
+    auto drawn = std::make_unique<window::DrawnMenuPresenter>(std::move(host));
+    drawn_ = drawn.get();
+    presenter_ = std::move(drawn);
   } else {
     auto scripted = std::make_unique<window::ScriptedMenuPresenter>();
     scripted_ = scripted.get();
@@ -126,6 +157,89 @@ void MenusModule::wait_for_answer_keys_up() {
     if (!held && !p.windows->mouse_state().left) return;
     engine_.pump_window_events();
     p.clock->sleep_ms(kTurnMs);
+  }
+}
+
+window::MenuGlyphs* MenusModule::glyphs() {
+  // Made on first use: the text system exists once the commands are installed.
+  // No glyph cache: the text system may drop its own, and a menu is small.
+  if (!glyphs_)
+    if (text::TextSystem* t = text_.text(); t && !t->fonts().empty())
+      glyphs_ = std::make_unique<window::TextMenuGlyphs>(t->source(), t->fonts(), nullptr, kMenuTextSize);
+  return glyphs_.get();
+}
+
+bool MenusModule::set_menu_bar(std::string_view group_path) {
+  create_tree();
+  if (group_path.empty()) {
+    menu_->sets[static_cast<std::size_t>(window::MenuSetId::menu_bar)].menus.clear();
+    if (presenter_) presenter_->set_menu_bar(menu_->sets[static_cast<std::size_t>(window::MenuSetId::menu_bar)]);
+  } else if (!window::build_menu_bar(*menu_, group_path)) {
+    return false;
+  }
+  bar_drawn_ = false;
+  return true;
+}
+
+int MenusModule::bar_inset() const {
+  if (!drawn_) return 0;
+  // Full screen has no bar of its own.
+  const graphics::Presentation* p = graphics_.presentation();
+  if (p && p->current_mode() == graphics::WindowMode::full_screen) return 0;
+  return drawn_->inset();
+}
+
+void MenusModule::keep_bar() {
+  platform::Window* w = engine_.main_window();
+  graphics::Presentation* p = graphics_.presentation();
+  auto* picture = p ? dynamic_cast<graphics::WindowPresenter*>(p->presenter(0)) : nullptr;
+  if (!drawn_ || !w || !picture) return;
+  const int inset = bar_inset();
+  if (picture->top_inset() != inset) {
+    // A picture shown 1:1 stays so: the client grows or shrinks by the bar's rows.
+    const bool one_to_one = p->current_mode() == graphics::WindowMode::windowed;
+    const int grow = inset - picture->top_inset();
+    picture->set_top_inset(inset);
+    if (one_to_one) w->set_size(w->size().width, w->size().height + grow);
+    p->repaint(0);
+    bar_drawn_ = false;
+  }
+  const platform::Size size = w->size();
+  if (strip_shown_) {
+    // Over the full-screen picture, which the present may have painted anew.
+    drawn_->draw_bar(w->surface(size.width, size.height));
+    w->present_surface_area(0, 0, size.width, drawn_->metrics().bar_height);
+    return;
+  }
+  if (inset == 0 || (bar_drawn_ && size == bar_window_)) return;
+  drawn_->draw_bar(w->surface(size.width, size.height));
+  w->present_surface();
+  bar_drawn_ = true;
+  bar_window_ = size;
+}
+
+bool MenusModule::on_bar(int y) const {
+  return y >= 0 && (y < bar_inset() || (strip_shown_ && drawn_ && y < drawn_->metrics().bar_height));
+}
+
+void MenusModule::slide_strip(int pointer_y) {
+  if (!drawn_) return;
+  const graphics::Presentation* p = graphics_.presentation();
+  const bool full_screen = p && p->current_mode() == graphics::WindowMode::full_screen;
+  switch (window::slide_strip(full_screen, drawn_->inset() > 0, strip_shown_, pointer_y, drawn_->metrics().bar_height)) {
+    case window::StripChange::show: strip_shown_ = true; break;
+    case window::StripChange::hide:
+      strip_shown_ = false;
+      // Black where the strip was (a letterbox band is not painted again), then the whole picture.
+      if (platform::Window* w = engine_.main_window()) {
+        const platform::Size size = w->size();
+        const platform::Surface s = w->surface(size.width, size.height);
+        const int rows = std::min(s.height, drawn_->metrics().bar_height);
+        for (int i = 0; !s.empty() && i < s.width * rows; ++i) std::memcpy(s.pixels + 4 * static_cast<std::size_t>(i), "\0\0\0\xFF", 4);
+      }
+      if (graphics::Presentation* q = graphics_.presentation()) q->repaint(0);
+      break;
+    case window::StripChange::none: break;
   }
 }
 

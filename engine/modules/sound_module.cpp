@@ -121,12 +121,12 @@ bool SoundModule::start() {
 void SoundModule::stop() {
   if (stopped_ || !system_) return;
   stopped_ = true;
+  // The thread passes on the wall clock; its last pass, before it stops
+  // the sounds, brings a device that mixes on the engine clock up to the
+  // run's end, so a recording of a run on the simulated clock covers the
+  // whole run, sounds included.
   system_->stop();
   const std::string& out = engine_.options().audio_out;
-  // The thread passes on the wall clock; one last pass brings a device that
-  // mixes on the engine clock up to the run's end, so a recording of a run
-  // on the simulated clock always covers the whole run.
-  if (!out.empty()) system_->pass(engine_.platform().clock->now_ms());
   if (platform::AudioDevice* device = engine_.platform().audio.get()) device->close();
   if (out.empty()) return;
   std::vector<std::uint8_t> wav;

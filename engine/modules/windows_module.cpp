@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "engine/modules/configuration_module.h"
 #include "engine/modules/graphics_module.h"
+#include "engine/modules/menus_module.h"
 #include "engine/modules/scripts_module.h"
 
 namespace kivra::engine {
@@ -16,8 +17,8 @@ using platform::Event;
 using platform::EventType;
 
 WindowsModule::WindowsModule(Engine& engine, ConfigurationModule& configuration, ScriptsModule& scripts,
-                             GraphicsModule& graphics)
-    : engine_(engine), configuration_(configuration), scripts_(scripts), graphics_(graphics) {}
+                             GraphicsModule& graphics, MenusModule& menus)
+    : engine_(engine), configuration_(configuration), scripts_(scripts), graphics_(graphics), menus_(menus) {}
 
 WindowsModule::~WindowsModule() {
   // The platform outlives this module: its turn hooks must not call a gone one.
@@ -45,6 +46,11 @@ void WindowsModule::bind(ModuleBinder& b) {
     if (records_[0].full_screen) set_full_screen(false);
   });
   b.frame(FrameStageId::input, [this] { return input_stage(); });
+  b.frame(FrameStageId::menu_strip, [this] {
+    if (platform::WindowSystem* ws = engine_.platform().windows.get(); ws && engine_.main_window())
+      menus_.slide_strip(ws->mouse_state().y);
+    return 0;
+  });
   b.event([this](const Event& e) { on_event(e); });
   b.commands([this](vm::Vm& vm) {
     context_ = std::make_unique<window::WindowCommandContext>(
@@ -89,7 +95,11 @@ bool WindowsModule::create_window_records() {
       return false;
     }
     record_ << "# kivra input record: turn event arguments (see README, scripted input)\n";
+    recorded_answers_ = std::make_unique<window::AnswerRecording>(
+        p, [this](const std::string& line) { record_ << line << std::flush; }, [this] { return turn_; });
   }
+  // Answers of turn 0 are for the boxes start-up shows before the first pump.
+  if (auto start = script_.turns.find(0); start != script_.turns.end()) queue_answers(start->second);
   p.before_poll = [this] { before_poll(); };
   p.after_poll = [this](const std::vector<Event>& events) { after_poll(events); };
   engine_.close_rule = [this](const Event& e) { return on_close(e); };
@@ -139,7 +149,12 @@ void WindowsModule::before_poll() {
       p.windows->post_scripted_event(e);
     }
   }
+  queue_answers(t);
+}
+
+void WindowsModule::queue_answers(const window::InputScriptTurn& t) {
   // Answers wait in their queues for the next box or dialog the scripts open.
+  platform::Platform& p = engine_.platform();
   if (p.message_boxes)
     for (int a : t.box_answers) p.message_boxes->queue_scripted_answer(a);
   if (p.dialogs)
@@ -204,6 +219,11 @@ void WindowsModule::on_event(const Event& e) {
       if (!e.repeat) input_.on_press(e.key);
       break;
     case EventType::mouse_button_down:
+      // A press on the menu bar is the bar's, not the game's.
+      if (main && menus_.on_bar(e.y)) {
+        if (e.button == 1) menus_.press_bar(e.x, e.y);
+        break;
+      }
       if (in && (e.button == 1 || e.button == 2 || e.button == 4)) in->last_button = e.button;
       input_.on_press(e.button);
       break;
@@ -224,19 +244,21 @@ void WindowsModule::on_event(const Event& e) {
       // The window lost what it showed: show the kept picture again (nothing new is uploaded).
       if (main) w->present_surface_area(0, 0, 0, 0);
       break;
-    case EventType::resized:
+    case EventType::resized: {
       if (!main) break;
+      const int bar = menus_.bar_inset();  // the client below the menu bar is the picture's
       if (records_[0].full_screen) {
         fit_full_screen();  // the drawing size follows the display
       } else if (!records_[0].resizable) {
         // Not the player's drag (a fixed frame): the picture is letterboxed.
         records_[0].width = e.width;
-        records_[0].height = e.height;
-      } else if (auto r = window::on_resized(records_[0], {e.width, e.height}, game_size(), desktop_size());
+        records_[0].height = e.height - bar;
+      } else if (auto r = window::on_resized(records_[0], {e.width, e.height - bar}, game_size(), desktop_size());
                  r.resize_to) {
-        w->set_size(r.resize_to->width, r.resize_to->height);
+        w->set_size(r.resize_to->width, r.resize_to->height + bar);
       }
       break;
+    }
     case EventType::drop_file:
       if (!in) break;
       if (drop_turn_ != turn_) drops_.clear();  // a new drop replaces the last one's names
@@ -307,7 +329,8 @@ int WindowsModule::input_stage() {
     poll.middle = m.middle;
     poll.extra1 = m.extra1;
     poll.extra2 = m.extra2;
-    poll.pointers[0] = window::map_pointer(m.x, m.y, pointer_mapping());
+    // Over the menu bar the pointer is above the picture's client area.
+    poll.pointers[0] = window::map_pointer(m.x, m.y - menus_.bar_inset(), pointer_mapping());
     // The pointer over no window of ours is outside, wherever SDL last saw it.
     if (w && m.window != 0 && m.window != w->id()) poll.pointers[0].outside = true;
     // A sub-window reads the pointer 1:1 in its client area: where SDL saw it
@@ -359,7 +382,8 @@ bool WindowsModule::apply(const window::WindowRecord& r) {
   platform::Window* w = engine_.main_window();
   if (!w) return true;
   w->set_title(r.title);
-  if (r.size_pending && !r.full_screen && !r.maximised) w->set_size(r.width, r.height);
+  // The record's size is the picture's; the menu bar's rows come on top.
+  if (r.size_pending && !r.full_screen && !r.maximised) w->set_size(r.width, r.height + menus_.bar_inset());
   if (r.place_pending) w->set_position(r.x, r.y);
   if (r.frame_pending) w->set_resizable(r.resizable);
   // Before the first frame the window is still to be shown by the engine.
@@ -523,7 +547,8 @@ std::array<int, 2> WindowsModule::outer_position(int window) {
 }
 
 window::Extent WindowsModule::client_size(int window) {
-  if (platform::Window* w = engine_.window(window)) return {w->size().width, w->size().height};
+  if (platform::Window* w = engine_.window(window))
+    return {w->size().width, w->size().height - (window == 0 ? menus_.bar_inset() : 0)};
   return {records_[static_cast<std::size_t>(window)].width, records_[static_cast<std::size_t>(window)].height};
 }
 
@@ -539,7 +564,8 @@ void WindowsModule::set_game_size(int width, int height) {
   // The picture's size is the window layer set's; the window follows it
   // unless full screen or maximised, where the drawing size is recomputed.
   if (records_[0].full_screen) fit_full_screen();
-  else if (platform::Window* w = engine_.main_window(); w && !records_[0].maximised) w->set_size(width, height);
+  else if (platform::Window* w = engine_.main_window(); w && !records_[0].maximised)
+    w->set_size(width, height + menus_.bar_inset());
 }
 
 void WindowsModule::set_timer_running(int timer, bool running) {
@@ -560,6 +586,21 @@ void WindowsModule::set_cursor_shape(window::CursorShape shape) {
   if (auto* ws = engine_.platform().windows.get()) ws->set_cursor_shape(static_cast<int>(shape));
 }
 
+void WindowsModule::set_cursor_from_layer(std::string_view layer, std::int64_t hot_x, std::int64_t hot_y) {
+  platform::WindowSystem* ws = engine_.platform().windows.get();
+  if (!ws) return;
+  graphics::LayerTree& layers = graphics_.layers();
+  const graphics::ResolvedLayerName name = layers.resolve(layer, std::nullopt, scripts_.layer_path());
+  trees::Node* node = name.ok && !name.is_set ? layers.find(name.path, trees::Kind::leaf) : nullptr;
+  const graphics::LayerRecord* r = node ? graphics::layer_of(*node) : nullptr;
+  const graphics::PixelBuffer* pixels = r ? r->current_pixels() : nullptr;
+  if (!pixels) return;  // no such layer (or nothing to show): the cursor stays
+  const platform::CursorImage image = window::cursor_image_from_pixels(
+      pixels->data(), pixels->width(), pixels->height(), pixels->stride(), r->has_alpha, hot_x, hot_y);
+  if (!ws->set_cursor_image(image) && cursor_.first_failure(name.path))
+    engine_.show_message_utf8("", "CURSOR CreateIconIndirect エラー");
+}
+
 void WindowsModule::move_pointer(std::optional<int> x, std::optional<int> y) {
   platform::WindowSystem* ws = engine_.platform().windows.get();
   platform::Window* w = engine_.main_window();
@@ -568,9 +609,13 @@ void WindowsModule::move_pointer(std::optional<int> x, std::optional<int> y) {
   // The side not given stays where the pointer is; the scripts read the new place at once.
   const int px = x.value_or(in->mouse_x[0]), py = y.value_or(in->mouse_y[0]);
   const std::array<int, 2> client = window::unmap_pointer(px, py, pointer_mapping());
-  ws->warp_mouse(w->id(), client[0], client[1]);
+  ws->warp_mouse(w->id(), client[0], client[1] + menus_.bar_inset());
   in->mouse_x[0] = px;
   in->mouse_y[0] = py;
+}
+
+bool WindowsModule::set_menu_bar(int window, std::string_view group_path) {
+  return window != 0 || menus_.set_menu_bar(group_path);  // sub-windows are kept as records only
 }
 
 }  // namespace kivra::engine

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/module.h"
+#include "window/answer_recording.h"
 #include "window/input_script.h"
 #include "window/input_state.h"
 #include "window/window_commands.h"
@@ -32,10 +33,12 @@ class Engine;
 class ConfigurationModule;
 class ScriptsModule;
 class GraphicsModule;
+class MenusModule;
 
 class WindowsModule : public Module, private window::WindowHost {
 public:
-  WindowsModule(Engine& engine, ConfigurationModule& configuration, ScriptsModule& scripts, GraphicsModule& graphics);
+  WindowsModule(Engine& engine, ConfigurationModule& configuration, ScriptsModule& scripts, GraphicsModule& graphics,
+                MenusModule& menus);
   ~WindowsModule() override;
   const char* name() const override { return "windows"; }
   void bind(ModuleBinder& binder) override;
@@ -60,6 +63,7 @@ private:
   void fit_full_screen();
   window::PointerMapping pointer_mapping() const;
   void before_poll();
+  void queue_answers(const window::InputScriptTurn& turn);
   void after_poll(const std::vector<platform::Event>& events);
   vm::system::SystemInfo* info();
 
@@ -81,12 +85,15 @@ private:
   void set_screen_saver_allowed(bool allowed) override;
   void set_cursor_shown(bool shown) override;
   void set_cursor_shape(window::CursorShape shape) override;
+  void set_cursor_from_layer(std::string_view layer, std::int64_t hot_x, std::int64_t hot_y) override;
   void move_pointer(std::optional<int> x, std::optional<int> y) override;
+  bool set_menu_bar(int window, std::string_view group_path) override;
 
   Engine& engine_;
   ConfigurationModule& configuration_;
   ScriptsModule& scripts_;
   GraphicsModule& graphics_;
+  MenusModule& menus_;  // the menu bar above the picture
   window::WindowRecords records_{};
   window::InputState input_;
   window::CursorState cursor_;
@@ -94,6 +101,7 @@ private:
   window::InputScript script_;
   bool replaying_ = false;
   std::ofstream record_;
+  std::unique_ptr<window::AnswerRecording> recorded_answers_;  // writes into record_
   std::uint64_t turn_ = 0;
   std::uint64_t drop_turn_ = 0;
   std::vector<std::string> drops_;

@@ -102,7 +102,15 @@ public:
   std::optional<std::array<int, 2>> desktop_mouse() override;
   void set_cursor_visible(bool visible) override { cursor_visible_ = visible; }
   void set_text_input(bool on) override { text_input_ = on; }
-  void set_cursor_shape(int shape) override { cursor_shape_ = shape; }
+  void set_cursor_shape(int shape) override {
+    cursor_shape_ = shape;
+    cursor_image_.reset();
+  }
+  bool set_cursor_image(const CursorImage& image) override {
+    if (refuse_cursor_images_) return false;
+    cursor_image_ = image;
+    return true;
+  }
   void set_screen_saver_allowed(bool allowed) override { screen_saver_allowed_ = allowed; }
   bool screen_saver_allowed() const { return screen_saver_allowed_; }
   void warp_mouse(std::uint32_t window, int x, int y) override;
@@ -146,6 +154,10 @@ public:
   bool cursor_visible() const { return cursor_visible_; }
   bool text_input() const { return text_input_; }
   int cursor_shape() const { return cursor_shape_; }
+  // The picture cursor in use; nothing while a system cursor is.
+  const std::optional<CursorImage>& cursor_image() const { return cursor_image_; }
+  // Picture cursors cannot be made while set (tests of the failure path).
+  void refuse_cursor_images(bool refuse) { refuse_cursor_images_ = refuse; }
   HeadlessWindow* window(std::uint32_t id) const;
   HeadlessWindow* first_window() const;
   std::size_t open_windows() const { return windows_.size(); }
@@ -167,6 +179,8 @@ private:
   bool cursor_visible_ = true;
   bool text_input_ = false;
   int cursor_shape_ = 0;
+  std::optional<CursorImage> cursor_image_;
+  bool refuse_cursor_images_ = false;
   bool screen_saver_allowed_ = true;
   std::vector<JoystickState> joysticks_;
   bool fail_create_ = false;

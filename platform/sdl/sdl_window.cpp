@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/cp932.h"
 #include "platform/virtual_keys.h"
@@ -114,9 +115,21 @@ void SdlWindow::present(int x, int y, int area_width, int area_height) {
   const Surface frame = surface_.current();
   if (frame.empty()) return;
   const int width = frame.width, height = frame.height, stride = frame.width * 4;
-  if (!renderer_) {
+  if (!renderer_ && !direct_) {
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) return;
+    // A renderer in main memory would clear and copy the whole frame and send
+    // all of it every time; the window surface takes just the changed rows.
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0) {
+      SDL_DestroyRenderer(renderer_);
+      renderer_ = nullptr;
+      direct_ = true;
+    }
+  }
+  if (direct_) {
+    present_direct(frame, x, y, area_width, area_height);
+    return;
   }
   SDL_Rect area{x, y, area_width, area_height};
   if (!texture_ || texture_width_ != width || texture_height_ != height) {
@@ -143,10 +156,50 @@ void SdlWindow::present(int x, int y, int area_width, int area_height) {
   SDL_RenderPresent(renderer_);
 }
 
+void SdlWindow::present_direct(const Surface& frame, int x, int y, int area_width, int area_height) {
+  SDL_Surface* target = SDL_GetWindowSurface(window_);
+  if (!target) return;
+  SDL_Rect area{x, y, area_width, area_height};
+  if (target->pixels != direct_pixels_ || target->w != direct_width_ || target->h != direct_height_) {
+    // A new window surface (first present, resize) holds nothing yet.
+    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    area = {0, 0, frame.width, frame.height};
+    direct_pixels_ = target->pixels;
+    direct_width_ = target->w;
+    direct_height_ = target->h;
+  }
+  const SDL_Rect picture{0, 0, std::min(frame.width, target->w), std::min(frame.height, target->h)};
+  SDL_Rect upload{};
+  if (SDL_IntersectRect(&area, &picture, &upload) != SDL_TRUE) {
+    SDL_UpdateWindowSurface(window_);  // nothing new: show the kept picture again
+    return;
+  }
+  const int stride = frame.width * 4;
+  const std::uint8_t* from = frame.pixels + static_cast<std::size_t>(upload.y) * static_cast<std::size_t>(stride) +
+                             static_cast<std::size_t>(upload.x) * 4;
+  std::uint8_t* to = static_cast<std::uint8_t*>(target->pixels) +
+                     static_cast<std::size_t>(upload.y) * static_cast<std::size_t>(target->pitch) +
+                     static_cast<std::size_t>(upload.x) * target->format->BytesPerPixel;
+  const Uint32 format = target->format->format;
+  if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
+    // The same bytes (RGB888 only ignores the fourth): rows are copied.
+    for (int row = 0; row < upload.h; ++row)
+      std::memcpy(to + static_cast<std::size_t>(row) * static_cast<std::size_t>(target->pitch),
+                  from + static_cast<std::size_t>(row) * static_cast<std::size_t>(stride),
+                  static_cast<std::size_t>(upload.w) * 4);
+  } else {
+    SDL_ConvertPixels(upload.w, upload.h, SDL_PIXELFORMAT_ARGB8888, from, stride, format, to, target->pitch);
+  }
+  SDL_UpdateWindowSurfaceRects(window_, &upload, 1);
+}
+
 std::unique_ptr<SdlWindowSystem> SdlWindowSystem::open() {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // A window surface goes to the display as it is, not through a GL texture
+  // (which, without a GPU, is a second software renderer busy every frame).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();  // what a half start left behind
     return nullptr;
@@ -372,7 +425,25 @@ void SdlWindowSystem::set_cursor_shape(int shape) {
     default: break;
   }
   SDL_Cursor* made = SDL_CreateSystemCursor(id);
-  if (!made) return;  // the cursor stays as it was
+  if (made) install_cursor(made);  // else the cursor stays as it was
+}
+
+bool SdlWindowSystem::set_cursor_image(const CursorImage& image) {
+  if (image.width < 1 || image.height < 1 ||
+      image.bgra.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4)
+    return false;
+  // ARGB8888 on a little-endian machine is the engine's B, G, R, A bytes.
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.bgra.data()), image.width,
+                                                            image.height, 32, image.width * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) return false;
+  SDL_Cursor* made = SDL_CreateColorCursor(surface, image.hot_x, image.hot_y);
+  SDL_FreeSurface(surface);  // the cursor holds its own copy
+  if (!made) return false;
+  install_cursor(made);
+  return true;
+}
+
+void SdlWindowSystem::install_cursor(SDL_Cursor* made) {
   SDL_SetCursor(made);
   if (cursor_) SDL_FreeCursor(cursor_);
   cursor_ = made;

@@ -3,6 +3,8 @@
 // The surface is kept in main memory (so it can be read back) and uploaded
 // on present into a streaming ARGB8888 texture (BGRA bytes on a
 // little-endian machine) copied 1:1 to the top-left of the client area.
+// Where the only renderer draws in main memory too, the changed rows go
+// straight into the window's own surface instead, and only they are sent.
 #include <memory>
 #include <vector>
 
@@ -51,7 +53,11 @@ public:
 private:
   // Uploads the area (the whole surface when the texture is new) and shows it.
   void present(int x, int y, int width, int height);
+  void present_direct(const Surface& frame, int x, int y, int width, int height);
   SDL_Window* window_;
+  bool direct_ = false;  // no renderer: the window surface is written
+  const void* direct_pixels_ = nullptr;  // the window surface written last
+  int direct_width_ = 0, direct_height_ = 0;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int texture_width_ = 0, texture_height_ = 0;
@@ -73,6 +79,7 @@ public:
   void set_text_input(bool on) override;
   void set_text_input_area(int x, int y, int width, int height) override;
   void set_cursor_shape(int shape) override;
+  bool set_cursor_image(const CursorImage& image) override;
   void set_screen_saver_allowed(bool allowed) override;
   void warp_mouse(std::uint32_t window, int x, int y) override;
   DesktopMetrics desktop() override;
@@ -81,7 +88,8 @@ public:
 
 private:
   SdlWindowSystem() = default;
-  SDL_Cursor* cursor_ = nullptr;  // the system cursor made last
+  void install_cursor(SDL_Cursor* made);
+  SDL_Cursor* cursor_ = nullptr;  // the system or picture cursor made last
   std::vector<SDL_Joystick*> joysticks_;
 };
 

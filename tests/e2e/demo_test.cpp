@@ -1,90 +1,40 @@
-// The demo as `make demo` builds it with our tools (scripts/run-demo):
-// loose files, the shipped pack (beside the game folder's settings or in its
-// pac subfolder) and the one-file program run the same game
-// and give the same variables and the same picture; its recorded sound has
-// the music at the level it faded in to and the chime looping.
+// The demo novel as `make demo` builds it with our tools (scripts/run-demo):
+// loose files, the shipped pack (beside the game folder's settings or in
+// its pac subfolder) and the one-file program play the same game and give
+// the same variables and the same picture; the transitions between its
+// scenes, its dialogue window, its opening movie and its sound look and
+// sound as they should at fixed frames of the recorded first and second
+// runs (tests/e2e/demo_play). The whole story played through is
+// demo_playthrough_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "sound/laws.h"
 
-#include "tests/e2e/pictures.h"
-#include "tests/e2e/program_run.h"
-#include "tests/engine/temp_folder.h"
+#include "tests/e2e/demo_run.h"
 #include "tools/movie_fixtures/theora_fixture.h"
 
-namespace kivra::e2e {
+namespace kivra::e2e::demo {
 namespace {
 
-std::string read_text(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+const Rgb sky_top{40, 50, 220}, sepia_top{84, 66, 22}, title_top{16, 12, 40}, red{220, 60, 50};
+
+// Field `index` of a kvcfg.dat file (32 little-endian integers).
+std::int32_t settings_field(const std::filesystem::path& file, int index) {
+  const std::string bytes = read_text(file);
+  if (bytes.size() < 128) return -1;
+  std::int32_t v;
+  std::memcpy(&v, bytes.data() + 4 * index, 4);
+  return v;
 }
 
-// The value list of one variable in a --dump-variables file.
-std::string values_of(const std::string& dump, int number) {
-  const std::string key = "{\"number\":" + std::to_string(number) + ",";
-  const auto at = dump.find(key);
-  if (at == std::string::npos) return {};
-  const auto from = dump.find("\"values\":[", at);
-  const auto to = dump.find("]}", from);
-  return from == std::string::npos || to == std::string::npos ? std::string() : dump.substr(from + 10, to - from - 10);
-}
-
-// The demo prepared afresh in a temporary folder for each test, as
-// `make demo` lays it out (loose/, game/, bundle/), and headless runs of it
-// on the fake clock that keep their lock folder inside that folder.
-class Demo : public ::testing::Test {
-protected:
-  void SetUp() override {
-    ProgramResult prepared = run_shell("KIVRA_BUILD=" + shell_quote(KIVRA_BINARY_DIR) + " " +
-                                       source_file("scripts/run-demo") + " --prepare " + quoted_folder());
-    ASSERT_EQ(prepared.exit_code, 0) << prepared.output;
-  }
-
-  std::filesystem::path file(const std::string& name) const { return work_.path() / name; }
-  std::string quoted(const std::string& name) const { return shell_quote(file(name).string()); }
-  std::string quoted_folder() const { return shell_quote(work_.path().string()); }
-
-  // `program` (a shell command's start) for `frames` frames; `extra` is
-  // appended to the options, `folder` is the last argument (may be empty).
-  ProgramResult launch(const std::string& program, int frames, const std::string& extra,
-                       const std::string& folder) const {
-    return run_shell(program + " --headless --fake-clock --frames " + std::to_string(frames) +
-                     " --set lock_folder=" + quoted_folder() + extra + " " + folder);
-  }
-  // The engine on one of the prepared game folders.
-  ProgramResult run(int frames, const std::string& extra, const std::string& folder = "game") const {
-    return launch(built("kivra"), frames, extra, quoted(folder));
-  }
-  // Options that write the screen and the variables at the end to <name>.png and <name>.json.
-  std::string capture_to(const std::string& name) const {
-    return " --screenshot " + quoted(name + ".png") + " --dump-variables=" + quoted(name + ".json");
-  }
-  std::string variables(const std::string& name) const { return read_text(file(name + ".json")); }
-  Picture shot(const std::string& name) const { return read_png(file(name + ".png")); }
-  // The game's screen after `frames` frames.
-  Picture screenshot(int frames) const {
-    const std::string name = "frame_" + std::to_string(frames);
-    ProgramResult r = run(frames, " --screenshot " + quoted(name + ".png"));
-    EXPECT_EQ(r.exit_code, 0) << r.output;
-    return shot(name);
-  }
-
-private:
-  engine::test::TempFolder work_;
-};
-
-TEST_F(Demo, LooseFilesPackAndOneFileProgramRunTheSameGame) {
+TEST_F(DemoTest, LooseFilesPackAndOneFileProgramRunTheSameGame) {
   // The shipped pack in a `pac` subfolder (any letter case) is found too.
   std::filesystem::create_directories(file("pac") / "Pac");
   std::filesystem::copy_file(file("game") / "demo.kpf", file("pac") / "Pac" / "DEMO.KPF");
@@ -104,23 +54,22 @@ TEST_F(Demo, LooseFilesPackAndOneFileProgramRunTheSameGame) {
   std::string first_dump;
   Picture first_shot;
   for (const Form& f : forms) {
-    ProgramResult r = launch(f.program, 80, capture_to(f.name), f.folder);
+    // The first run up to line 4 of scene 1: settings changed, the name given.
+    ProgramResult r = launch(f.program, 210, playing("first_run.txt") + capture_to(f.name), f.folder);
     ASSERT_EQ(r.exit_code, 0) << f.name << "\n" << r.output;
     const std::string text = variables(f.name);
     const Picture picture = shot(f.name);
     ASSERT_EQ(picture.width, 640) << f.name;
     ASSERT_EQ(picture.height, 480) << f.name;
-    // Scene 1 doubled 10, scene 3 summed the table's scores and kept the best row.
-    EXPECT_EQ(values_of(text, 1005), "20") << f.name;
-    EXPECT_EQ(values_of(text, 1009), "70") << f.name;
-    EXPECT_EQ(values_of(text, 1011), "\"beta\"") << f.name;
-    // Scene 4 saved the total and a layer's image and loaded both back.
-    EXPECT_EQ(values_of(text, 1014), "70") << f.name;
-    EXPECT_EQ(values_of(text, 1016), "1") << f.name;
-    // Scene 2: the sky's top row and both opaque cards whole on screen.
-    EXPECT_EQ(picture.at(0, 0), (Rgb{40, 50, 220})) << f.name;
-    EXPECT_EQ(picture.count(Rgb{220, 60, 50}), 120u * 120u) << f.name;
-    EXPECT_EQ(picture.count(Rgb{240, 200, 40}), 64u * 64u) << f.name;
+    EXPECT_EQ(values_of(text, var::scene), "1") << f.name;
+    EXPECT_EQ(values_of(text, var::player), "\"Aki\"") << f.name;
+    EXPECT_EQ(values_of(text, var::said), "4") << f.name;
+    EXPECT_EQ(values_of(text, var::music_level), "1") << f.name;
+    // The settings went back into each form's own kvcfg.dat.
+    EXPECT_EQ(settings_field(file(f.name) / "kvcfg.dat", 23), 1) << f.name;
+    // The day sky's top row and the guide's portrait (its face, less the eyes) whole on screen.
+    EXPECT_EQ(picture.at(0, 0), sky_top) << f.name;
+    EXPECT_EQ(picture.count(Rgb{236, 188, 160}), 80u * 80u - 2 * 12 * 12) << f.name;
     if (first_dump.empty()) {
       first_dump = text;
       first_shot = picture;
@@ -131,51 +80,53 @@ TEST_F(Demo, LooseFilesPackAndOneFileProgramRunTheSameGame) {
   }
 }
 
-// Scene 6, after the first pass of the cards: at frame 140 the sky is half
-// cross-faded into its sepia copy with the red card pasted on (no card
-// colour is whole yet); at frame 150 that picture is still box-blurred, so
-// only the card's middle keeps its exact colour.
-TEST_F(Demo, TransitionsCrossFadeAndBlurIn) {
-  const Rgb sky_top{40, 50, 220}, sepia_top{84, 66, 22}, red{220, 60, 50};
-  const Picture fading = screenshot(140);
+// Into scene 1, at frame 128 of the first run, the title is half
+// cross-faded into the day sky. Into scene 3, at frame 170 of the second
+// run, dusk (the sky in sepia with the red sign pasted on) is blurring out:
+// only the sign's middle keeps its exact colour.
+TEST_F(DemoTest, TransitionsCrossFadeAndBlurOut) {
+  const Picture fading = screenshot(128, playing("first_run.txt"));
   ASSERT_EQ(fading.width, 640);
   const Rgb top = fading.at(0, 0);
-  EXPECT_TRUE(top.r > sky_top.r && top.r < sepia_top.r) << int(top.r);
-  EXPECT_TRUE(top.g > sky_top.g && top.g < sepia_top.g) << int(top.g);
-  EXPECT_TRUE(top.b < sky_top.b && top.b > sepia_top.b) << int(top.b);
-  EXPECT_EQ(fading.count(red), 0u);
+  EXPECT_TRUE(top.r > title_top.r && top.r < sky_top.r) << top;
+  EXPECT_TRUE(top.g > title_top.g && top.g < sky_top.g) << top;
+  EXPECT_TRUE(top.b > title_top.b && top.b < sky_top.b) << top;
 
-  const Picture blurred = screenshot(150);
+  const ProgramResult first = run(900, playing("first_run.txt"));
+  ASSERT_EQ(first.exit_code, 0) << first.output;
+  const Picture blurred = screenshot(170, playing("second_run.txt"), "game");
   ASSERT_EQ(blurred.width, 640);
-  EXPECT_EQ(blurred.at(160, 240), red);  // the card's centre, far from its edges
+  EXPECT_EQ(blurred.at(160, 240), red);  // the sign's centre, far from its edges
   const std::size_t whole = blurred.count(red);
   EXPECT_GT(whole, 0u);
   EXPECT_LT(whole, 120u * 120u / 2);
 }
 
-// Scene 6 goes on: at frame 190 the day sky has wiped back over dusk
-// through the rule mask up to x = 280 (seven bands of 40 pixels), with a
-// hard edge; at frame 210 the red card, turned 165 degrees, lies over the
-// sky within its 120 x 120 place, its corners cut off and see-through.
-TEST_F(Demo, TransitionsRuleWipeAndRotation) {
-  const Rgb sky_top{40, 50, 220}, sepia_top{84, 66, 22}, red{220, 60, 50};
-  const Picture wiping = screenshot(190);
+// Into scene 2, at frame 278 of the first run, dusk has wiped in over the
+// day sky through the rule mask up to x = 360 (nine bands of 40 pixels),
+// with a hard edge. In the ending, at frame 340 of the second run, the red
+// lantern, turned 165 degrees, lies over the night within its 120 x 120
+// place, its corners cut off and see-through.
+TEST_F(DemoTest, TransitionsRuleWipeAndRotation) {
+  const Picture wiping = screenshot(278, playing("first_run.txt"));
   ASSERT_EQ(wiping.width, 640);
-  for (int x : {0, 140, 279}) EXPECT_EQ(wiping.at(x, 0), sky_top) << x;
-  for (int x : {280, 400, 639}) EXPECT_EQ(wiping.at(x, 0), sepia_top) << x;
-  for (int y : {100, 300, 479}) {
-    EXPECT_EQ(wiping.at(279, y), wiping.at(0, y)) << y;
-    EXPECT_EQ(wiping.at(280, y), wiping.at(639, y)) << y;
-    EXPECT_NE(wiping.at(279, y), wiping.at(280, y)) << y;
+  for (int x : {0, 180, 359}) EXPECT_EQ(wiping.at(x, 0), sepia_top) << x;
+  for (int x : {360, 500, 639}) EXPECT_EQ(wiping.at(x, 0), sky_top) << x;
+  for (int y : {100, 320, 479}) {
+    EXPECT_EQ(wiping.at(359, y), wiping.at(0, y)) << y;
+    EXPECT_EQ(wiping.at(360, y), wiping.at(639, y)) << y;
+    EXPECT_NE(wiping.at(359, y), wiping.at(360, y)) << y;
   }
 
-  const Picture turning = screenshot(210);
+  const ProgramResult first = run(900, playing("first_run.txt"));
+  ASSERT_EQ(first.exit_code, 0) << first.output;
+  const Picture turning = screenshot(340, playing("second_run.txt"), "game");
   ASSERT_EQ(turning.width, 640);
   EXPECT_EQ(turning.at(320, 240), red);
   for (int x : {260, 379})
     for (int y : {180, 299}) {
       EXPECT_NE(turning.at(x, y), red) << x << "," << y;
-      EXPECT_EQ(turning.at(x, y), turning.at(200, y)) << "the sky shows through the corner " << x << "," << y;
+      EXPECT_EQ(turning.at(x, y), turning.at(200, y)) << "the night shows through the corner " << x << "," << y;
     }
   for (int y = 0; y < turning.height; ++y)
     for (int x = 0; x < turning.width; ++x)
@@ -187,13 +138,13 @@ TEST_F(Demo, TransitionsRuleWipeAndRotation) {
   EXPECT_LT(shown, 120u * 120u);
 }
 
-// Scene 5: the dialogue window's text. Its light pixels (white to pale
-// yellow; nothing else on screen is that light) lie inside the box and the
-// name plate, and there are plenty of them.
-TEST_F(Demo, DialogueTextAppearsInsideTheBoxAndNowhereElse) {
-  ProgramResult r = run(80, " --screenshot " + quoted("dialogue.png"));
+// Scene 1's dialogue window: its light pixels (white to pale yellow;
+// nothing else on screen is that light) lie inside the box and the name
+// plate, and there are plenty of them.
+TEST_F(DemoTest, DialogueTextAppearsInsideTheBoxAndNowhereElse) {
+  ProgramResult r = run(200, playing("first_run.txt") + " --screenshot " + quoted("dialogue.png"));
   ASSERT_EQ(r.exit_code, 0) << r.output;
-  if (r.output.find("no fonts could be found") != std::string::npos) GTEST_SKIP() << r.output;
+  if (fonts_missing(r)) GTEST_SKIP() << r.output;
   const Picture picture = shot("dialogue");
   ASSERT_EQ(picture.width, 640);
   struct Area {
@@ -214,36 +165,36 @@ TEST_F(Demo, DialogueTextAppearsInsideTheBoxAndNowhereElse) {
         ++outside;
     }
   EXPECT_GT(inside_box, 1500u);
-  EXPECT_GT(inside_plate, 150u);
+  EXPECT_GT(inside_plate, 50u);  // "Kiv"
   EXPECT_EQ(outside, 0u);
 }
 
-// Scene 5 with a player: a click and then Enter each move the dialogue on
+// Scene 1 with a player: a click and then Enter each move the dialogue on
 // a line, and Escape asks "Quit the demo?", which the headless box answers
-// with its default, No, so the demo runs on. The box then holds other text
-// than in a run without input.
-TEST_F(Demo, ClicksAndKeysMoveTheDialogueOnAndEscapeAsksBeforeQuitting) {
-  std::ofstream(file("input.txt")) << "30 mouse_down 1 100 400\n31 mouse_up 1 100 400\n"
-                                     "40 key_down return\n41 key_up return\n"
-                                     "50 key_down escape\n51 key_up escape\n";
-  const ProgramResult quiet = run(80, capture_to("quiet"));
-  const ProgramResult played = run(80, " --input-script " + quoted("input.txt") + capture_to("played"));
-  EXPECT_EQ(quiet.exit_code, 0) << quiet.output;
-  EXPECT_EQ(played.exit_code, 0) << played.output;
-  const std::string still = variables("quiet"), moved = variables("played");
-  // The talk task's variables: the line shown, the questions asked, the last answer.
-  EXPECT_EQ(values_of(still, 1021), "0");
-  EXPECT_EQ(values_of(still, 1023), "0");
-  EXPECT_EQ(values_of(moved, 1021), "2");
-  EXPECT_EQ(values_of(moved, 1023), "1");
-  EXPECT_EQ(values_of(moved, 1024), "2");  // No
-  EXPECT_EQ(quiet.output.find("Quit the demo?"), std::string::npos);
-  EXPECT_NE(played.output.find("Quit the demo?"), std::string::npos) << played.output;
-  // The rest of the demo is the same in both runs.
-  EXPECT_EQ(values_of(moved, 1009), "70");
-  EXPECT_EQ(values_of(moved, 1016), "1");
-  if (played.output.find("no fonts could be found") != std::string::npos) return;
-  const Picture a = shot("quiet"), b = shot("played");
+// with its default, No, so the demo runs on and a last click moves it on
+// once more. Only the box then holds other text than one line before.
+TEST_F(DemoTest, ClicksAndKeysMoveTheDialogueOnAndEscapeAsksBeforeQuitting) {
+  const std::string start = "110 text Aki\n120 key_down return\n121 key_up return\n"
+                            "170 mouse_down 1 100 200\n171 mouse_up 1 100 200\n"
+                            "190 key_down return\n191 key_up return\n";
+  std::ofstream(file("before.txt")) << start;
+  std::ofstream(file("after.txt")) << start << "200 key_down escape\n201 key_up escape\n"
+                                   << "220 mouse_down 1 100 200\n221 mouse_up 1 100 200\n";
+  copy_form("game", "game2");
+  const ProgramResult before = run(240, " --input-script " + quoted("before.txt") + capture_to("before"));
+  const ProgramResult after = run(240, " --input-script " + quoted("after.txt") + capture_to("after"), "game2");
+  EXPECT_EQ(before.exit_code, 0) << before.output;
+  EXPECT_EQ(after.exit_code, 0) << after.output;
+  const std::string one = variables("before"), two = variables("after");
+  EXPECT_EQ(values_of(one, var::said), "3");
+  EXPECT_EQ(values_of(one, var::quit_asked), "0");
+  EXPECT_EQ(values_of(two, var::said), "4");
+  EXPECT_EQ(values_of(two, var::quit_asked), "1");
+  EXPECT_EQ(values_of(two, var::quit_answer), "2");  // No
+  EXPECT_EQ(before.output.find("Quit the demo?"), std::string::npos);
+  EXPECT_NE(after.output.find("Quit the demo?"), std::string::npos) << after.output;
+  if (fonts_missing(after)) return;
+  const Picture a = shot("before"), b = shot("after");
   ASSERT_EQ(a.width, 640);
   ASSERT_EQ(b.width, 640);
   std::size_t differ_in_box = 0, differ_elsewhere = 0;
@@ -257,10 +208,10 @@ TEST_F(Demo, ClicksAndKeysMoveTheDialogueOnAndEscapeAsksBeforeQuitting) {
 }
 
 // The opening movie (one second, each frame showing its index as a
-// barcode) plays in its screen at (560, 12) on the fake clock: later frames
-// of the run show later movie frames, and once the movie's task took the
-// screen away the sky is back there.
-TEST_F(Demo, TheOpeningMoviePlaysInItsScreenAndGoes) {
+// barcode) plays in its screen at (560, 12) of the title on the fake clock:
+// later frames of the run show later movie frames, and once the movie's
+// task took the screen away the night sky is back there.
+TEST_F(DemoTest, TheOpeningMoviePlaysInItsScreenAndGoes) {
   // The barcode of the 66 x 50 screen area, or -1.
   const auto frame_in = [](const Picture& p) {
     std::vector<std::uint8_t> bgra;
@@ -283,41 +234,20 @@ TEST_F(Demo, TheOpeningMoviePlaysInItsScreenAndGoes) {
   EXPECT_EQ(gone.at(600, 40), gone.at(500, 40)) << "the sky's row is even where the screen was";
 }
 
-// The interleaved 16-bit samples of a WAV file's data chunk.
-std::vector<std::int16_t> wav_samples(const std::string& file) {
-  std::vector<std::int16_t> out;
-  std::size_t at = 12;
-  while (at + 8 <= file.size()) {
-    std::uint32_t size;
-    std::memcpy(&size, file.data() + at + 4, 4);
-    if (file.compare(at, 4, "data") == 0) {
-      out.resize(std::min<std::size_t>(size, file.size() - at - 8) / 2);
-      std::memcpy(out.data(), file.data() + at + 8, out.size() * 2);
-      return out;
-    }
-    at += 8 + size + (size & 1);
-  }
-  return out;
-}
-
-// Root mean square over [from, to) seconds of one channel (2: left minus right).
-double rms(const std::vector<std::int16_t>& s, double from, double to, int channel) {
-  const std::size_t frames = s.size() / 2;
-  const auto a = std::min(frames, static_cast<std::size_t>(from * 44100)),
-             b = std::min(frames, static_cast<std::size_t>(to * 44100));
-  double sum = 0;
-  for (std::size_t i = a; i < b; ++i) {
-    const double v = channel == 2 ? s[2 * i] - s[2 * i + 1] : s[2 * i + static_cast<std::size_t>(channel)];
-    sum += v * v;
-  }
-  return b > a ? std::sqrt(sum / static_cast<double>(b - a)) : 0;
-}
-
-TEST_F(Demo, MusicFadesInToItsLevelAndTheChimeLoops) {
-  ProgramResult r = run(400, " --audio-out " + quoted("sound.wav"));
+// The title's music fades in to its level; the chime, panned hard left,
+// sounds when a menu button is chosen (Start, at frame 60), and never in a
+// run where nothing is chosen.
+TEST_F(DemoTest, MusicFadesInToItsLevelAndTheChimeSoundsForAChoice) {
+  std::ofstream(file("start.txt")) << "60 key_down return\n61 key_up return\n";
+  copy_form("game", "quiet");
+  const ProgramResult r = run(400, " --input-script " + quoted("start.txt") + " --audio-out " + quoted("sound.wav"));
+  const ProgramResult q = run(240, " --audio-out " + quoted("quiet.wav"), "quiet");
   ASSERT_EQ(r.exit_code, 0) << r.output;
+  ASSERT_EQ(q.exit_code, 0) << q.output;
   const std::vector<std::int16_t> s = wav_samples(read_text(file("sound.wav")));
-  ASSERT_GE(s.size() / 2, 44100u * 7 / 2) << "the recording is shorter than the run";
+  const std::vector<std::int16_t> quiet = wav_samples(read_text(file("quiet.wav")));
+  ASSERT_GE(s.size() / 2, 44100u * 6) << "the recording is shorter than the run";
+  ASSERT_GE(quiet.size() / 2, 44100u * 3) << "the recording is shorter than the run";
   // The music (sine notes of amplitude 8000, the same on both sides) fades
   // in over 2 s to volume 200; the chime is panned hard left, so the right
   // side is the music alone.
@@ -325,12 +255,14 @@ TEST_F(Demo, MusicFadesInToItsLevelAndTheChimeLoops) {
   EXPECT_NEAR(rms(s, 2.5, 3.5, 1), level, level * 0.03);
   EXPECT_LT(rms(s, 0.25, 0.5, 1), level * 0.2);
   EXPECT_GT(rms(s, 1.25, 1.5, 1), rms(s, 0.5, 0.75, 1) * 2);
-  // The chime: one second long (0.3 s of sound), looping.
-  for (double second : {0.0, 1.0, 2.0, 3.0}) {
-    EXPECT_GT(rms(s, second, second + 0.5, 2), 300) << second;
-    EXPECT_LT(rms(s, second + 0.6, second + 0.9, 2), 30) << second;
-  }
+  EXPECT_NEAR(rms(quiet, 2.5, 3.5, 1), level, level * 0.03);
+  // The chime: 0.3 s of sound at the frame of the choice, once.
+  const double chosen = seconds_at(60);
+  EXPECT_LT(rms(s, 0.0, chosen - 0.1, 2), 30);
+  EXPECT_GT(rms(s, chosen - 0.05, chosen + 0.2, 2), 300);
+  EXPECT_LT(rms(s, chosen + 0.5, 6.0, 2), 30);
+  EXPECT_LT(rms(quiet, 0.0, 4.0, 2), 30);
 }
 
 }  // namespace
-}  // namespace kivra::e2e
+}  // namespace kivra::e2e::demo

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/modules/windows_module.h"
+#include "platform/headless/headless_dialogs.h"
 #include "platform/headless/headless_message_box.h"
 #include "platform/headless/headless_window.h"
 #include "tests/e2e/game_run.h"
@@ -272,6 +273,114 @@ end
   EXPECT_LE(hidden_from + 1, 63u);
   EXPECT_FALSE(shown[98]);
   EXPECT_TRUE(shown[99]);
+}
+
+// A layer's picture becomes the cursor, its hot spot kept inside; a system
+// cursor replaces it; a cursor the window system cannot make is told once
+// per layer and leaves the cursor as it was.
+TEST(Input, ALayerBecomesTheCursor) {
+  fixture::GameFolder game(R"(
+.var f int
+.label SYSTEM_START
+set_layer name="ptr" number=0 file="ptr.png" order=1 visible=0
+set_layer name="other" number=0 file="ptr.png" order=2 visible=0
+loop
+  f += 1
+  if f == 2
+    cursor layer="ptr.0" hot_x=3 hot_y=900
+  end
+  if f == 4
+    cursor shape=11
+  end
+  if f == 6
+    cursor layer="missing.0"
+  end
+  if f == 8
+    cursor layer="ptr.0"
+    cursor layer="ptr.0"
+    cursor layer="other.0"
+  end
+  wait frames=1
+end
+)");
+  ASSERT_TRUE(write_solid_png(game.path() / "ptr.png", 5, 4, kDot));
+  GameRun run(game.path(), 10);
+  auto& windows = dynamic_cast<platform::HeadlessWindowSystem&>(*run.platform->windows);
+  struct Seen {
+    int shape;
+    std::optional<platform::CursorImage> image;
+  };
+  std::vector<Seen> seen;  // after each frame's scripts
+  auto present = run.engine->frame_stage(FrameStageId::present);
+  run.engine->frame_stage(FrameStageId::present) = [&] {
+    seen.push_back({windows.cursor_shape(), windows.cursor_image()});
+    if (run.engine->frame_counter == 7) windows.refuse_cursor_images(true);
+    return present();
+  };
+  ASSERT_EQ(run.run(), 0) << run.output();
+  ASSERT_EQ(seen.size(), 10u);
+  EXPECT_FALSE(seen[0].image);
+  ASSERT_TRUE(seen[1].image);
+  const platform::CursorImage& c = *seen[1].image;
+  EXPECT_EQ(c.width, 5);
+  EXPECT_EQ(c.height, 4);
+  EXPECT_EQ(c.hot_x, 3);
+  EXPECT_EQ(c.hot_y, 3);  // clamped to the last row
+  ASSERT_EQ(c.bgra.size(), 5u * 4 * 4);
+  EXPECT_EQ(c.bgra[0], kDot.b);
+  EXPECT_EQ(c.bgra[1], kDot.g);
+  EXPECT_EQ(c.bgra[2], kDot.r);
+  EXPECT_EQ(c.bgra[3], 0xFF);
+  EXPECT_FALSE(seen[3].image);  // the hand replaced it
+  EXPECT_EQ(seen[3].shape, 11);
+  EXPECT_FALSE(seen[5].image);  // a missing layer changes nothing
+  EXPECT_EQ(seen[5].shape, 11);
+  EXPECT_FALSE(seen[7].image);  // refused: the hand stays
+  const std::string out = run.output();
+  const std::string failure = "CURSOR CreateIconIndirect エラー";
+  std::size_t told = 0;
+  for (std::size_t at = out.find(failure); at != std::string::npos; at = out.find(failure, at + 1)) ++told;
+  EXPECT_EQ(told, 2u) << out;  // once for ptr.0 (tried twice), once for other.0
+}
+
+// The answers a player gives to boxes and dialogs go into the record, so
+// its replay, which has no player, takes the same choices.
+TEST(Input, TheRecordHoldsThePlayersAnswers) {
+  fixture::GameFolder game(R"(.var yes int
+.var name text
+.var asked int
+.var f int
+.label SYSTEM_START
+loop
+  f += 1
+  if f == 3
+    message_box text="Quit?" yes_no=1 result_var=yes
+  end
+  if f == 5
+    message_box input=1 text="Name?" text_var=name result_var=asked
+  end
+  wait frames=1
+end
+)");
+  const auto record = game.path() / "record.txt";
+  GameRun run(game.path(), 8, {}, {}, [&](engine::EngineOptions& o) { o.record_input = record.string(); });
+  // The player: No where the default is Yes, and a name with a blank at its end.
+  dynamic_cast<platform::HeadlessMessageBoxes&>(*run.platform->message_boxes).script_answer(platform::answer::no);
+  dynamic_cast<platform::HeadlessDialogs&>(*run.platform->dialogs).script_answer("Kivra ");
+  ASSERT_EQ(run.run(), 0) << run.output();
+  const auto v = run.variables();
+  EXPECT_EQ(v.at(1000), "2");  // No
+  EXPECT_EQ(v.at(1001), "\"Kivra \"");
+  const std::string recorded = read_file(record);
+  EXPECT_NE(recorded.find("3 answer 7\n"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find("5 text_escaped Kivra\\s\n"), std::string::npos) << recorded;
+  // The platform has its own boxes back once the engine is gone.
+  run.engine.reset();
+  EXPECT_NE(dynamic_cast<platform::HeadlessMessageBoxes*>(run.platform->message_boxes.get()), nullptr);
+
+  GameRun again(game.path(), 8, {}, {}, [&](engine::EngineOptions& o) { o.input_script = record.string(); });
+  ASSERT_EQ(again.run(), 0) << again.output();
+  EXPECT_EQ(again.variables(), v);
 }
 
 TEST(Input, JoysticksCountOnceSwitchedOnAndAStickAtRestIsNoPress) {

@@ -48,8 +48,7 @@ TEST(Wiring, EveryStepIsBoundByItsOwnerOrAccountedFor) {
   // A subsystem that lands binds its steps and leaves this list.
   EXPECT_EQ(waiting, (std::set<std::string>{"frame thread"}));
   for (const auto& s : engine::frame_stage_table()) {
-    // The menu strip waits for the menus: without a menu there is nothing to show.
-    if (!kNotBuiltYet.count(s.owner) && s.id != FrameStageId::update_layers && s.id != FrameStageId::menu_strip) {
+    if (!kNotBuiltYet.count(s.owner) && s.id != FrameStageId::update_layers) {
       EXPECT_TRUE(run.engine->frame_stage(s.id)) << s.name;
     }
   }

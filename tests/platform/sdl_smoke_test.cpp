@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -173,15 +174,19 @@ TEST_F(SdlOnXvfb, WindowOpensShowsATitleAndPresentsBgraFrames) {
     window->present_bgra(frame.data(), w, h, stride);
     SDL_Delay(10);
   }
-  SDL_Renderer* renderer = SDL_GetRenderer(raw);
-  ASSERT_TRUE(renderer);
+  // The only renderer here draws in main memory: instead of it, the frame
+  // goes straight into the window's own surface, which SDL sends to X.
+  EXPECT_EQ(SDL_GetRenderer(raw), nullptr);
   window->present_bgra(frame.data(), w, h, stride);
+  SDL_Surface* shown = SDL_GetWindowSurface(raw);
+  ASSERT_TRUE(shown) << SDL_GetError();
   Uint32 pixel = 0;
-  SDL_Rect one{5, 5, 1, 1};
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(renderer, &info);
-  EXPECT_TRUE(info.flags & SDL_RENDERER_SOFTWARE);
-  ASSERT_EQ(SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4), 0) << SDL_GetError();
+  ASSERT_EQ(SDL_ConvertPixels(1, 1, shown->format->format,
+                              static_cast<const std::uint8_t*>(shown->pixels) + 5 * shown->pitch +
+                                  5 * shown->format->BytesPerPixel,
+                              shown->pitch, SDL_PIXELFORMAT_ARGB8888, &pixel, 4),
+            0)
+      << SDL_GetError();
   EXPECT_EQ(pixel & 0xFFFFFFu, 0x302010u) << std::hex << pixel;  // red 0x30, green 0x20, blue 0x10
 
   auto keys = system->keyboard_state();
@@ -216,6 +221,79 @@ TEST_F(SdlOnXvfb, ListsTheDisplaysModesAndChangesOnlyToAListedOne) {
   ASSERT_EQ(SDL_GetCurrentDisplayMode(0, &now), 0);
   EXPECT_EQ(now.w, d.width) << "the desktop's mode again";
   EXPECT_EQ(now.h, d.height);
+  window.reset();
+}
+
+// Without a renderer of its own, a present sends only the area it is told
+// changed, a present of no area shows the kept picture again, and a new
+// window surface (after a resize) is given the whole picture.
+TEST_F(SdlOnXvfb, OnlyTheChangedAreaGoesToTheWindowSurface) {
+  auto system = SdlWindowSystem::open();
+  ASSERT_TRUE(system) << SDL_GetError();
+  WindowOptions options;
+  options.width = 64;
+  options.height = 48;
+  options.visible = true;
+  auto window = system->create_window(options);
+  ASSERT_TRUE(window) << SDL_GetError();
+  SDL_Window* raw = SDL_GetWindowFromID(window->id());
+  auto fill = [&](int w, int h, std::uint32_t argb) {
+    const Surface s = window->surface(w, h);
+    for (int i = 0; i < w * h; ++i) std::memcpy(s.pixels + i * 4, &argb, 4);
+  };
+  auto shown_at = [&](int x, int y) {
+    SDL_Surface* shown = SDL_GetWindowSurface(raw);
+    Uint32 pixel = 0;
+    if (!shown || x >= shown->w || y >= shown->h) return pixel;
+    SDL_ConvertPixels(1, 1, shown->format->format,
+                      static_cast<const std::uint8_t*>(shown->pixels) + y * shown->pitch +
+                          x * shown->format->BytesPerPixel,
+                      shown->pitch, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
+    return pixel & 0xFFFFFFu;
+  };
+  fill(64, 48, 0xFF112233u);
+  window->present_surface();
+  EXPECT_EQ(shown_at(0, 0), 0x112233u);
+  fill(64, 48, 0xFF445566u);
+  window->present_surface_area(10, 10, 4, 4);
+  EXPECT_EQ(shown_at(11, 11), 0x445566u);
+  EXPECT_EQ(shown_at(0, 0), 0x112233u);  // not told: not sent
+  window->present_surface_area(0, 0, 0, 0);
+  EXPECT_EQ(shown_at(0, 0), 0x112233u);
+  window->set_size(80, 60);
+  system->poll_events();
+  ASSERT_EQ(window->size(), (Size{80, 60}));
+  fill(80, 60, 0xFF778899u);
+  window->present_surface_area(0, 0, 1, 1);
+  EXPECT_EQ(shown_at(70, 50), 0x778899u);  // the new surface took all of it
+  window.reset();
+}
+
+// A picture cursor becomes SDL's current cursor; a picture that is no
+// picture is refused and the cursor stays; a system cursor replaces it.
+TEST_F(SdlOnXvfb, APictureBecomesTheCursor) {
+  auto system = SdlWindowSystem::open();
+  ASSERT_TRUE(system) << SDL_GetError();
+  WindowOptions options;
+  options.visible = true;
+  auto window = system->create_window(options);
+  ASSERT_TRUE(window) << SDL_GetError();
+  CursorImage image;
+  image.width = 8;
+  image.height = 6;
+  image.hot_x = 7;
+  image.hot_y = 5;
+  image.bgra.assign(8 * 6 * 4, 0xFF);
+  ASSERT_TRUE(system->set_cursor_image(image)) << SDL_GetError();
+  SDL_Cursor* made = SDL_GetCursor();
+  EXPECT_NE(made, SDL_GetDefaultCursor());
+  CursorImage short_of_pixels = image;
+  short_of_pixels.bgra.resize(10);
+  EXPECT_FALSE(system->set_cursor_image(short_of_pixels));
+  EXPECT_FALSE(system->set_cursor_image(CursorImage{}));
+  EXPECT_EQ(SDL_GetCursor(), made);
+  system->set_cursor_shape(11);
+  EXPECT_NE(SDL_GetCursor(), made);
   window.reset();
 }
 

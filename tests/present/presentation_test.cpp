@@ -335,5 +335,39 @@ TEST(WindowPresenter, HandsTheClientPictureToTheWindow) {
   EXPECT_EQ(headless.frames_presented(), 3u);
 }
 
+// A menu bar's rows at the top: the picture is drawn 1:1 below them and the
+// rows stay as their owner drew them; a changed area is shown where it lies.
+TEST(WindowPresenter, ATopInsetIsLeftAboveThePicture) {
+  platform::HeadlessWindowSystem system;
+  platform::WindowOptions options;
+  options.width = 6;
+  options.height = 5;
+  auto window = system.create_window(options);
+  auto& headless = static_cast<platform::HeadlessWindow&>(*window);
+  const platform::Surface s = window->surface(6, 5);
+  std::memset(s.pixels, 0x77, 6 * 2 * 4);  // the bar's two rows
+  Stage st(6, 3);
+  WindowPresenter presenter(*window);
+  presenter.set_top_inset(2);
+  EXPECT_EQ(presenter.client_height(), 3);
+  Presentation p(st.tree, nullptr);
+  p.attach(0, &presenter);
+  EXPECT_EQ(p.current_mode(), WindowMode::windowed) << "the client below the bar is the game's size";
+  ASSERT_TRUE(p.present_window(0));
+  const platform::Surface shown = window->current_surface();
+  auto at = [&](int x, int y) {
+    const std::uint8_t* q = shown.pixels + (static_cast<std::size_t>(y) * 6 + static_cast<std::size_t>(x)) * 4;
+    return std::uint32_t(q[0]) | std::uint32_t(q[1]) << 8 | std::uint32_t(q[2]) << 16 | std::uint32_t(q[3]) << 24;
+  };
+  EXPECT_EQ(at(5, 1), 0x77777777u) << "the bar is not painted over";
+  EXPECT_EQ(at(0, 2), st.frame(0, 0));
+  EXPECT_EQ(at(5, 4), st.frame(5, 2));
+  st.w0.present_rect = Rect::of_size(1, 2, 4, 1);
+  ASSERT_TRUE(p.present_window(0));
+  EXPECT_EQ(headless.last_present_area(), (std::array<int, 4>{1, 4, 4, 1}));
+  presenter.set_top_inset(9);
+  EXPECT_EQ(presenter.client_height(), 0) << "an inset taller than the window leaves no picture";
+}
+
 }  // namespace
 }  // namespace kivra::graphics::testing

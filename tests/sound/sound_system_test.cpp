@@ -139,6 +139,22 @@ TEST(SoundSystem, AClockThatRunsAheadIsCaughtUpWithoutSkippingHalves) {
   for (std::size_t frame : {600u, 1100u, 2500u, 3999u}) EXPECT_EQ(rig.left(frame), static_cast<std::int16_t>(frame)) << frame;
 }
 
+TEST(SoundSystem, ACommandAfterTheClockRanAheadIsTakenAtTheClocksTime) {
+  // The scripts wait for a play command, so it was posted at the clock's
+  // present: taken in the first catch-up step, the sound would start
+  // seconds before its frame in what the device played.
+  Rig rig;
+  trees::Node* n = rig.object("late");
+  rig.run(10);
+  rig.now += 2000;
+  rig.post(n, Code::play, 0);
+  rig.sys.pass(rig.now);
+  rig.run(100);
+  ASSERT_GE(rig.out.size() / 2, 2100u);
+  for (std::size_t frame : {100u, 1000u, 2005u}) EXPECT_EQ(rig.left(frame), 0) << frame;
+  for (std::size_t frame : {2011u, 2050u}) EXPECT_EQ(rig.left(frame), static_cast<std::int16_t>(frame - 2010)) << frame;
+}
+
 TEST(SoundSystem, PlayCountTwoPlaysTheSecondPassFromTheLoopPoint) {
   Rig rig;
   trees::Node* n = rig.object("twice");
@@ -292,6 +308,41 @@ TEST(SoundSystem, AFullQueueWaitsForSpaceInsteadOfOverwriting) {
   rig.sys.post_and_wait(Command{n, Code::set_speed, 300, {}, {}, {}});
   EXPECT_EQ(rec(n).pan, 2999 % 513);
   EXPECT_EQ(rec(n).speed, 300);
+}
+
+TEST(SoundSystem, StoppingMixesUpToTheEngineClockBeforeTheSoundsStop) {
+  // On a simulated clock the engine may run seconds ahead of the thread's
+  // last pass; what played in that time still reaches a device that mixes
+  // on the engine clock (a recording of a run must not end in silence).
+  std::atomic<std::uint32_t> clock{5000};
+  Mixer mixer(1000);
+  platform::NullAudioDevice device;
+  std::vector<std::int16_t> out;
+  device.open({1000, 2, 100}, [&](std::int16_t* s, std::size_t n) {
+    mixer.mix(s, n);
+    out.insert(out.end(), s, s + 2 * n);
+  });
+  SoundHooks h;
+  h.now_ms = [&] { return clock.load(); };
+  h.advance_device = [&](std::uint32_t t) { device.advance_to(t); };
+  SoundSystem sys(mixer, h);
+  sys.start([] { return true; });
+  trees::Node* n;
+  {
+    std::lock_guard t(sys.tree_lock());
+    n = trees::link_child(sys.base(), std::make_unique<trees::Node>("loop", false, 0));
+    n->set_record(std::make_unique<SoundRecord>());
+  }
+  auto bytes = std::make_shared<const std::vector<std::uint8_t>>(fx::pcm_wav(fx::ramp(1000, 1, 1), 1, 1000, 16));
+  sys.post_and_wait(Command{n, Code::load, 0, "loop", bytes, open_wav_stream(bytes).decoder});
+  sys.post_and_wait(Command{n, Code::play, 0, {}, {}, {}});
+  clock.fetch_add(3000);
+  sys.stop();
+  device.close();
+  ASSERT_GE(out.size() / 2, 3000u);
+  int loud = 0;
+  for (std::size_t f = out.size() / 2 - 500; f < out.size() / 2; ++f) loud += out[2 * f] != 0;
+  EXPECT_GT(loud, 400) << "the last half second is silent";
 }
 
 TEST(SoundSystem, TheThreadProcessesCommandsWhileTheDeviceMixes) {

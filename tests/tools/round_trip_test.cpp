@@ -88,6 +88,8 @@ TEST(RoundTrip, StructuredFormsTextsAndSeveralFiles) {
        "end\n"
        "call サブ count, ratio, name, `grid[0, 1], @grid\n"
        "call (name + \"2\")\n"
+       "call (\"サ\" + \"ブ\")\n"
+       "goto (\"SYSTEM_\" + \"START\")\n"
        "goto \"SYSTEM_START\"\n"
        ".label サブ\n"
        "return param_int[1] + 1, str(param_real[1]), 2.0\n"},
@@ -105,6 +107,7 @@ TEST(RoundTrip, StructuredFormsTextsAndSeveralFiles) {
   // What the lowering made is printed back as the structured statements.
   for (const char* form : {"\nif ", "\nelif ", "\nelse\n", "\nend\n", "\nwhile ", "  loop v1000\n", "\nloop\n",
                            "    break\n", "    continue\n", "\ncall \"サブ\" v1000, v1001, v1002", "\ngoto \"SYSTEM_START\"",
+                           "\ncall (\"サ\" + \"ブ\")\n", "\ngoto (\"SYSTEM_\" + \"START\")\n",
                            "\nreturn "})
     EXPECT_NE(text.find(form), std::string::npos) << form << "\n" << text;
 }

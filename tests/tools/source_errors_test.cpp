@@ -26,6 +26,8 @@ TEST(SourceErrors, NameFileAndLine) {
       {{{"a.kvs", ".var x int\nx + 1\n"}}, "a.kvs:2: ", "assignment operator expected"},
       {{{"a.kvs", ".label A\n.label A\n"}}, "a.kvs:2: ", "defined twice"},
       {{{"a.kvs", ".var a int\n.var a int\n"}}, "a.kvs:2: ", "declared twice"},
+      // A fixed number that the numbering in order already gave away, in another file.
+      {{{"a.kvs", ".var a int\n"}, {"b.kvs", ".var b int num=1000\n"}}, "b.kvs:1: ", "already taken by 'a'"},
       {{{"a.kvs", ".var clock int\n"}}, "a.kvs:1: ", "system variable"},
       {{{"a.kvs", ".bogus\n"}}, "a.kvs:1: ", "unknown directive .bogus"},
       {{{"a.kvs", "#300\n"}}, "a.kvs:1: ", "command number"},

@@ -77,5 +77,45 @@ TEST(Cursor, ModesAndRequestsAreCarriedOutOnceAFrame) {
   EXPECT_EQ(cursor_shape_from_number(0), CursorShape::arrow);
 }
 
+TEST(Cursor, AHotSpotIsClampedIntoTheLayersPicture) {
+  struct Case {
+    std::int64_t x, y;
+    int hot_x, hot_y;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0},    {2, 1, 2, 1},  {3, 2, 2, 1},         // the far corner is the last pixel
+      {500, 40, 2, 1}, {-1, -1, 2, 1},                     // -1 is 0xFFFF in 16 bits
+      {0x10001, 0x20000, 1, 0},                            // only the low 16 bits count
+  };
+  const std::uint8_t pixels[2 * 16] = {};
+  for (const Case& k : cases) {
+    const platform::CursorImage c = cursor_image_from_pixels(pixels, 3, 2, 16, true, k.x, k.y);
+    EXPECT_EQ(c.hot_x, k.hot_x) << k.x;
+    EXPECT_EQ(c.hot_y, k.hot_y) << k.y;
+  }
+}
+
+TEST(Cursor, TheLayersPixelsAreCopiedAndAPictureWithoutAlphaIsOpaque) {
+  // Rows 12 bytes apart for 2 pixels: the padding must not be copied.
+  const std::uint8_t rows[] = {1, 2, 3, 0x80, 4, 5, 6, 0,    9, 9, 9, 9,
+                               7, 8, 9, 0,    10, 11, 12, 0, 9, 9, 9, 9};
+  const platform::CursorImage with = cursor_image_from_pixels(rows, 2, 2, 12, true, 0, 0);
+  EXPECT_EQ(with.width, 2);
+  EXPECT_EQ(with.height, 2);
+  EXPECT_EQ(with.bgra, (std::vector<std::uint8_t>{1, 2, 3, 0x80, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 0}));
+  const std::vector<std::uint8_t> opaque{1, 2, 3, 0xFF, 4, 5, 6, 0xFF, 7, 8, 9, 0xFF, 10, 11, 12, 0xFF};
+  EXPECT_EQ(cursor_image_from_pixels(rows, 2, 2, 12, false, 0, 0).bgra, opaque);  // a layer without alpha
+  const std::uint8_t clear[] = {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 0};
+  EXPECT_EQ(cursor_image_from_pixels(clear, 2, 2, 8, true, 0, 0).bgra, opaque);  // alpha all 0: no alpha at all
+  EXPECT_TRUE(cursor_image_from_pixels(nullptr, 2, 2, 8, true, 0, 0).bgra.empty());
+}
+
+TEST(Cursor, AFailedLayerCursorIsToldOncePerLayer) {
+  CursorState c;
+  EXPECT_TRUE(c.first_failure("a"));
+  EXPECT_FALSE(c.first_failure("a"));
+  EXPECT_TRUE(c.first_failure("b"));
+}
+
 }  // namespace
 }  // namespace kivra::window

@@ -63,8 +63,12 @@ TEST(InputScript, RefusesWhatItCannotReplay) {
     const char* error;
   };
   const Case cases[] = {
-      {"x key_down a\n", "line 1: a turn number of at least 1 comes first"},
-      {"0 close\n", "line 1: a turn number of at least 1 comes first"},
+      {"x key_down a\n", "line 1: a turn number (0 for start-up) comes first"},
+      {"-1 answer 1\n", "line 1: a turn number (0 for start-up) comes first"},
+      {"0 close\n", "line 1: turn 0 (start-up) takes only answers"},
+      {"0 drop /tmp/a\n", "line 1: turn 0 (start-up) takes only answers"},
+      {"1 answer 0\n", "line 1: answer needs a box answer (1 OK, 2 cancel, 6 yes, 7 no, or a button's id)"},
+      {"1 text_escaped a\\qb\n", "line 1: text_escaped knows \\\\ \\n \\r \\t \\s"},
       {"2 close\n1 close\n", "line 2: turns must not go back"},
       {"1 key_down nosuchkey\n", "line 1: unknown key \"nosuchkey\""},
       {"1 mouse_down 3 0 0\n", "line 1: buttons are 1, 2, 4, 5 or 6"},
@@ -120,6 +124,21 @@ TEST(InputScript, RecordedLinesReadBack) {
   EXPECT_EQ(t.events[6].height, 480);
   EXPECT_EQ(t.events[7].type, EventType::close_request);
   EXPECT_EQ(t.events[7].window, 3u);
+}
+
+TEST(InputScript, RecordedAnswersReadBackTextsAndAll) {
+  const std::vector<std::optional<std::string>> texts = {
+      "Kivra", "two words", "", std::nullopt, " leading", "trailing\t", "a\nb\\c\r", "back\\slash"};
+  std::string text = input_script_answer_line(0, 7) + input_script_answer_line(3, 1034);  // start-up; a button's id
+  for (const auto& t : texts) text += input_script_dialog_line(3, t);
+  const InputScriptResult r = parse_input_script(text);
+  ASSERT_EQ(r.error, "") << text;
+  EXPECT_EQ(r.script.turns.at(0).box_answers, std::vector<int>{7});
+  EXPECT_EQ(r.script.turns.at(3).box_answers, std::vector<int>{1034});
+  EXPECT_EQ(r.script.turns.at(3).dialog_answers, texts);
+  // Only what a plain line would change is escaped.
+  EXPECT_EQ(input_script_dialog_line(3, "two words"), "3 text two words\n");
+  EXPECT_EQ(input_script_dialog_line(3, " x"), "3 text_escaped \\sx\n");
 }
 
 }  // namespace

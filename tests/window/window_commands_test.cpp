@@ -40,8 +40,15 @@ struct FakeHost final : WindowHost {
   void set_screen_saver_allowed(bool allowed) override { calls.push_back(allowed ? "saver on" : "saver off"); }
   void set_cursor_shown(bool shown) override { calls.push_back(shown ? "cursor shown" : "cursor hidden"); }
   void set_cursor_shape(CursorShape shape) override { calls.push_back("shape " + std::to_string(int(shape))); }
+  void set_cursor_from_layer(std::string_view layer, std::int64_t x, std::int64_t y) override {
+    calls.push_back("layer cursor " + std::string(layer) + " " + std::to_string(x) + "," + std::to_string(y));
+  }
   void move_pointer(std::optional<int> x, std::optional<int> y) override {
     calls.push_back("pointer " + (x ? std::to_string(*x) : "-") + "," + (y ? std::to_string(*y) : "-"));
+  }
+  bool set_menu_bar(int w, std::string_view path) override {
+    calls.push_back("menu bar " + std::to_string(w) + " [" + std::string(path) + "]");
+    return path != "missing/";
   }
 };
 
@@ -141,6 +148,25 @@ TEST(WindowCommands, SubWindowsStayOnTheDesktopAndShowTheirLayerSet) {
   }
 }
 
+TEST(WindowCommands, TheMenuArgumentBuildsTheMenuBar) {
+  struct Case {
+    const char* script;
+    std::vector<std::string> calls;
+    std::vector<int> reports;
+  } cases[] = {
+      {"window menu=\"main/\"\n", {"menu bar 0 [main/]", "apply 0   800x600 hidden"}, {}},
+      {"window menu=\"\"\n", {"menu bar 0 []", "apply 0   800x600 hidden"}, {}},  // an empty path removes it
+      {"window menu=\"missing/\"\n", {"menu bar 0 [missing/]"}, {kMsgMenuGroupMissing}},
+      {"window title=\"t\"\n", {"apply 0 t 800x600 hidden"}, {}},  // no menu argument: the bar stays
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    ASSERT_TRUE(h.run(c.script)) << c.script;
+    EXPECT_EQ(h.host.calls, c.calls) << c.script;
+    EXPECT_EQ(h.numbers(), c.reports) << c.script;
+  }
+}
+
 TEST(WindowCommands, WindowInfoReadsBySelector) {
   Harness h;
   h.records[0].transparency = 77;
@@ -188,11 +214,14 @@ TEST(WindowCommands, InputSwitchesAndScreenSettings) {
 TEST(WindowCommands, TheCursorCommand) {
   Harness h;
   ASSERT_TRUE(h.run("cursor mode=1 delay=1000 show_on_move=0 show_on_click=1 x=40\n"
-                    "cursor y=30 shape=11\ncursor shape=99\n"));
+                    "cursor y=30 shape=11\ncursor shape=99\n"
+                    "cursor shape=3 layer=\"pointer\" hot_x=5 hot_y=7\ncursor layer=\"arrow\"\n"));
   EXPECT_EQ(h.cursor.mode(), CursorMode::automatic);
   EXPECT_FALSE(h.cursor.show_on_move);
   EXPECT_TRUE(h.cursor.show_on_left);
-  EXPECT_EQ(h.host.calls, (std::vector<std::string>{"pointer 40,-", "pointer -,30", "shape 11", "shape 0"}));
+  // The layer comes after the shape, so it is the cursor left; a hot spot not given is 0.
+  EXPECT_EQ(h.host.calls, (std::vector<std::string>{"pointer 40,-", "pointer -,30", "shape 11", "shape 0", "shape 3",
+                                                    "layer cursor pointer 5,7", "layer cursor arrow 0,0"}));
   h.cursor.update({0, false, false, false, false});
   EXPECT_EQ(h.cursor.update({1000, false, false, false, false}), false);  // the delay given
 }

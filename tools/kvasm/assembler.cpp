@@ -472,6 +472,11 @@ private:
       if (num < 0 || num > 65535) fail("variable number must be 0-65535");
       if (user_names_.count(name.text)) fail("variable '" + name.text + "' declared twice");
       if (names_.count(name.text)) fail("'" + name.text + "' is the name of a system variable");
+      // Two variables on one number would share their values unseen.
+      if (auto taken = user_numbers_.find(num); taken != user_numbers_.end())
+        fail("variable number " + std::to_string(num) + " of '" + name.text + "' is already taken by '" +
+             taken->second + "'");
+      user_numbers_[num] = name.text;
       user_names_.insert(name.text);
       d.var = static_cast<std::uint16_t>(num);
       if (!kw.count("num")) ++next_var_;
@@ -928,6 +933,7 @@ private:
   VarScope scope_;
   std::map<std::string, VarInfo> names_;
   std::set<std::string> user_names_;
+  std::map<std::int64_t, std::string> user_numbers_;
   std::map<std::uint16_t, ValueType> types_;
   std::vector<compiled::VariableDecl> decls_;
   std::size_t decl_cursor_ = 0;

@@ -441,8 +441,23 @@ private:
       return std::nullopt;
     }
     if (cmd == 42 && recs.size() == 1 && value(recs[0], 0, l, 0))
-      return "goto " + (l.values[0][0] == '"' ? l.values[0] : "(" + l.values[0] + ")");
+      return "goto " + jump_label(l.values[0]);
     return std::nullopt;
+  }
+
+  // A label as goto and call take it: a text literal as it is, any other
+  // expression ("A" + str(n) too) in parentheses.
+  static std::string jump_label(const std::string& v) {
+    bool literal = !v.empty() && v[0] == '"';
+    for (std::size_t i = 1; literal && i < v.size(); ++i) {
+      if (v[i] == '\\') {
+        ++i;
+      } else if (v[i] == '"') {
+        literal = i + 1 == v.size();
+        break;
+      }
+    }
+    return literal ? v : "(" + v + ")";
   }
 
   // "call LABEL a, b, ..." / "return a, b, ...": parameters numbered in order
@@ -456,7 +471,7 @@ private:
     std::size_t k = 0;
     if (call) {
       if (recs.empty() || recs[0].number != 0 || !pretty[0] || recs[0].op) return std::nullopt;
-      text += " " + (values[0][0] == '"' ? values[0] : "(" + values[0] + ")");
+      text += " " + jump_label(values[0]);
       k = 1;
     }
     int counts[3] = {0, 0, 0};
