@@ -8,6 +8,7 @@
 #include "tools/kvasm/assembler.h"
 #include "tools/kvasm/disassembler.h"
 #include "vm/compiled/message_file.h"
+#include "vm/compiled/variable_decls.h"
 
 namespace kivra::kvasm {
 namespace {
@@ -149,6 +150,36 @@ TEST(RoundTrip, GameWideDirectives) {
                       ".label SYSTEM_START\n"
                       "small = big[1] + 1.5\n"}},
                     "another key text");
+}
+
+TEST(RoundTrip, FileScopeVariablesOfTwoFilesOnOneNumber) {
+  // A compiler may give the locals of different files one number: they are
+  // never loaded together. Such a game prints and assembles back as it is
+  // (when they share a type too: the printout names variables by number).
+  std::string text = expect_round_trip({{"a.kvs",
+                                         ".file 0 \"a\"\n"
+                                         ".var here int = 1 num=3000 scope=file\n"
+                                         ".label SYSTEM_START\n"
+                                         "here += 1\n"},
+                                        {"b.kvs",
+                                         ".file 1 \"b\"\n"
+                                         ".var there int = 2 num=3000 scope=file\n"
+                                         ".label B\n"
+                                         "there = 5\n"}});
+  EXPECT_NE(text.find("num=3000 scope=file file=1"), std::string::npos) << text;
+}
+
+TEST(RoundTrip, SharedNumbersTheAssemblerRefusesAreNoted) {
+  Game g = assemble({{"a.kvs", ".var a int num=3000\n.label SYSTEM_START\nwait\n"}});
+  auto files = kvbin_of(g);
+  // Declare the same variable twice, as a damaged or foreign file might.
+  RecordingReporter rep;
+  auto kvv = compiled::read_variable_decls(files.at("kvv.kbn"), rep);
+  ASSERT_TRUE(kvv);
+  kvv->decls.push_back(kvv->decls.back());
+  files["kvv.kbn"] = kbn::write_variable_decls(*kvv);
+  std::string text = kvdis::disassemble_game(files);
+  EXPECT_NE(text.find("not reproduced by this text: variables sharing a number"), std::string::npos) << text;
 }
 
 TEST(RoundTrip, BodyWrittenByHandPrintsWithRawEscapes) {

@@ -28,6 +28,10 @@ TEST(SourceErrors, NameFileAndLine) {
       {{{"a.kvs", ".var a int\n.var a int\n"}}, "a.kvs:2: ", "declared twice"},
       // A fixed number that the numbering in order already gave away, in another file.
       {{{"a.kvs", ".var a int\n"}, {"b.kvs", ".var b int num=1000\n"}}, "b.kvs:1: ", "already taken by 'a'"},
+      // File-scope variables may reuse a number only across files.
+      {{{"a.kvs", ".var a int num=3000 scope=file file=0\n.var b int num=3000 scope=file file=0\n"}},
+       "a.kvs:2: ", "already taken by 'a'"},
+      {{{"a.kvs", ".var a int num=3000 scope=file file=0\n.var g int num=3000\n"}}, "a.kvs:2: ", "already taken by 'a'"},
       {{{"a.kvs", ".var clock int\n"}}, "a.kvs:1: ", "system variable"},
       {{{"a.kvs", ".bogus\n"}}, "a.kvs:1: ", "unknown directive .bogus"},
       {{{"a.kvs", "#300\n"}}, "a.kvs:1: ", "command number"},

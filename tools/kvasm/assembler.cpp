@@ -472,13 +472,13 @@ private:
       if (num < 0 || num > 65535) fail("variable number must be 0-65535");
       if (user_names_.count(name.text)) fail("variable '" + name.text + "' declared twice");
       if (names_.count(name.text)) fail("'" + name.text + "' is the name of a system variable");
-      // Two variables on one number would share their values unseen.
-      if (auto taken = user_numbers_.find(num); taken != user_numbers_.end())
-        fail("variable number " + std::to_string(num) + " of '" + name.text + "' is already taken by '" +
-             taken->second + "'");
-      user_numbers_[num] = name.text;
-      user_names_.insert(name.text);
       d.var = static_cast<std::uint16_t>(num);
+      for (const auto& [other, other_name] : user_numbers_[num])
+        if (!may_share_variable_number(other, d))
+          fail("variable number " + std::to_string(num) + " of '" + name.text + "' is already taken by '" +
+               other_name + "'");
+      user_numbers_[num].emplace_back(d, name.text);
+      user_names_.insert(name.text);
       if (!kw.count("num")) ++next_var_;
       else next_var_ = std::max<std::int64_t>(next_var_, num + 1);
       names_[name.text] = {d.var, static_cast<ValueType>(d.type)};
@@ -933,7 +933,7 @@ private:
   VarScope scope_;
   std::map<std::string, VarInfo> names_;
   std::set<std::string> user_names_;
-  std::map<std::int64_t, std::string> user_numbers_;
+  std::map<std::int64_t, std::vector<std::pair<compiled::VariableDecl, std::string>>> user_numbers_;
   std::map<std::uint16_t, ValueType> types_;
   std::vector<compiled::VariableDecl> decls_;
   std::size_t decl_cursor_ = 0;
@@ -1057,6 +1057,10 @@ kbn::EngineConfig default_config() {
 Game assemble(const std::vector<SourceFile>& sources, const AssembleOptions& options) {
   const catalog::Catalog& cat = options.catalog ? *options.catalog : catalog::builtin();
   return Assembler(cat, options).run(sources);
+}
+
+bool may_share_variable_number(const compiled::VariableDecl& a, const compiled::VariableDecl& b) {
+  return a.scope == compiled::kScopeFile && b.scope == compiled::kScopeFile && a.file != b.file;
 }
 
 std::map<std::string, std::vector<std::uint8_t>> game_files(const Game& game) {

@@ -71,6 +71,11 @@ struct Game {
 Game assemble(const std::vector<SourceFile>& sources, const AssembleOptions& options = {});
 
 // The compiled files by game file name ("kvbin/kvc.kbn", ...).
+// Whether two declarations may use one variable number: only file-scope
+// variables of different files, which are never loaded at the same time
+// and so can reuse a number; any other pair would share its values unseen.
+bool may_share_variable_number(const compiled::VariableDecl& a, const compiled::VariableDecl& b);
+
 std::map<std::string, std::vector<std::uint8_t>> game_files(const Game& game);
 // Writes GAME_DIR/kvbin/*.kbn (creating the folders) and, when there is
 // none yet, GAME_DIR/kvcfg.dat with the settings tool's default values.

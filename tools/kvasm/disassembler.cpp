@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -637,8 +638,15 @@ std::string render_game(const KvbinFiles& files, const DisassembleOptions& optio
   Names names(cat, kvv.decls, standard);
   std::int64_t next_var = catalog::kSystemVariables;
   std::uint32_t highest = standard ? catalog::kSystemVariables - 1 : 0;
+  std::map<std::uint16_t, std::vector<const VariableDecl*>> by_number;
+  bool refused_sharing = false;
   for (std::size_t i = standard ? sys.size() : 0; i < kvv.decls.size(); ++i) {
     const auto& d = kvv.decls[i];
+    for (const VariableDecl* other : by_number[d.var])
+      // Names are printed by number, so the text holds only numbers shared
+      // by one type.
+      if (!kvasm::may_share_variable_number(*other, d) || other->type != d.type) refused_sharing = true;
+    by_number[d.var].push_back(&d);
     if (d.type < 1 || d.type > 3) throw DisassembleError("kvv.kbn: a declaration of type " + std::to_string(d.type));
     std::string s = ".var " + names.decl_name(standard ? i - sys.size() : i) + " " + type_text(d.type, d.dims);
     if (d.type == kTypeInteger && d.initial_integer) s += " = " + std::to_string(d.initial_integer);
@@ -661,6 +669,7 @@ std::string render_game(const KvbinFiles& files, const DisassembleOptions& optio
     highest = std::max<std::uint32_t>(highest, d.var);
   }
   if (kvv.stamp != FileStamp{}) notes += " kvv.kbn header";
+  if (refused_sharing) notes += " variables sharing a number";
 
   // Labels by file, in instruction order; those outside any body go last
   // with their position written out.
