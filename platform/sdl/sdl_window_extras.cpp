@@ -1,0 +1,53 @@
+// What the window command asks of an SDL window beyond size and place.
+// SDL 2.26 stacks a window on top of all others or not, and lowers none:
+// "bottom" only ends being on top. "Just above the main window" makes the
+// window the main window's transient (X11's WM_TRANSIENT_FOR), which the
+// window manager keeps above that window and that window only; SDL cannot
+// take that back, so a later "normal" leaves it so. A flash cannot be
+// counted: a short one is SDL's brief flash (X11: the urgency hint for
+// about a second, only while the window is in the back). SDL shapes only
+// windows made shaped from the start (borderless, never resized or full
+// screen), so a window the engine has made cannot take a shape.
+#include <SDL.h>
+
+#include "platform/sdl/sdl_window.h"
+
+namespace kivra::platform {
+namespace {
+
+SDL_HitTestResult SDLCALL hit_test(SDL_Window*, const SDL_Point* area, void* data) {
+  const auto* inside = static_cast<const Window::DragTest*>(data);
+  return *inside && (*inside)(area->x, area->y) ? SDL_HITTEST_DRAGGABLE : SDL_HITTEST_NORMAL;
+}
+
+}  // namespace
+
+void SdlWindow::set_stacking(Stacking stacking, Window* main) {
+  SDL_SetWindowAlwaysOnTop(window_, stacking == Stacking::topmost ? SDL_TRUE : SDL_FALSE);
+  if (stacking == Stacking::above_main) {
+    if (auto* m = dynamic_cast<SdlWindow*>(main); m && m != this) SDL_SetWindowModalFor(window_, m->window_);
+    SDL_RaiseWindow(window_);
+  }
+}
+
+void SdlWindow::flash(Flash how, int) {
+  const SDL_FlashOperation op = how == Flash::stop      ? SDL_FLASH_CANCEL
+                                : how == Flash::briefly ? SDL_FLASH_BRIEFLY
+                                                        : SDL_FLASH_UNTIL_FOCUSED;
+  SDL_FlashWindow(window_, op);
+}
+
+void SdlWindow::set_drag_area(DragTest inside) {
+  drag_test_ = std::move(inside);
+  // The callback reads the member, so replacing the test needs no new registration.
+  SDL_SetWindowHitTest(window_, drag_test_ ? hit_test : nullptr, drag_test_ ? &drag_test_ : nullptr);
+}
+
+bool SdlWindow::set_shape(const std::vector<std::uint8_t>&, int, int) { return false; }
+
+int SdlWindow::display_index() const {
+  const int index = SDL_GetWindowDisplayIndex(window_);
+  return index < 0 ? 0 : index;
+}
+
+}  // namespace kivra::platform
