@@ -1,16 +1,18 @@
 // What the window command asks of an SDL window beyond size and place.
 // SDL 2.26 stacks a window on top of all others or not, and lowers none:
-// "bottom" only ends being on top. "Just above the main window" makes the
-// window the main window's transient (X11's WM_TRANSIENT_FOR), which the
-// window manager keeps above that window and that window only; SDL cannot
-// take that back, so a later "normal" leaves it so. A flash cannot be
-// counted: a short one is SDL's brief flash (X11: the urgency hint for
-// about a second, only while the window is in the back). SDL shapes only
-// windows made shaped from the start (borderless, never resized or full
-// screen), so a window the engine has made cannot take a shape.
+// "bottom" ends being on top and lowers the window once through X11 (as a
+// desktop's "bottom" does, the next raise brings it up again). "Just above
+// the main window" makes the window the main window's transient (X11's
+// WM_TRANSIENT_FOR), which the window manager keeps above that window only;
+// SDL cannot take that back, so a later "normal" leaves it so. A flash
+// cannot be counted: a short one is SDL's brief flash (X11: the urgency
+// hint for about a second, only while the window is in the back). SDL
+// shapes only windows made shaped from the start (borderless, never resized
+// or full screen), so a shape goes through the X shape extension instead.
 #include <SDL.h>
 
 #include "platform/sdl/sdl_window.h"
+#include "platform/sdl/x11_shim.h"
 
 namespace kivra::platform {
 namespace {
@@ -28,6 +30,7 @@ void SdlWindow::set_stacking(Stacking stacking, Window* main) {
     if (auto* m = dynamic_cast<SdlWindow*>(main); m && m != this) SDL_SetWindowModalFor(window_, m->window_);
     SDL_RaiseWindow(window_);
   }
+  if (stacking == Stacking::bottom) x11::lower(window_);
 }
 
 void SdlWindow::flash(Flash how, int) {
@@ -43,7 +46,9 @@ void SdlWindow::set_drag_area(DragTest inside) {
   SDL_SetWindowHitTest(window_, drag_test_ ? hit_test : nullptr, drag_test_ ? &drag_test_ : nullptr);
 }
 
-bool SdlWindow::set_shape(const std::vector<std::uint8_t>&, int, int) { return false; }
+bool SdlWindow::set_shape(const std::vector<std::uint8_t>& inside, int width, int height) {
+  return x11::set_shape(window_, inside, width, height);
+}
 
 int SdlWindow::display_index() const {
   const int index = SDL_GetWindowDisplayIndex(window_);

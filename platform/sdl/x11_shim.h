@@ -1,0 +1,19 @@
+#pragma once
+// What SDL 2.26 leaves out for windows on X11, done on the window SDL made:
+// its shape (the X shape extension) and lowering it below the others. The
+// X libraries are looked up at run time (SDL loads them itself), so a
+// Wayland or Windows run only gets false back.
+#include <cstdint>
+#include <vector>
+
+struct SDL_Window;
+
+namespace kivra::platform::x11 {
+
+// Only the set pixels of `inside` (width x height, row by row) stay part of
+// the window; an empty mask gives back the whole window.
+bool set_shape(SDL_Window* window, const std::vector<std::uint8_t>& inside, int width, int height);
+// Puts the window below every other one (the window manager may keep it elsewhere).
+bool lower(SDL_Window* window);
+
+}  // namespace kivra::platform::x11
