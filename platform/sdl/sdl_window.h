@@ -70,6 +70,7 @@ private:
   int texture_width_ = 0, texture_height_ = 0;
   SurfaceMemory surface_;
   DragTest drag_test_;  // asked by SDL's hit test while events are pumped
+  bool transient_ = false;  // kept above the main window
 };
 
 class SdlWindowSystem final : public WindowSystem {

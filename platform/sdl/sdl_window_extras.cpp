@@ -4,7 +4,8 @@
 // desktop's "bottom" does, the next raise brings it up again). "Just above
 // the main window" makes the window the main window's transient (X11's
 // WM_TRANSIENT_FOR), which the window manager keeps above that window only;
-// SDL cannot take that back, so a later "normal" leaves it so. A flash
+// SDL cannot take that back, so any other stacking deletes the hint through
+// X11 (a window manager may keep it above until it is mapped again). A flash
 // cannot be counted: a short one is SDL's brief flash (X11: the urgency
 // hint for about a second, only while the window is in the back). SDL
 // shapes only windows made shaped from the start (borderless, never resized
@@ -27,9 +28,11 @@ SDL_HitTestResult SDLCALL hit_test(SDL_Window*, const SDL_Point* area, void* dat
 void SdlWindow::set_stacking(Stacking stacking, Window* main) {
   SDL_SetWindowAlwaysOnTop(window_, stacking == Stacking::topmost ? SDL_TRUE : SDL_FALSE);
   if (stacking == Stacking::above_main) {
-    if (auto* m = dynamic_cast<SdlWindow*>(main); m && m != this) SDL_SetWindowModalFor(window_, m->window_);
+    if (auto* m = dynamic_cast<SdlWindow*>(main); m && m != this)
+      transient_ = SDL_SetWindowModalFor(window_, m->window_) == 0;
     SDL_RaiseWindow(window_);
   }
+  if (stacking != Stacking::above_main && transient_) transient_ = !x11::clear_transient(window_);
   if (stacking == Stacking::bottom) x11::lower(window_);
 }
 

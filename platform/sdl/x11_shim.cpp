@@ -86,10 +86,27 @@ bool lower(SDL_Window* window) {
   return true;
 }
 
+bool clear_transient(SDL_Window* window) {
+  Target t;
+  if (!target_of(window, t)) return false;
+  using Intern = Atom (*)(Display*, const char*, Bool);
+  using Delete = int (*)(Display*, ::Window, Atom);
+  using Flush = int (*)(Display*);
+  auto intern = reinterpret_cast<Intern>(symbol("libX11.so.6", "XInternAtom"));
+  auto remove = reinterpret_cast<Delete>(symbol("libX11.so.6", "XDeleteProperty"));
+  auto flush = reinterpret_cast<Flush>(symbol("libX11.so.6", "XFlush"));
+  if (!intern || !remove || !flush) return false;
+  const Atom transient = intern(t.display, "WM_TRANSIENT_FOR", True);
+  if (transient != None) remove(t.display, t.window, transient);
+  flush(t.display);
+  return true;
+}
+
 #else
 
 bool set_shape(SDL_Window*, const std::vector<std::uint8_t>&, int, int) { return false; }
 bool lower(SDL_Window*) { return false; }
+bool clear_transient(SDL_Window*) { return false; }
 
 #endif
 

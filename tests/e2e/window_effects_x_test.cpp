@@ -1,6 +1,7 @@
 // The window command's stacking, flash and drag area on a private X server:
 // a topmost window carries _NET_WM_STATE_ABOVE, a sub-window kept just
-// above the main window is its transient, a flash until focused sets the
+// above the main window is its transient (until it is stacked normally
+// again), a flash until focused sets the
 // urgency hint of a window in the back, a shape from a layer keeps only
 // that layer's pixels of the window, and a press on the drag area's
 // pixels moves the window with the pointer. Skipped where no X server can
@@ -30,7 +31,8 @@ TEST(WindowEffectsX, StackingFlashAndTheDragAreaReachTheXServer) {
   const bool manager = run_shell("command -v openbox").exit_code == 0;
   if (manager) run_shell(display + "openbox >/dev/null 2>&1 & echo $! > " + wm_pid);
 
-  // The top 20 rows are the drag bar; F flashes the sub-window.
+  // The top 20 rows are the drag bar; F flashes the sub-window, N gives it
+// the normal stacking back.
   fixture::GameFolder game(R"(.config width=160 height=120 title="kivra effects test"
 .label SYSTEM_START
 window close_mode=2
@@ -41,6 +43,9 @@ window window=1 title="kivra effects sub" width=64 visible=1 x=600 y=400 stackin
 loop
   if key_frames[70] == 1
     window window=1 flash_flags=12
+  end
+  if key_frames[78] == 1
+    window window=1 stacking=0
   end
   wait frames=1
 end
@@ -138,6 +143,14 @@ end
     if (!urgent) run_shell("sleep 0.25");
   }
   EXPECT_TRUE(urgent) << hints;
+  run_shell(xdo + "key n");
+  std::string untied;
+  for (int i = 0; i < 40; ++i) {
+    untied = prop(find_window("kivra effects sub"), "WM_TRANSIENT_FOR");
+    if (untied.find("not found") != std::string::npos) break;
+    run_shell("sleep 0.25");
+  }
+  EXPECT_NE(untied.find("not found"), std::string::npos) << "normal stacking ends the transient: " << untied;
 
   if (manager) {
     // A press on the bar and a move drag the window along; a press below it does not.
