@@ -182,6 +182,8 @@ public:
     (void)inside, (void)width, (void)height;
     return false;
   }
+  // Shows or hides the frame's maximise box (the frame's other parts stay).
+  virtual void set_maximise_box(bool shown) { (void)shown; }
   // The display the window is on, from 0 in the desktop's order.
   virtual int display_index() const { return 0; }
 

@@ -214,6 +214,7 @@ void WindowsModule::on_event(const Event& e) {
       records_[static_cast<std::size_t>(sub)].height = e.height;
     }
   }
+  if (e.type == EventType::resized && (main || sub > 0)) reshape(main ? 0 : sub);
   switch (e.type) {
     case EventType::focus_gained:
     case EventType::focus_lost:
@@ -394,6 +395,7 @@ bool WindowsModule::apply(const window::WindowRecord& r) {
   if (r.size_pending && !r.full_screen && !r.maximised) w->set_size(r.width, r.height + menus_.bar_inset());
   if (r.place_pending) w->set_position(r.x, r.y);
   if (r.frame_pending) w->set_resizable(window::frame_resizable(r));
+  if (r.frame_pending && r.maximise_box) w->set_maximise_box(*r.maximise_box);
   // Before the first frame the window is still to be shown by the engine.
   if (r.visibility_pending && engine_.first_frame_done) {
     if (r.visible && !w->visible()) w->show();
@@ -426,6 +428,7 @@ bool WindowsModule::apply_sub_window(const window::WindowRecord& r) {
   }
   if (r.place_pending) w->set_position(r.x, r.y);
   if (r.frame_pending) w->set_resizable(window::frame_resizable(r));
+  if (r.frame_pending && r.maximise_box) w->set_maximise_box(*r.maximise_box);
   if (opened || r.visibility_pending) {
     if (r.visible && !w->visible()) w->show();
     if (!r.visible && w->visible()) w->hide();
@@ -439,6 +442,7 @@ void WindowsModule::close_sub_window(int number) {
   graphics_.present_to(number, nullptr);
   graphics_.layers().set_display_target(number, nullptr);
   engine_.set_sub_window(number, nullptr);
+  shapes_[static_cast<std::size_t>(number)].clear();
   // Closed: the next window command for it opens a new one (with a title).
   records_[static_cast<std::size_t>(number)] = window::make_window_records(0, 0)[static_cast<std::size_t>(number)];
 }

@@ -70,9 +70,11 @@ private:
   std::optional<window::LayerMask> layer_mask(const std::string& path);
   // Whether a client point of the window is on a non-black pixel of the layer.
   bool on_drag_layer(int window, const std::string& path, int client_x, int client_y);
-  // A shape is made at the next input stage, once its layer has pixels.
+  // A shape is made at the next input stage, once its layer has pixels, and
+  // made again for a new client size ("/" gives the whole window back).
   void apply_pending_shapes();
-  std::array<std::string, window::window_records> pending_shapes_;
+  void reshape(int window);
+  std::array<std::string, window::window_records> shapes_, pending_shapes_;
   void before_poll();
   void queue_answers(const window::InputScriptTurn& turn);
   void after_poll(const std::vector<platform::Event>& events);

@@ -85,8 +85,14 @@ void WindowsModule::set_drag_area(int window, std::string_view layer) {
 
 void WindowsModule::set_shape(int window, std::string_view layer) {
   if (!engine_.window(window)) return;
-  // An empty name gives the whole window back at the next frame.
-  pending_shapes_[static_cast<std::size_t>(window)] = layer.empty() ? std::string("/") : layer_path_of(layer);
+  const std::size_t n = static_cast<std::size_t>(window);
+  shapes_[n] = layer.empty() ? std::string() : layer_path_of(layer);
+  pending_shapes_[n] = layer.empty() ? std::string("/") : shapes_[n];
+}
+
+void WindowsModule::reshape(int window) {
+  const std::size_t n = static_cast<std::size_t>(window);
+  if (!shapes_[n].empty()) pending_shapes_[n] = shapes_[n];
 }
 
 void WindowsModule::apply_pending_shapes() {

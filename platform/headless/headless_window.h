@@ -63,6 +63,7 @@ public:
   void set_drag_area(DragTest inside) override;
   bool set_shape(const std::vector<std::uint8_t>& inside, int width, int height) override;
   int display_index() const override { return display_index_; }
+  void set_maximise_box(bool shown) override { calls_.push_back(shown ? "maximise box" : "no maximise box"); }
   // Whether a left press at the client point would start a drag.
   bool drags_at(int x, int y) const { return drag_test_ && drag_test_(x, y); }
   // The shape's mask (empty: the whole window) and its size.

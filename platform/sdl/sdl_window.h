@@ -55,6 +55,7 @@ public:
   void set_drag_area(DragTest inside) override;
   bool set_shape(const std::vector<std::uint8_t>& inside, int width, int height) override;
   int display_index() const override;
+  void set_maximise_box(bool shown) override;
   SDL_Window* sdl_window() const { return window_; }
 
 private:

@@ -10,6 +10,7 @@
 // hint for about a second, only while the window is in the back). SDL
 // shapes only windows made shaped from the start (borderless, never resized
 // or full screen), so a shape goes through the X shape extension instead.
+// SDL has no maximise box of its own: X11's Motif hints show or hide it.
 #include <SDL.h>
 
 #include "platform/sdl/sdl_window.h"
@@ -51,6 +52,11 @@ void SdlWindow::set_drag_area(DragTest inside) {
 
 bool SdlWindow::set_shape(const std::vector<std::uint8_t>& inside, int width, int height) {
   return x11::set_shape(window_, inside, width, height);
+}
+
+void SdlWindow::set_maximise_box(bool shown) {
+  // A borderless window has no box to show; its hints are SDL's.
+  if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_BORDERLESS)) x11::set_maximise_box(window_, shown);
 }
 
 int SdlWindow::display_index() const {

@@ -86,6 +86,27 @@ bool lower(SDL_Window* window) {
   return true;
 }
 
+bool set_maximise_box(SDL_Window* window, bool shown) {
+  Target t;
+  if (!target_of(window, t)) return false;
+  using Intern = Atom (*)(Display*, const char*, Bool);
+  using Change = int (*)(Display*, ::Window, Atom, Atom, int, int, const unsigned char*, int);
+  using Flush = int (*)(Display*);
+  auto intern = reinterpret_cast<Intern>(symbol("libX11.so.6", "XInternAtom"));
+  auto change = reinterpret_cast<Change>(symbol("libX11.so.6", "XChangeProperty"));
+  auto flush = reinterpret_cast<Flush>(symbol("libX11.so.6", "XFlush"));
+  if (!intern || !change || !flush) return false;
+  // Flags (functions and decorations given), functions, decorations, input mode, status.
+  // With "all" set, the other bits name what is left out.
+  constexpr long functions_and_decorations = 1 | 2, all = 1, maximise_function = 16, maximise_decoration = 64;
+  const long hints[5] = {functions_and_decorations, shown ? all : all | maximise_function,
+                         shown ? all : all | maximise_decoration, 0, 0};
+  const Atom motif = intern(t.display, "_MOTIF_WM_HINTS", False);
+  change(t.display, t.window, motif, motif, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(hints), 5);
+  flush(t.display);
+  return true;
+}
+
 bool clear_transient(SDL_Window* window) {
   Target t;
   if (!target_of(window, t)) return false;
@@ -106,6 +127,7 @@ bool clear_transient(SDL_Window* window) {
 
 bool set_shape(SDL_Window*, const std::vector<std::uint8_t>&, int, int) { return false; }
 bool lower(SDL_Window*) { return false; }
+bool set_maximise_box(SDL_Window*, bool) { return false; }
 bool clear_transient(SDL_Window*) { return false; }
 
 #endif

@@ -56,8 +56,8 @@ TEST(WindowEffects, TheWindowCommandsStackingFlashDragAreaAndShapeReachTheWindow
   std::vector<bool> drags_windowed, drags_full;
   // The windows end with the run: what they recorded is kept frame by frame.
   std::vector<std::string> main_calls, sub_calls;
-  std::vector<std::uint8_t> shape;
-  platform::Size shape_size;
+  std::vector<std::uint8_t> shape, windowed_shape;
+  platform::Size shape_size, windowed_shape_size;
   std::uint32_t main_id = 0;
   auto& present = run.engine->frame_stage(FrameStageId::present);
   present = [&, inner = present] {
@@ -80,7 +80,11 @@ TEST(WindowEffects, TheWindowCommandsStackingFlashDragAreaAndShapeReachTheWindow
       main.set_display_index(1);
     }
     // Inside the bar, left of it, below it; then the same picture points in full screen.
-    if (frame == 3) drags_windowed = {main.drags_at(12, 7), main.drags_at(9, 7), main.drags_at(12, 15)};
+    if (frame == 3) {
+      drags_windowed = {main.drags_at(12, 7), main.drags_at(9, 7), main.drags_at(12, 15)};
+      windowed_shape = main.shape();
+      windowed_shape_size = main.shape_size();
+    }
     if (frame == 7)
       drags_full = {main.drags_at(240 + 12 * 9, 7 * 9), main.drags_at(240 + 9 * 9, 7 * 9), main.drags_at(12, 7)};
     return r;
@@ -93,14 +97,21 @@ TEST(WindowEffects, TheWindowCommandsStackingFlashDragAreaAndShapeReachTheWindow
   EXPECT_TRUE(has(main_calls, "stacking topmost"));
   EXPECT_TRUE(has(main_calls, "flash briefly 2"));
   EXPECT_TRUE(has(main_calls, "resizable")) << "the maximise box needs a frame that may change size";
+  EXPECT_TRUE(has(main_calls, "maximise box"));
+  EXPECT_FALSE(has(sub_calls, "maximise box")) << "a box never asked for stays as made";
   EXPECT_TRUE(has(main_calls, "drag area"));
   EXPECT_EQ(drags_windowed, (std::vector<bool>{true, false, false}));
   EXPECT_EQ(drags_full, (std::vector<bool>{true, false, false})) << "mapped through the offset and the scale of 9";
-  // The shape covers the client area where the mask layer's pixels are.
-  ASSERT_EQ(shape_size, (platform::Size{160, 120}));
-  EXPECT_EQ(std::count(shape.begin(), shape.end(), 1), 20 * 10);
-  EXPECT_EQ(shape[static_cast<std::size_t>(40 * 160 + 30)], 1);
-  EXPECT_EQ(shape[static_cast<std::size_t>(39 * 160 + 30)], 0);
+  // The shape covers the client area where the mask layer's pixels are,
+  // made again for full screen's size, offset and scale.
+  ASSERT_EQ(windowed_shape_size, (platform::Size{160, 120}));
+  EXPECT_EQ(std::count(windowed_shape.begin(), windowed_shape.end(), 1), 20 * 10);
+  EXPECT_EQ(windowed_shape[static_cast<std::size_t>(40 * 160 + 30)], 1);
+  EXPECT_EQ(windowed_shape[static_cast<std::size_t>(39 * 160 + 30)], 0);
+  ASSERT_EQ(shape_size, (platform::Size{1920, 1080}));
+  EXPECT_EQ(std::count(shape.begin(), shape.end(), 1), 20 * 9 * 10 * 9);
+  EXPECT_EQ(shape[static_cast<std::size_t>(40 * 9 * 1920 + 240 + 30 * 9)], 1);
+  EXPECT_EQ(shape[static_cast<std::size_t>(40 * 9 * 1920 + 240 + 30 * 9 - 1)], 0);
 
   EXPECT_TRUE(has(sub_calls, "stacking above " + std::to_string(main_id)));
   EXPECT_TRUE(has(sub_calls, "flash until focused"));

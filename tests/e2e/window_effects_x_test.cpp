@@ -1,7 +1,7 @@
 // The window command's stacking, flash and drag area on a private X server:
 // a topmost window carries _NET_WM_STATE_ABOVE, a sub-window kept just
 // above the main window is its transient (until it is stacked normally
-// again), a flash until focused sets the
+// again) and can lose its maximise box, a flash until focused sets the
 // urgency hint of a window in the back, a shape from a layer keeps only
 // that layer's pixels of the window, and a press on the drag area's
 // pixels moves the window with the pointer. Skipped where no X server can
@@ -39,7 +39,7 @@ window close_mode=2
 set_layer name="bg" number=0 file="bg.png" order=1
 set_layer name="bar" number=0 file="bar.png" order=2
 window stacking=1 drag_area="bar.0"
-window window=1 title="kivra effects sub" width=64 visible=1 x=600 y=400 stacking=3 shape="bar.0"
+window window=1 title="kivra effects sub" width=64 visible=1 x=600 y=400 stacking=3 shape="bar.0" maximise_box=0
 loop
   if key_frames[70] == 1
     window window=1 flash_flags=12
@@ -118,6 +118,10 @@ end
     EXPECT_NE(state.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state;
   }
 
+  // Its maximise box is left out through the Motif hints: all functions but
+  // maximising (1 | 16), all decorations but the box (1 | 64).
+  const std::string motif = wait_for("kivra effects sub", "_MOTIF_WM_HINTS", "0x3, 0x11, 0x41");
+  EXPECT_NE(motif.find("0x3, 0x11, 0x41"), std::string::npos) << motif;
   // The sub-window keeps the 64 x 20 pixels the bar covers of it.
   std::string shape;
   for (int i = 0; i < 40; ++i) {

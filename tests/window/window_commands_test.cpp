@@ -185,21 +185,23 @@ TEST(WindowCommands, StackingFlashDragAreaShapeAndTheMaximiseBoxReachTheHost) {
     const char* script;
     std::vector<std::string> calls;  // after the apply
     int stacking;
-    bool maximise_box, resizable;
+    std::optional<bool> maximise_box;
+    bool resizable;
   };
   const Case cases[] = {
-      {"window stacking=1\n", {"stacking 0 1"}, 1, false, false},
-      {"window window=2 title=\"s\" stacking=3\n", {"stacking 2 3"}, 3, false, false},
+      {"window stacking=1\n", {"stacking 0 1"}, 1, std::nullopt, false},
+      {"window window=2 title=\"s\" stacking=3\n", {"stacking 2 3"}, 3, std::nullopt, false},
       // A refused value stops the command before anything reaches the window.
-      {"window stacking=7 flash_flags=3\n", {}, 0, false, false},
-      {"window flash_flags=3 flash_count=4\n", {"flash 0 2 4"}, 0, false, false},
-      {"window flash_flags=2 flash_count=0\n", {}, 0, false, false},  // zero flashes: nothing to ask
-      {"window flash_flags=0\n", {"flash 0 1 0"}, 0, false, false},
-      {"window flash_flags=12\n", {"flash 0 3 0"}, 0, false, false},
-      {"window drag_area=\"bar\" shape=\"mask\"\n", {"shape 0 mask", "drag 0 bar"}, 0, false, false},
-      {"window drag_area=\"\"\n", {"drag 0 "}, 0, false, false},
+      {"window stacking=7 flash_flags=3\n", {}, 0, std::nullopt, false},
+      {"window flash_flags=3 flash_count=4\n", {"flash 0 2 4"}, 0, std::nullopt, false},
+      {"window flash_flags=2 flash_count=0\n", {}, 0, std::nullopt, false},  // zero flashes: nothing to ask
+      {"window flash_flags=0\n", {"flash 0 1 0"}, 0, std::nullopt, false},
+      {"window flash_flags=12\n", {"flash 0 3 0"}, 0, std::nullopt, false},
+      {"window drag_area=\"bar\" shape=\"mask\"\n", {"shape 0 mask", "drag 0 bar"}, 0, std::nullopt, false},
+      {"window drag_area=\"\"\n", {"drag 0 "}, 0, std::nullopt, false},
       {"window maximise_box=1\n", {}, 0, true, false},
       {"window maximise_box=2 resizable=1\n", {}, 0, false, true},
+      {"window maximise_box=0\n", {}, 0, false, false},
   };
   for (const Case& c : cases) {
     Harness h;
@@ -214,7 +216,7 @@ TEST(WindowCommands, StackingFlashDragAreaShapeAndTheMaximiseBoxReachTheHost) {
     const WindowRecord& r = h.records[std::string(c.script).find("window=2") != std::string::npos ? 2 : 0];
     EXPECT_EQ(r.stacking, c.stacking) << c.script;
     EXPECT_EQ(r.maximise_box, c.maximise_box) << c.script;
-    EXPECT_EQ(frame_resizable(r), c.maximise_box || c.resizable) << c.script;
+    EXPECT_EQ(frame_resizable(r), c.maximise_box.value_or(false) || c.resizable) << c.script;
   }
 }
 
