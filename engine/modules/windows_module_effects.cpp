@@ -4,6 +4,7 @@
 
 #include "engine/engine.h"
 #include "engine/modules/graphics_module.h"
+#include "engine/modules/menus_module.h"
 #include "engine/modules/scripts_module.h"
 #include "engine/modules/windows_module.h"
 
@@ -44,6 +45,7 @@ bool WindowsModule::on_drag_layer(int window, const std::string& path, int clien
   const graphics::PixelBuffer* pixels = r ? r->current_pixels() : nullptr;
   if (!pixels) return false;
   const window::PointerMapping m = pointer_mapping_of(window);
+  if (window == 0) client_y -= menus_.bar_inset();  // the picture starts below the menu bar
   if (client_x < m.offset_x || client_y < m.offset_y) return false;
   const window::MappedPointer p = window::map_pointer(client_x, client_y, m);
   if (p.outside || p.x >= m.picture_width || p.y >= m.picture_height) return false;
@@ -109,11 +111,13 @@ void WindowsModule::apply_pending_shapes() {
       const std::optional<window::LayerMask> mask = layer_mask(path);
       if (!mask) continue;  // its picture is still loading
       const window::PointerMapping m = pointer_mapping_of(n);
+      // The menu bar above the picture stays part of the window.
+      const int bar = n == 0 ? menus_.bar_inset() : 0;
       inside.resize(static_cast<std::size_t>(client.width) * static_cast<std::size_t>(client.height));
       for (int y = 0; y < client.height; ++y)
         for (int x = 0; x < client.width; ++x)
           inside[static_cast<std::size_t>(y) * static_cast<std::size_t>(client.width) + static_cast<std::size_t>(x)] =
-              window::mask_covers(*mask, x, y, m);
+              y < bar || window::mask_covers(*mask, x, y - bar, m);
     }
     path.clear();
     if (!w->set_shape(inside, client.width, client.height) && engine_.options().verbose)

@@ -31,14 +31,16 @@ TEST(WindowEffectsX, StackingFlashAndTheDragAreaReachTheXServer) {
   const bool manager = run_shell("command -v openbox").exit_code == 0;
   if (manager) run_shell(display + "openbox >/dev/null 2>&1 & echo $! > " + wm_pid);
 
-  // The top 20 rows are the drag bar; F flashes the sub-window, N gives it
+  // The picture's top 20 rows are the drag bar, below the drawn menu bar; F flashes the sub-window, N gives it
 // the normal stacking back.
   fixture::GameFolder game(R"(.config width=160 height=120 title="kivra effects test"
 .label SYSTEM_START
 window close_mode=2
 set_layer name="bg" number=0 file="bg.png" order=1
 set_layer name="bar" number=0 file="bar.png" order=2
-window stacking=1 drag_area="bar.0"
+set_menu path="menu/" caption="M" order=1
+set_menu path="menu/help" caption="Help" order=1 value=6
+window stacking=1 drag_area="bar.0" menu="menu/"
 window window=1 title="kivra effects sub" width=64 visible=1 x=600 y=400 stacking=3 shape="bar.0" maximise_box=0
 loop
   if key_frames[70] == 1
@@ -158,8 +160,15 @@ end
 
   if (manager) {
     // A press on the bar and a move drag the window along; a press below it does not.
+    // The picture is the client's lowest 120 rows, below the menu bar.
+    std::smatch h;
+    static const std::regex height(R"(Height: (\d+))");
+    const std::string measured = info("kivra effects test");
+    ASSERT_TRUE(std::regex_search(measured, h, height)) << measured;
+    const int top = std::stoi(h[1]) - 120;
+    EXPECT_GT(top, 10) << "the menu bar is above the picture";
     const std::array<int, 2> before = place("kivra effects test");
-    run_shell(xdo + "mousemove --window " + main_now + " 80 10 mousedown 1 sleep 0.3 mousemove_relative --sync 120 90"
+    run_shell(xdo + "mousemove --window " + main_now + " 80 " + std::to_string(top + 10) + " mousedown 1 sleep 0.3 mousemove_relative --sync 120 90"
                     " sleep 0.3 mouseup 1");
     std::array<int, 2> after = before;
     for (int i = 0; i < 20 && after == before; ++i) {
@@ -169,7 +178,7 @@ end
     EXPECT_NE(after, before) << "the drag area moved the window";
     EXPECT_GT(after[0], before[0]);
     const std::array<int, 2> settled = after;
-    run_shell(xdo + "mousemove --window " + main_now + " 80 80 mousedown 1 sleep 0.3 mousemove_relative --sync 120 90"
+    run_shell(xdo + "mousemove --window " + main_now + " 80 " + std::to_string(top + 80) + " mousedown 1 sleep 0.3 mousemove_relative --sync 120 90"
                     " sleep 0.3 mouseup 1");
     run_shell("sleep 1");
     EXPECT_EQ(place("kivra effects test"), settled) << "below the bar the window stays";
