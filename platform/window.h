@@ -9,6 +9,7 @@
 // it, and the screenshot reads it back, so a frame is held only once.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -160,6 +161,31 @@ public:
     (void)x, (void)y, (void)width, (void)height;
     present_surface();
   }
+
+  // Beyond size and place, for the window command; a backend that cannot
+  // do one leaves the window as it is. above_main keeps the window over
+  // `main` (the main window) and no other.
+  enum class Stacking { normal, topmost, bottom, above_main };
+  virtual void set_stacking(Stacking stacking, Window* main) { (void)stacking, (void)main; }
+  // Asks for the player's attention: stop, a short flash (`count` times
+  // where the desktop can count), or until the window has the focus.
+  enum class Flash { stop, briefly, until_focused };
+  virtual void flash(Flash how, int count) { (void)how, (void)count; }
+  // A left press on a client point `inside` answers true for starts moving
+  // the window (asked while events are pumped); an empty one removes it.
+  using DragTest = std::function<bool(int client_x, int client_y)>;
+  virtual void set_drag_area(DragTest inside) { (void)inside; }
+  // Only the client pixels `inside` sets (width x height, row by row) stay
+  // part of the window; an empty mask gives back the whole. False when the
+  // backend cannot shape a window it has made.
+  virtual bool set_shape(const std::vector<std::uint8_t>& inside, int width, int height) {
+    (void)inside, (void)width, (void)height;
+    return false;
+  }
+  // Shows or hides the frame's maximise box (the frame's other parts stay).
+  virtual void set_maximise_box(bool shown) { (void)shown; }
+  // The display the window is on, from 0 in the desktop's order.
+  virtual int display_index() const { return 0; }
 
   // Copies one frame of BGRA rows (stride bytes apart) into the surface and
   // shows it; a frame that is no picture only shows the surface again.

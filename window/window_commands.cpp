@@ -107,12 +107,15 @@ int window_command(vm::Vm& vm, WindowCommandContext& ctx) {
     r->place_pending = r->place_pending || a.given(w::y) || y != r->y;
     r->y = y;
   }
+  std::optional<Stacking> stacking;
   if (a.given(w::stacking)) {
     const std::int64_t s = a.integer(w::stacking);
-    if (s < 0 || s > 3 || (main && s == 3)) {
+    stacking = stacking_from_number(s, main);
+    if (!stacking) {
       vm.error(kMsgWindowValue, {std::string("stacking"), s});
       return -1;
     }
+    r->stacking = static_cast<int>(*stacking);
   }
   const bool placed = !r->full_screen && !r->maximised;
   if (main && placed && a.given(w::main_x)) r->x = on_desktop(a.integer(w::main_x), r->width, desktop.width);
@@ -130,6 +133,10 @@ int window_command(vm::Vm& vm, WindowCommandContext& ctx) {
   }
   if (a.given(w::resizable)) {
     r->resizable = a.integer(w::resizable) != 0;
+    r->frame_pending = true;
+  }
+  if (a.given(w::maximise_box)) {
+    r->maximise_box = a.integer(w::maximise_box) == 1;
     r->frame_pending = true;
   }
   if (a.given(w::layer_set)) {
@@ -155,6 +162,15 @@ int window_command(vm::Vm& vm, WindowCommandContext& ctx) {
     *r = make_window_records(0, 0)[static_cast<std::size_t>(r->number)];  // never opened
     return -1;
   }
+  if (stacking) ctx.host.set_stacking(r->number, *stacking);
+  if (a.given(w::shape)) {
+    r->shape = std::string(a.text(w::shape));
+    ctx.host.set_shape(r->number, r->shape);
+  }
+  if (a.given(w::drag_area)) {
+    r->drag_area = std::string(a.text(w::drag_area));
+    ctx.host.set_drag_area(r->number, r->drag_area);
+  }
   if (a.integer(w::foreground, 0) == 1) ctx.host.raise(r->number);
   if (main && a.given(w::full_screen)) ctx.host.set_full_screen(a.integer(w::full_screen) != 0);
   if (a.given(w::minimise)) {
@@ -163,6 +179,12 @@ int window_command(vm::Vm& vm, WindowCommandContext& ctx) {
     if (m == 0) ctx.host.restore(r->number);
   }
   if (a.given(w::toggle_maximised)) ctx.host.toggle_maximised(r->number);
+  if (a.given(w::flash_flags)) {
+    const std::optional<std::int64_t> count =
+        a.given(w::flash_count) ? std::optional<std::int64_t>(a.integer(w::flash_count)) : std::nullopt;
+    const FlashRequest f = flash_request(a.integer(w::flash_flags), count);
+    if (f.kind != FlashKind::none) ctx.host.flash(r->number, f);
+  }
   return 0;
 }
 
@@ -213,7 +235,7 @@ int window_info(vm::Vm& vm, WindowCommandContext& ctx) {
   if (a.given(i::client_height)) return store(ctx.host.client_size(w.number).height);
   if (a.given(i::full_screen)) return store(w.full_screen ? 1 : 0);
   if (a.given(i::maximised)) return store(w.maximised ? 1 : 0);
-  if (a.given(i::monitor)) return store(0);  // one display is all the platform names
+  if (a.given(i::monitor)) return store(ctx.host.monitor());  // whichever window is asked about
   if (a.given(i::minimised)) return store(w.minimised ? 1 : 0);
   return 0;
 }

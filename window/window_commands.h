@@ -11,6 +11,7 @@
 #include "vm/core/vm.h"
 #include "window/cursor.h"
 #include "window/input_state.h"
+#include "window/window_effects.h"
 #include "window/window_records.h"
 
 namespace kivra::window {
@@ -59,6 +60,15 @@ public:
     (void)window, (void)group_path;
     return true;
   }
+  // Beyond what the record shows: the stacking order, a flash, the layers
+  // whose pixels drag and shape the window (an empty name removes one, a
+  // missing layer changes nothing), and the number of the display window 0
+  // is on, from 0 in the desktop's order.
+  virtual void set_stacking(int window, Stacking stacking) = 0;
+  virtual void flash(int window, FlashRequest request) = 0;
+  virtual void set_drag_area(int window, std::string_view layer) = 0;
+  virtual void set_shape(int window, std::string_view layer) = 0;
+  virtual int monitor() = 0;
 };
 
 struct WindowCommandContext {

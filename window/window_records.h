@@ -39,6 +39,9 @@ struct WindowRecord {
   bool resizable = false;         // the player may drag the frame (window 0)
   std::string layer_set;          // the layer set the window shows
   std::string menu;               // the menu tree group of its menu bar
+  int stacking = 0;               // 0 normal, 1 topmost, 2 bottom, 3 just above window 0
+  std::optional<bool> maximise_box;  // shown or hidden by the window command; else as made
+  std::string shape, drag_area;   // the layers that shape the window and drag it
   // What a command changed and the real window has still to follow.
   bool place_pending = false, size_pending = false, visibility_pending = false, frame_pending = false;
 };
@@ -48,6 +51,10 @@ WindowRecords make_window_records(int game_width, int game_height);
 
 // At most 260 bytes, never cutting a double-byte character; a space when empty.
 std::string window_title(std::string_view cp932_title);
+
+// Whether the player may resize the frame. A desktop offers the maximise box
+// only on a frame that may change size, so asking for the box makes it so.
+inline bool frame_resizable(const WindowRecord& w) { return w.resizable || w.maximise_box.value_or(false); }
 
 // What the engine does after a window event.
 struct Reaction {

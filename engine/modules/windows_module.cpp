@@ -25,6 +25,9 @@ WindowsModule::~WindowsModule() {
   engine_.platform().before_poll = nullptr;
   engine_.platform().after_poll = nullptr;
   engine_.close_rule = nullptr;
+  // The windows outlive this module too: their drag tests ask it.
+  for (int n = 0; n < window::window_records; ++n)
+    if (platform::Window* w = engine_.window(n)) w->set_drag_area(nullptr);
 }
 
 void WindowsModule::bind(ModuleBinder& b) {
@@ -206,7 +209,12 @@ void WindowsModule::on_event(const Event& e) {
       records_[static_cast<std::size_t>(sub)].x = e.x;
       records_[static_cast<std::size_t>(sub)].y = e.y;
     }
+    if (e.type == EventType::resized) {  // the player's size is the record's
+      records_[static_cast<std::size_t>(sub)].width = e.width;
+      records_[static_cast<std::size_t>(sub)].height = e.height;
+    }
   }
+  if (e.type == EventType::resized && (main || sub > 0)) reshape(main ? 0 : sub);
   switch (e.type) {
     case EventType::focus_gained:
     case EventType::focus_lost:
@@ -314,6 +322,7 @@ window::PointerMapping WindowsModule::pointer_mapping() const {
 }
 
 int WindowsModule::input_stage() {
+  apply_pending_shapes();
   vm::system::SystemInfo* in = info();
   if (!in) return 0;
   platform::WindowSystem* ws = engine_.platform().windows.get();
@@ -385,7 +394,8 @@ bool WindowsModule::apply(const window::WindowRecord& r) {
   // The record's size is the picture's; the menu bar's rows come on top.
   if (r.size_pending && !r.full_screen && !r.maximised) w->set_size(r.width, r.height + menus_.bar_inset());
   if (r.place_pending) w->set_position(r.x, r.y);
-  if (r.frame_pending) w->set_resizable(r.resizable);
+  if (r.frame_pending) w->set_resizable(window::frame_resizable(r));
+  if (r.frame_pending && r.maximise_box) w->set_maximise_box(*r.maximise_box);
   // Before the first frame the window is still to be shown by the engine.
   if (r.visibility_pending && engine_.first_frame_done) {
     if (r.visible && !w->visible()) w->show();
@@ -417,6 +427,8 @@ bool WindowsModule::apply_sub_window(const window::WindowRecord& r) {
     if (r.size_pending) w->set_size(r.width, r.height);
   }
   if (r.place_pending) w->set_position(r.x, r.y);
+  if (r.frame_pending) w->set_resizable(window::frame_resizable(r));
+  if (r.frame_pending && r.maximise_box) w->set_maximise_box(*r.maximise_box);
   if (opened || r.visibility_pending) {
     if (r.visible && !w->visible()) w->show();
     if (!r.visible && w->visible()) w->hide();
@@ -430,6 +442,7 @@ void WindowsModule::close_sub_window(int number) {
   graphics_.present_to(number, nullptr);
   graphics_.layers().set_display_target(number, nullptr);
   engine_.set_sub_window(number, nullptr);
+  shapes_[static_cast<std::size_t>(number)].clear();
   // Closed: the next window command for it opens a new one (with a title).
   records_[static_cast<std::size_t>(number)] = window::make_window_records(0, 0)[static_cast<std::size_t>(number)];
 }

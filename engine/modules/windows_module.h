@@ -62,6 +62,19 @@ private:
   bool enter_full_screen(platform::Window& w);
   void fit_full_screen();
   window::PointerMapping pointer_mapping() const;
+  // Window n's client points to its picture (1:1 for a sub-window).
+  window::PointerMapping pointer_mapping_of(int window) const;
+  // The layer a script names, as an absolute path (empty when it names none),
+  // and its pixels as a mask (nothing while it has none).
+  std::string layer_path_of(std::string_view layer);
+  std::optional<window::LayerMask> layer_mask(const std::string& path);
+  // Whether a client point of the window is on a non-black pixel of the layer.
+  bool on_drag_layer(int window, const std::string& path, int client_x, int client_y);
+  // A shape is made at the next input stage, once its layer has pixels, and
+  // made again for a new client size ("/" gives the whole window back).
+  void apply_pending_shapes();
+  void reshape(int window);
+  std::array<std::string, window::window_records> shapes_, pending_shapes_;
   void before_poll();
   void queue_answers(const window::InputScriptTurn& turn);
   void after_poll(const std::vector<platform::Event>& events);
@@ -88,6 +101,12 @@ private:
   void set_cursor_from_layer(std::string_view layer, std::int64_t hot_x, std::int64_t hot_y) override;
   void move_pointer(std::optional<int> x, std::optional<int> y) override;
   bool set_menu_bar(int window, std::string_view group_path) override;
+  // In windows_module_effects.cpp.
+  void set_stacking(int window, window::Stacking stacking) override;
+  void flash(int window, window::FlashRequest request) override;
+  void set_drag_area(int window, std::string_view layer) override;
+  void set_shape(int window, std::string_view layer) override;
+  int monitor() override;
 
   Engine& engine_;
   ConfigurationModule& configuration_;

@@ -98,6 +98,33 @@ void HeadlessWindow::restore() {
   maximised_ = false;
 }
 
+void HeadlessWindow::set_stacking(Stacking stacking, Window* main) {
+  static const char* const names[] = {"normal", "topmost", "bottom", "above"};
+  std::string call = std::string("stacking ") + names[static_cast<int>(stacking)];
+  if (stacking == Stacking::above_main && main) call += " " + std::to_string(main->id());
+  calls_.push_back(call);
+}
+
+void HeadlessWindow::flash(Flash how, int count) {
+  static const char* const names[] = {"stop", "briefly", "until focused"};
+  std::string call = std::string("flash ") + names[static_cast<int>(how)];
+  if (how == Flash::briefly) call += " " + std::to_string(count);
+  calls_.push_back(call);
+}
+
+void HeadlessWindow::set_drag_area(DragTest inside) {
+  calls_.push_back(inside ? "drag area" : "no drag area");
+  drag_test_ = std::move(inside);
+}
+
+bool HeadlessWindow::set_shape(const std::vector<std::uint8_t>& inside, int width, int height) {
+  const bool whole = inside.empty() || width < 1 || height < 1;
+  shape_ = whole ? std::vector<std::uint8_t>{} : inside;
+  shape_size_ = whole ? Size{} : Size{width, height};
+  calls_.push_back(whole ? "no shape" : "shape " + std::to_string(width) + "x" + std::to_string(height));
+  return true;
+}
+
 void HeadlessWindow::raise() {
   calls_.push_back("raise");
   if (minimised_) echo(EventType::restored);

@@ -7,7 +7,8 @@
 // restore with the matching event at the next poll. The display offers a
 // scripted list of modes (by default only the desktop's own, as a virtual
 // X server does) and changes to any of them unless told to refuse; leaving
-// full screen gives back the desktop's.
+// full screen gives back the desktop's. Stacking, flashes, the drag area
+// and the shape are recorded (the drag test can be asked).
 #include <algorithm>
 #include <deque>
 #include <mutex>
@@ -57,6 +58,19 @@ public:
   // The rectangle the last present said changed: x, y, width, height.
   const std::array<int, 4>& last_present_area() const { return last_area_; }
 
+  void set_stacking(Stacking stacking, Window* main) override;
+  void flash(Flash how, int count) override;
+  void set_drag_area(DragTest inside) override;
+  bool set_shape(const std::vector<std::uint8_t>& inside, int width, int height) override;
+  int display_index() const override { return display_index_; }
+  void set_maximise_box(bool shown) override { calls_.push_back(shown ? "maximise box" : "no maximise box"); }
+  // Whether a left press at the client point would start a drag.
+  bool drags_at(int x, int y) const { return drag_test_ && drag_test_(x, y); }
+  // The shape's mask (empty: the whole window) and its size.
+  const std::vector<std::uint8_t>& shape() const { return shape_; }
+  Size shape_size() const { return shape_size_; }
+  void set_display_index(int index) { display_index_ = index; }
+
   // What a test inspects.
   const std::string& title() const { return title_; }  // code page 932
   int x() const { return x_; }
@@ -86,6 +100,10 @@ private:
   SurfaceMemory surface_;
   std::uint64_t presents_ = 0;
   std::array<int, 4> last_area_{};
+  DragTest drag_test_;
+  std::vector<std::uint8_t> shape_;
+  Size shape_size_;
+  int display_index_ = 0;
 };
 
 class HeadlessWindowSystem final : public WindowSystem {

@@ -49,6 +49,14 @@ public:
   Surface current_surface() const override { return surface_.current(); }
   void present_surface() override;
   void present_surface_area(int x, int y, int width, int height) override;
+  // In sdl_window_extras.cpp.
+  void set_stacking(Stacking stacking, Window* main) override;
+  void flash(Flash how, int count) override;
+  void set_drag_area(DragTest inside) override;
+  bool set_shape(const std::vector<std::uint8_t>& inside, int width, int height) override;
+  int display_index() const override;
+  void set_maximise_box(bool shown) override;
+  SDL_Window* sdl_window() const { return window_; }
 
 private:
   // Uploads the area (the whole surface when the texture is new) and shows it.
@@ -62,6 +70,8 @@ private:
   SDL_Texture* texture_ = nullptr;
   int texture_width_ = 0, texture_height_ = 0;
   SurfaceMemory surface_;
+  DragTest drag_test_;  // asked by SDL's hit test while events are pumped
+  bool transient_ = false;  // kept above the main window
 };
 
 class SdlWindowSystem final : public WindowSystem {

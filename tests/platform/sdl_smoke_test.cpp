@@ -31,6 +31,28 @@ protected:
   std::unique_ptr<SdlWindowSystem> system;
 };
 
+// Where SDL has no X11 window (the dummy driver) the window command's extras
+// are taken without harm: the stacking and flash are SDL's, no shape is made.
+TEST_F(SdlEvents, StackingFlashDragAreaAndShapeNeedNoX11) {
+  WindowOptions o;
+  o.title = "extras";
+  o.width = 32;
+  o.height = 24;
+  std::unique_ptr<Window> main = system->create_window(o);
+  std::unique_ptr<Window> sub = system->create_window(o);
+  ASSERT_TRUE(main && sub) << SDL_GetError();
+  for (Window::Stacking s : {Window::Stacking::topmost, Window::Stacking::bottom, Window::Stacking::above_main,
+                             Window::Stacking::normal})
+    sub->set_stacking(s, main.get());
+  main->set_stacking(Window::Stacking::above_main, main.get());  // never its own transient
+  for (Window::Flash f : {Window::Flash::briefly, Window::Flash::until_focused, Window::Flash::stop}) main->flash(f, 3);
+  main->set_drag_area([](int x, int) { return x < 10; });
+  main->set_drag_area(nullptr);
+  EXPECT_FALSE(main->set_shape(std::vector<std::uint8_t>(32 * 24, 1), 32, 24));
+  EXPECT_FALSE(main->set_shape({}, 0, 0));
+  EXPECT_EQ(main->display_index(), 0);
+}
+
 TEST_F(SdlEvents, AreTranslatedToEngineEvents) {
   auto key = [](Uint32 type, SDL_Scancode code, Uint8 repeat) {
     SDL_Event e{};

@@ -50,6 +50,19 @@ struct FakeHost final : WindowHost {
     calls.push_back("menu bar " + std::to_string(w) + " [" + std::string(path) + "]");
     return path != "missing/";
   }
+  void set_stacking(int w, Stacking s) override {
+    calls.push_back("stacking " + std::to_string(w) + " " + std::to_string(int(s)));
+  }
+  void flash(int w, FlashRequest f) override {
+    calls.push_back("flash " + std::to_string(w) + " " + std::to_string(int(f.kind)) + " " + std::to_string(f.count));
+  }
+  void set_drag_area(int w, std::string_view layer) override {
+    calls.push_back("drag " + std::to_string(w) + " " + std::string(layer));
+  }
+  void set_shape(int w, std::string_view layer) override {
+    calls.push_back("shape " + std::to_string(w) + " " + std::string(layer));
+  }
+  int monitor() override { return 2; }
 };
 
 struct Harness : kivra::testing::ScriptHarness {
@@ -167,6 +180,46 @@ TEST(WindowCommands, TheMenuArgumentBuildsTheMenuBar) {
   }
 }
 
+TEST(WindowCommands, StackingFlashDragAreaShapeAndTheMaximiseBoxReachTheHost) {
+  struct Case {
+    const char* script;
+    std::vector<std::string> calls;  // after the apply
+    int stacking;
+    std::optional<bool> maximise_box;
+    bool resizable;
+  };
+  const Case cases[] = {
+      {"window stacking=1\n", {"stacking 0 1"}, 1, std::nullopt, false},
+      {"window window=2 title=\"s\" stacking=3\n", {"stacking 2 3"}, 3, std::nullopt, false},
+      // A refused value stops the command before anything reaches the window.
+      {"window stacking=7 flash_flags=3\n", {}, 0, std::nullopt, false},
+      {"window flash_flags=3 flash_count=4\n", {"flash 0 2 4"}, 0, std::nullopt, false},
+      {"window flash_flags=2 flash_count=0\n", {}, 0, std::nullopt, false},  // zero flashes: nothing to ask
+      {"window flash_flags=0\n", {"flash 0 1 0"}, 0, std::nullopt, false},
+      {"window flash_flags=12\n", {"flash 0 3 0"}, 0, std::nullopt, false},
+      {"window drag_area=\"bar\" shape=\"mask\"\n", {"shape 0 mask", "drag 0 bar"}, 0, std::nullopt, false},
+      {"window drag_area=\"\"\n", {"drag 0 "}, 0, std::nullopt, false},
+      {"window maximise_box=1\n", {}, 0, true, false},
+      {"window maximise_box=2 resizable=1\n", {}, 0, false, true},
+      {"window maximise_box=0\n", {}, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    ASSERT_TRUE(h.run(c.script)) << c.script;
+    std::vector<std::string> after;
+    bool applied = false;
+    for (const std::string& call : h.host.calls) {
+      if (call.rfind("apply ", 0) == 0) applied = true;
+      else if (applied) after.push_back(call);
+    }
+    EXPECT_EQ(after, c.calls) << c.script;
+    const WindowRecord& r = h.records[std::string(c.script).find("window=2") != std::string::npos ? 2 : 0];
+    EXPECT_EQ(r.stacking, c.stacking) << c.script;
+    EXPECT_EQ(r.maximise_box, c.maximise_box) << c.script;
+    EXPECT_EQ(frame_resizable(r), c.maximise_box.value_or(false) || c.resizable) << c.script;
+  }
+}
+
 TEST(WindowCommands, WindowInfoReadsBySelector) {
   Harness h;
   h.records[0].transparency = 77;
@@ -187,9 +240,11 @@ window_info window=0 var=v[8] minimised=1 maximised=1
 window_info window=2 var=v[9] width=1
 window_info window=2 var=t title=1
 window_info window=1 var=none transparency=1
+window_info window=2 var=v[10] monitor=1
 )"));
   EXPECT_TRUE(h.numbers().empty());
-  const std::vector<std::int64_t> expected{1, 1, 77, 1, 30, 40, 1000, 1, 0, 128, 0, 0};
+  // The monitor is window 0's, whichever window is asked about.
+  const std::vector<std::int64_t> expected{1, 1, 77, 1, 30, 40, 1000, 1, 0, 128, 2, 0};
   EXPECT_EQ(h.var("v").integers, expected);
   EXPECT_EQ(h.t("t"), "Two");
   EXPECT_EQ(h.i("none"), 0);  // a window that does not exist gives 0
