@@ -42,9 +42,11 @@ TEST_F(EngineTest, StartUpHasItsThirtyNineStepsInOrderEachBoundOrAccountedFor) {
   }
   EXPECT_EQ(number, 39);
   EXPECT_EQ(names.size(), steps.size());
-  // The bare shell binds its own steps and nothing else.
+  // The bare shell binds its own steps (the frame thread is the Engine's
+  // own too) and nothing else.
   for (const auto& s : steps) {
-    const bool shell = std::string_view(s.owner) == kShellOwner && !s.nothing_here;
+    const bool shell = (std::string_view(s.owner) == kShellOwner || std::string_view(s.owner) == "frame thread") &&
+                       !s.nothing_here;
     EXPECT_EQ(engine().startup_status(s.id) == StepStatus::bound, shell) << s.name;
   }
   EXPECT_TRUE(engine().binding_problems().empty());
