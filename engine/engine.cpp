@@ -56,6 +56,7 @@ Engine::~Engine() {
   variable_dumper = nullptr;
   close_rule = nullptr;
   waiting_flags_.clear();
+  thread_releases_.clear();
   for (auto& s : stages_) s = nullptr;
   event_handlers_.clear();
   modules_.reset();
@@ -589,6 +590,7 @@ void Engine::frame_thread_main() {
       if (frame_step() != 0) break;
     }
   }
+  for (auto& release : thread_releases_) release();
   request_close();
   frame_thread_state.store(9);
 }
@@ -601,6 +603,7 @@ bool Engine::background_threads_waiting() const {
 
 void Engine::threaded_main_loop() {
   FrameGate& gate = *frame_gate_;
+  for (auto& release : thread_releases_) release();
   gate.start();
   // The frame thread ends the run (its frame step returned nonzero); until
   // then every turn it parks for is served, also after a close request.

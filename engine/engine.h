@@ -153,6 +153,10 @@ public:
   // threaded-frames mode the main thread takes a turn only while all are set.
   void add_waiting_flag(std::function<bool()> waiting) { waiting_flags_.push_back(std::move(waiting)); }
   bool background_threads_waiting() const;
+  // Lets go of what is bound to the calling thread (a GL context current on
+  // it): called on the main thread before the frame thread runs frames, and
+  // on the frame thread as it ends, so the other thread can take it over.
+  void add_thread_release(std::function<void()> release) { thread_releases_.push_back(std::move(release)); }
   // The meeting point of the two threads, while the frame thread runs
   // (nullptr in the plain mode).
   FrameGate* frame_gate() { return frame_gate_.get(); }
@@ -300,6 +304,7 @@ private:
   bool started_ = false;
   CommandRunner run_command_;
   std::vector<std::function<bool()>> waiting_flags_;
+  std::vector<std::function<void()>> thread_releases_;
   // Threaded frames: the gate, the thread and which thread is the main one.
   std::unique_ptr<FrameGate> frame_gate_;
   std::thread frame_thread_;

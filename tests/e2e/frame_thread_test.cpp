@@ -16,6 +16,7 @@
 #include "tests/e2e/program_run.h"
 #include "tools/audio_fixtures/audio_fixtures.h"
 #include "tools/fixture/game_folder.h"
+#include "tools/kbn/config_writers.h"
 
 namespace kivra::e2e {
 namespace {
@@ -180,6 +181,39 @@ goto "NOWHERE"
     EXPECT_EQ(run.engine->frame_counter, 4u) << frame_thread;
     EXPECT_EQ(run.engine->frame_thread_state.load(), frame_thread ? 9 : engine::kThreadNotStarted);
   }
+}
+
+TEST(ThreadedFrames, GpuDrawingRunsOnTheFrameThread) {
+  // The GL context is made at start-up on the main thread and drawn with on
+  // the frame thread: the picture is the unthreaded run's.
+  std::string shots[2], outputs[2];
+  for (int frame_thread : {0, 1}) {
+    fixture::GameFolder game(".config width=128 height=96 frame_thread=" + std::to_string(frame_thread) + R"(
+.label SYSTEM_START
+set_layer name="bg" number=0 file="bg.png" order=1
+set_layer name="dot" number=0 file="dot.png" order=2 x=10 y=5 as_texture=1
+wait frames=1
+set_layer name="dot" number=0 x=30 y=20
+loop
+  wait frames=1
+end
+)");
+    ASSERT_TRUE(write_solid_png(game.path() / "bg.png", 128, 96, {0x20, 0x40, 0x60}));
+    ASSERT_TRUE(write_solid_png(game.path() / "dot.png", 8, 6, {200, 100, 50}));
+    auto fields = kbn::default_user_settings();
+    fields[kbn::kUserDrawingMode] = 0;  // GPU drawing
+    game.write("kvcfg.dat", kbn::write_settings_fields(fields));
+    GameRun run(game.path(), 4, (game.path() / "shot.png").string());
+    ASSERT_EQ(run.run(), 0) << run.output();
+    outputs[frame_thread] = run.output();
+    shots[frame_thread] = read_bytes(game.path() / "shot.png");
+  }
+  if (outputs[0].find("GPU drawing through") == std::string::npos)
+    GTEST_SKIP() << "no GL context here:\n" << outputs[0];
+  EXPECT_NE(outputs[1].find("GPU drawing through"), std::string::npos) << outputs[1];
+  EXPECT_EQ(outputs[1].find("GPU drawing is off"), std::string::npos) << outputs[1];
+  EXPECT_FALSE(shots[0].empty());
+  EXPECT_TRUE(shots[1] == shots[0]) << "the screenshots differ";
 }
 
 TEST(ThreadedFrames, TheHeadlessProgramGivesTheSameOutputsThreadedAsNot) {
