@@ -43,7 +43,13 @@ void FrameGate::pacing_wait_ends() {
     return;
   }
   std::unique_lock l(lock_);
-  changed_.wait(l, [this] { return !holding_ || closed_; });
+  const std::uint64_t id = parks_;  // this wait's park: only this thread parks
+  if (served_ < id && ++unserved_ >= max_unserved_waits) {
+    changed_.wait(l, [&] { return closed_ || (served_ >= id && !holding_); });
+  } else {
+    changed_.wait(l, [this] { return !holding_ || closed_; });
+  }
+  if (served_ >= id) unserved_ = 0;
   parked_ = false;
 }
 

@@ -13,7 +13,10 @@
 // pacing wait and waits for exactly one turn, so a threaded run meets the
 // same events in the same frames as an unthreaded one. Otherwise it is
 // parked for the length of its pacing sleep and goes on without a turn
-// when none began in that time (the main thread sees it the next frame).
+// when none began in that time (the main thread sees it the next frame);
+// only a frame thread so late that it has not slept through a turn for
+// max_unserved_waits pacing waits waits for one, so the window never stops
+// answering.
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -23,6 +26,8 @@ namespace kivra::engine {
 
 class FrameGate {
 public:
+  static constexpr int max_unserved_waits = 4;
+
   explicit FrameGate(bool lockstep) : lockstep_(lockstep) {}
 
   bool lockstep() const { return lockstep_; }
@@ -68,6 +73,7 @@ private:
   std::uint64_t parks_ = 0;                       // numbers the parks
   std::uint64_t served_ = 0;                      // the last park that had its turn
   std::uint64_t turns_ = 0;
+  int unserved_ = 0;                              // pacing waits in a row without a turn
 };
 
 }  // namespace kivra::engine

@@ -127,5 +127,21 @@ TEST(FrameGate, AFreeRunningFrameThreadWaitsOnlyForATurnThatBegan) {
   EXPECT_TRUE(seen_ended);
 }
 
+TEST(FrameGate, AFrameThreadThatNeverSleepsStillGetsATurnEveryFewPacingWaits) {
+  FrameGate gate(false);
+  constexpr int frames = 40;
+  std::atomic<bool> finished{false};
+  std::thread frame([&] {
+    for (int f = 0; f < frames; ++f) {
+      gate.pacing_wait_begins();  // late every frame: no sleep at all
+      gate.pacing_wait_ends();
+    }
+    finished = true;
+  });
+  while (!finished) gate.serve(1, always, [] {});
+  frame.join();
+  EXPECT_GE(gate.turns(), static_cast<std::uint64_t>(frames / FrameGate::max_unserved_waits));
+}
+
 }  // namespace
 }  // namespace kivra::engine
