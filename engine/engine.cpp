@@ -47,12 +47,16 @@ Engine::Engine(platform::Platform& platform, EngineOptions options)
     reporter_.set_dialog(dialog_.get());
   }
   bind_shell_steps();
+  bind_frame_thread();
 }
 
 Engine::~Engine() {
+  stop_frame_thread();  // a run driven without shut_down()
   // The subsystems go first: they use the reporter, the platform and the window.
   variable_dumper = nullptr;
   close_rule = nullptr;
+  waiting_flags_.clear();
+  thread_releases_.clear();
   for (auto& s : stages_) s = nullptr;
   event_handlers_.clear();
   modules_.reset();
@@ -484,6 +488,10 @@ void Engine::pump_events() {
 
 void Engine::main_loop() {
   pump_events();
+  if (frame_gate_) {
+    threaded_main_loop();
+    return;
+  }
   while (running.load()) {
     if (quit_requested.load()) {
       // Nothing waits for a quit message here: the loop ends at once.
@@ -506,8 +514,11 @@ int Engine::frame_step() {
   };
   ++frame_counter;
   if (minimised.load()) {
-    // Nothing runs while minimised; sleeping a period keeps the loop from spinning.
+    // Nothing runs while minimised; sleeping a period keeps the loop from
+    // spinning, and on the frame thread lets the main thread see the restore.
+    if (frame_gate_) frame_gate_->pacing_wait_begins();
     platform_.clock->sleep_ms(frame_period_ms(pacer_.frames_per_second));
+    if (frame_gate_) frame_gate_->pacing_wait_ends();
     return 0;
   }
   if (quit_requested.load()) return 1;
@@ -542,6 +553,84 @@ int Engine::frame_step() {
   stage(FrameStageId::popup_menu);
   present_skipped = skip;
   return quit_requested.load() ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- frame thread
+
+void Engine::bind_frame_thread() {
+  Binder b(*this, "frame thread");
+  b.startup(StartupStepId::start_frame_thread, [this] {
+    if (!config_.threaded_frames) return true;
+    // A simulated clock moves only when slept on: the two threads go in
+    // lockstep, so the run is the same as an unthreaded one.
+    frame_gate_ = std::make_unique<FrameGate>(platform_.clock->simulated());
+    pacer_.wait_begins = [this] { frame_gate_->pacing_wait_begins(); };
+    pacer_.wait_ends = [this] { frame_gate_->pacing_wait_ends(); };
+    main_thread_id_ = std::this_thread::get_id();
+    // The thread waits at the gate until the main loop begins, so the
+    // start-up steps after this one never run beside a frame.
+    frame_thread_ = std::thread([this] { frame_thread_main(); });
+    return true;
+  });
+}
+
+void Engine::frame_thread_main() {
+  frame_thread_state.store(0);
+  if (frame_gate_->wait_for_start()) {
+    // Presentation stays on this thread. The SDL window surface has no
+    // thread of its own on X11 (it is an image put over the display
+    // connection); what must not happen is two threads inside the window
+    // system at once, and the gate sees to that: the main thread pumps
+    // events and runs window handlers only while this thread is parked,
+    // and this thread leaves a park only after the turn ended. Handing
+    // each frame to the main thread instead would cost a copy of the
+    // picture and a second wait per frame for the same guarantee.
+    for (;;) {
+      if (options_.max_frames && frame_counter >= *options_.max_frames) break;  // --frames
+      if (frame_step() != 0) break;
+    }
+  }
+  for (auto& release : thread_releases_) release();
+  request_close();
+  frame_thread_state.store(9);
+}
+
+bool Engine::background_threads_waiting() const {
+  for (const auto& waiting : waiting_flags_)
+    if (!waiting()) return false;
+  return true;
+}
+
+void Engine::threaded_main_loop() {
+  FrameGate& gate = *frame_gate_;
+  for (auto& release : thread_releases_) release();
+  gate.start();
+  // The frame thread ends the run (its frame step returned nonzero); until
+  // then every turn it parks for is served, also after a close request.
+  while (frame_thread_state.load() != 9)
+    gate.serve(1, [this] { return background_threads_waiting(); }, [this] { pump_events(); });
+  running.store(false);
+}
+
+void Engine::stop_frame_thread() {
+  if (!frame_thread_.joinable()) return;
+  quit_requested.store(true);
+  frame_gate_->close();
+  frame_thread_.join();
+}
+
+void Engine::pump_window_events() {
+  if (frame_gate_ && std::this_thread::get_id() != main_thread_id_) {
+    frame_gate_->pump_turn();
+    return;
+  }
+  pump_events();
+}
+
+bool Engine::run_on_main_thread(const std::function<void()>& work) {
+  if (frame_gate_ && std::this_thread::get_id() != main_thread_id_) return frame_gate_->run_on_main(work);
+  work();
+  return true;
 }
 
 // ---------------------------------------------------------------- shutdown
@@ -617,7 +706,9 @@ int Engine::shut_down() {
   };
   wait_for(cache_worker_state, 9);
   wait_for(sound_thread_state, 1);
+  if (frame_gate_) frame_gate_->close();  // a parked frame thread goes on to its end
   wait_for(frame_thread_state, 9);
+  if (frame_thread_.joinable()) frame_thread_.join();
   for (auto& step : shutdown_)
     if (step) step();
   reporter_.show_pending();  // a background thread's last report is still shown

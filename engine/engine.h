@@ -11,6 +11,10 @@
 // shell binds its own steps the same way; a step nobody binds either has
 // nothing to do on this platform or waits for its subsystem (reported as
 // skipped in headless and verbose runs).
+//
+// In threaded-frames mode (the game's configuration asks for it) a frame
+// thread of the engine runs the frame steps and the main thread only takes
+// the window system's turns, meeting it at a FrameGate (engine/frame_gate.h).
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -23,6 +27,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "base/module.h"
@@ -32,6 +37,7 @@
 #include "engine/embedded_data.h"
 #include "engine/engine_reporter.h"
 #include "engine/engine_settings.h"
+#include "engine/frame_gate.h"
 #include "engine/frame_pacer.h"
 #include "engine/message_table.h"
 #include "platform/platform.h"
@@ -136,8 +142,24 @@ public:
   // close modes); true: the engine ends. Unset: every close ends it.
   std::function<bool(const platform::Event&)> close_rule;
   // One turn of window events, for code that waits inside a frame (a
-  // started program): the window keeps answering and a close is seen.
-  void pump_window_events() { pump_events(); }
+  // started program): the window keeps answering and a close is seen. On
+  // the frame thread the turn is the main thread's, taken while it waits.
+  void pump_window_events();
+  // Runs `work` on the main thread, where the window system lives: at once
+  // there, else in a turn while the frame thread waits. False when it could
+  // not run (the engine is shutting down).
+  bool run_on_main_thread(const std::function<void()>& work);
+  // A background thread's waiting flag (true while it waits for work): in
+  // threaded-frames mode the main thread takes a turn only while all are set.
+  void add_waiting_flag(std::function<bool()> waiting) { waiting_flags_.push_back(std::move(waiting)); }
+  bool background_threads_waiting() const;
+  // Lets go of what is bound to the calling thread (a GL context current on
+  // it): called on the main thread before the frame thread runs frames, and
+  // on the frame thread as it ends, so the other thread can take it over.
+  void add_thread_release(std::function<void()> release) { thread_releases_.push_back(std::move(release)); }
+  // The meeting point of the two threads, while the frame thread runs
+  // (nullptr in the plain mode).
+  FrameGate* frame_gate() { return frame_gate_.get(); }
 
   // Modules. add_module binds what the module offers; the module must
   // outlive the engine's run. adopt_modules hands the engine the owner of
@@ -237,6 +259,10 @@ private:
   void bind_shell_steps();
   void report_skipped_steps();
   void pump_events();
+  void bind_frame_thread();
+  void frame_thread_main();
+  void threaded_main_loop();
+  void stop_frame_thread();
   bool handle_kvcfg_and_info();
   bool link_compiler();
   bool take_folder_lock();
@@ -277,6 +303,12 @@ private:
   bool entered_ = false;
   bool started_ = false;
   CommandRunner run_command_;
+  std::vector<std::function<bool()>> waiting_flags_;
+  std::vector<std::function<void()>> thread_releases_;
+  // Threaded frames: the gate, the thread and which thread is the main one.
+  std::unique_ptr<FrameGate> frame_gate_;
+  std::thread frame_thread_;
+  std::thread::id main_thread_id_;
 };
 
 }  // namespace kivra::engine

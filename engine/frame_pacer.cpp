@@ -41,6 +41,7 @@ bool FramePacer::pace() {
     reference_ = now;
     elapsed = 0;
   }
+  if (wait_begins) wait_begins();
   if (elapsed < whole) {
     sleep_(static_cast<std::uint32_t>(whole - elapsed));
     reference_ += static_cast<std::uint32_t>(whole);
@@ -65,6 +66,7 @@ bool FramePacer::pace() {
     stats_.frames_this_second = 0;
   }
   ++stats_.frames_this_second;
+  if (wait_ends) wait_ends();
   return skip;
 }
 

@@ -45,6 +45,10 @@ public:
 
   int frames_per_second = 60;
   bool frame_skip_allowed = true;
+  // Called as the pacing wait begins (before the sleep) and as it ends
+  // (after the clock was read again): the frame thread's meeting with the
+  // main thread in threaded-frames mode. Unset: nothing.
+  std::function<void()> wait_begins, wait_ends;
 
   const FrameRateStats& stats() const { return stats_; }
   std::uint16_t fraction() const { return fraction_; }

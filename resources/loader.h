@@ -72,6 +72,8 @@ public:
 
   // Ends the file reader thread; later loads fail at once.
   void quit();
+  // True while the file reader thread waits for a request.
+  bool reader_waiting() const { return reader_.idle(); }
 
 private:
   int resolve_locked(LoadRecord& record, std::string_view prepared_name);

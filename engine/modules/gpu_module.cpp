@@ -12,6 +12,11 @@ namespace kivra::engine {
 GpuModule::~GpuModule() { release(); }
 
 void GpuModule::bind(ModuleBinder& b) {
+  // The GL context is made on the main thread and drawn with on the frame
+  // thread in threaded-frames mode: each lets it go when it stops drawing.
+  engine_.add_thread_release([this] {
+    if (renderer_) renderer_->release_thread();
+  });
   b.commands([this](vm::Vm& vm) { install_commands(vm); });
   b.startup(StartupStepId::start_gpu_renderer, [this] { return start(); });
   b.frame(FrameStageId::emote, [this] { return frame(); });

@@ -25,6 +25,7 @@ void ImagesModule::stop() {
 }
 
 void ImagesModule::bind(ModuleBinder& b) {
+  engine_.add_waiting_flag([this] { return !decoder_ || decoder_->idle(); });
   b.startup(StartupStepId::start_image_threads, [this] {
     // The decoders already give transparent pixels the filler, so the thread
     // adds no second pass; the two `.kcg` parts go to the pool once it runs.

@@ -86,7 +86,12 @@ void MenusModule::create_tree() {
     window::DrawnMenuHost host;
     host.window = [this] { return engine_.main_window(); };
     host.glyphs = [this] { return glyphs(); };
-    host.poll = [&p] { return platform::poll_platform_events(p); };
+    // Events are the main thread's: a menu tracked on the frame thread polls there.
+    host.poll = [this, &p] {
+      std::vector<platform::Event> events;
+      engine_.run_on_main_thread([&] { events = platform::poll_platform_events(p); });
+      return events;
+    };
     host.pass_on = [this](const platform::Event& e) {
       if (e.type == platform::EventType::quit || !engine_.close_rule || engine_.close_rule(e)) engine_.request_close();
     };

@@ -23,6 +23,7 @@ ResourcesModule::~ResourcesModule() {
 }
 
 void ResourcesModule::bind(ModuleBinder& b) {
+  engine_.add_waiting_flag([this] { return !loader_ || loader_->reader_waiting(); });
   b.startup(StartupStepId::build_pack_name_table, [this] {
     const EngineSettings& s = engine_.settings();
     pack_settings_ = PackSettings::from(s.pack_name_mask, s.pack_name_swaps);

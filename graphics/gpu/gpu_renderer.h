@@ -86,6 +86,9 @@ public:
   bool take_redraw_request() { return std::exchange(redraw_requested_, false); }
   int max_texture_size() const { return max_texture_; }
   const char* context_kind() const { return context_->kind(); }
+  // The calling thread draws no more: the next draw may come from another
+  // thread (the frame thread takes over from the main thread, and back).
+  void release_thread() { context_->release_current(); }
   const UploadStats& upload_stats() const { return stats_; }
 
   // True when the set's subtree holds a layer the GPU draws.

@@ -27,6 +27,7 @@ public:
   bool make_current() override {
     return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_TRUE;
   }
+  void release_current() override { eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT); }
   void* proc_address(const char* name) override {
     return reinterpret_cast<void*>(eglGetProcAddress(name));
   }

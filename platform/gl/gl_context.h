@@ -17,6 +17,9 @@ public:
   virtual ~GlContext() = default;
   // Makes the context current on this thread; false when it cannot be.
   virtual bool make_current() = 0;
+  // Leaves the context current on no thread, so that another thread can
+  // make it current (a context is current on one thread at a time).
+  virtual void release_current() = 0;
   // The address of a GL entry point, or null.
   virtual void* proc_address(const char* name) = 0;
   // "egl surfaceless" or "sdl", for reports.

@@ -17,6 +17,7 @@ public:
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
   bool make_current() override { return SDL_GL_MakeCurrent(window_, context_) == 0; }
+  void release_current() override { SDL_GL_MakeCurrent(window_, nullptr); }
   void* proc_address(const char* name) override { return SDL_GL_GetProcAddress(name); }
   const char* kind() const override { return "sdl"; }
 

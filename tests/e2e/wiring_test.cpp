@@ -23,7 +23,7 @@ namespace kivra::e2e {
 namespace {
 
 // The subsystems whose modules are not listed yet; their steps are skipped.
-const std::set<std::string> kNotBuiltYet = {"frame thread"};
+const std::set<std::string> kNotBuiltYet = {};
 
 TEST(Wiring, EveryStepIsBoundByItsOwnerOrAccountedFor) {
   fixture::GameFolder game(".label SYSTEM_START\nquit\n");
@@ -46,7 +46,7 @@ TEST(Wiring, EveryStepIsBoundByItsOwnerOrAccountedFor) {
     }
   }
   // A subsystem that lands binds its steps and leaves this list.
-  EXPECT_EQ(waiting, (std::set<std::string>{"frame thread"}));
+  EXPECT_EQ(waiting, std::set<std::string>{});
   for (const auto& s : engine::frame_stage_table()) {
     if (!kNotBuiltYet.count(s.owner) && s.id != FrameStageId::update_layers) {
       EXPECT_TRUE(run.engine->frame_stage(s.id)) << s.name;

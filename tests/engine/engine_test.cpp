@@ -42,9 +42,11 @@ TEST_F(EngineTest, StartUpHasItsThirtyNineStepsInOrderEachBoundOrAccountedFor) {
   }
   EXPECT_EQ(number, 39);
   EXPECT_EQ(names.size(), steps.size());
-  // The bare shell binds its own steps and nothing else.
+  // The bare shell binds its own steps (the frame thread is the Engine's
+  // own too) and nothing else.
   for (const auto& s : steps) {
-    const bool shell = std::string_view(s.owner) == kShellOwner && !s.nothing_here;
+    const bool shell = (std::string_view(s.owner) == kShellOwner || std::string_view(s.owner) == "frame thread") &&
+                       !s.nothing_here;
     EXPECT_EQ(engine().startup_status(s.id) == StepStatus::bound, shell) << s.name;
   }
   EXPECT_TRUE(engine().binding_problems().empty());
@@ -466,6 +468,54 @@ TEST(ErrorDialogTest, EditorCommandRefusesFilesOutsideTheGameFolderAndDefaultsTo
             (std::vector<std::string>{"xdg-open", (game.path() / "a.txt").string()}));
   EXPECT_EQ(editor_command("code -g {path}:{line}", game.path(), "a b.txt", 9),
             (std::vector<std::string>{"code", "-g", (game.path() / "a b.txt").string() + ":9"}));
+}
+
+}  // namespace
+}  // namespace kivra::engine
+
+namespace kivra::engine {
+namespace {
+
+struct ThreadedEngineTest : EngineTest {
+  ThreadedEngineTest() { engine().config().threaded_frames = true; }
+};
+
+TEST_F(ThreadedEngineTest, FramesRunOnTheFrameThreadAndEventsOnTheMainThreadUntilAFrameSaysStop) {
+  const std::thread::id main = std::this_thread::get_id();
+  std::set<std::thread::id> frame_threads, event_threads;
+  int events = 0;
+  // Plain members: the gate orders the two threads' use of them.
+  engine().frame_stage(FrameStageId::walk_tasks) = [&] {
+    frame_threads.insert(std::this_thread::get_id());
+    if (engine().frame_counter == 2) run.windows().post_scripted_event(event(platform::EventType::focus_lost));
+    return engine().frame_counter == 5 ? 1 : 0;
+  };
+  StandIn windows("windows", [&](ModuleBinder& b) {
+    b.event([&](const platform::Event& e) {
+      event_threads.insert(std::this_thread::get_id());
+      events += e.type == platform::EventType::focus_lost;
+    });
+  });
+  engine().add_module(windows);
+  EXPECT_EQ(engine().run(), kExitOk) << run.output();
+  EXPECT_EQ(engine().frame_counter, 5u);
+  EXPECT_EQ(engine().frame_thread_state.load(), 9);
+  ASSERT_EQ(frame_threads.size(), 1u);
+  EXPECT_NE(*frame_threads.begin(), main);
+  EXPECT_EQ(events, 1);
+  EXPECT_EQ(event_threads, std::set<std::thread::id>{main});
+  ASSERT_NE(engine().frame_gate(), nullptr);
+  // One in each frame's pacing wait; frame 5 stopped in its walk, before its own.
+  EXPECT_EQ(engine().frame_gate()->turns(), 4u);
+}
+
+TEST_F(ThreadedEngineTest, AStepFailingAfterTheFrameThreadStartedEndsItBeforeAnyFrame) {
+  StandIn gpu("gpu", [](ModuleBinder& b) { b.startup(StartupStepId::start_gpu_renderer, [] { return false; }); });
+  engine().add_module(gpu);
+  EXPECT_EQ(engine().run(), kExitFatal);
+  EXPECT_EQ(engine().failed_step(), startup_step_info(StartupStepId::start_gpu_renderer).name);
+  EXPECT_EQ(engine().frame_counter, 0u);
+  EXPECT_EQ(engine().frame_thread_state.load(), 9);
 }
 
 }  // namespace
