@@ -1,8 +1,5 @@
 #include "platform/gtk/gtk_dialogs.h"
 
-#include <dlfcn.h>
-#include <gtk/gtk.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -10,71 +7,14 @@
 #include <string_view>
 
 #include "base/cp932.h"
+#include "platform/gtk/gtk_library.h"
+#include "platform/gtk/gtk_message_box.h"
 
 namespace kivra::platform {
 namespace {
 
-// The GTK entry points used, resolved from libgtk-3.so.0 (and the GLib
-// libraries it brings). Casts replace GTK's type-checking macros, which
-// would need the library at link time.
-#define KIVRA_GTK_FUNCTIONS(X)                                                                          \
-  X(gtk_init_check) X(gtk_events_pending) X(gtk_main_iteration) X(gtk_widget_destroy)                   \
-  X(gtk_widget_show_all) X(gtk_widget_grab_focus) X(gtk_window_set_title) X(gtk_window_set_deletable)    \
-  X(gtk_window_set_keep_above) X(gtk_window_set_position) X(gtk_window_present) X(gtk_dialog_new)       \
-  X(gtk_dialog_run) X(gtk_dialog_add_button) X(gtk_dialog_set_default_response)                         \
-  X(gtk_dialog_get_content_area) X(gtk_message_dialog_new) X(gtk_label_new) X(gtk_entry_new)            \
-  X(gtk_entry_set_text) X(gtk_entry_get_text) X(gtk_entry_set_max_length)                               \
-  X(gtk_entry_set_activates_default) X(gtk_box_pack_start) X(gtk_file_chooser_dialog_new)               \
-  X(gtk_file_chooser_set_current_name) X(gtk_file_chooser_set_current_folder)                           \
-  X(gtk_file_chooser_set_filename) X(gtk_file_chooser_get_filename)                                     \
-  X(gtk_file_chooser_set_do_overwrite_confirmation) X(gtk_file_chooser_add_filter) X(gtk_file_filter_new) \
-  X(gtk_file_filter_set_name) X(gtk_file_filter_add_pattern) X(gtk_editable_set_position)                    \
-  X(gtk_editable_insert_text) X(g_signal_connect_data) X(g_signal_stop_emission_by_name) X(g_free)
-
-struct Gtk {
-  void* handle = nullptr;
-#define KIVRA_GTK_MEMBER(f) decltype(&::f) f = nullptr;
-  KIVRA_GTK_FUNCTIONS(KIVRA_GTK_MEMBER)
-#undef KIVRA_GTK_MEMBER
-
-  // Loads and initialises GTK on first use, so runs that never show a
-  // dialog never pay for (or keep allocations of) GTK; false when absent.
-  bool ready() {
-    if (!tried_) {
-      tried_ = true;
-      loaded_ = load();
-    }
-    return loaded_;
-  }
-
-  bool load() {
-    handle = ::dlopen("libgtk-3.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return false;
-#define KIVRA_GTK_RESOLVE(f)                                           \
-  f = reinterpret_cast<decltype(f)>(::dlsym(handle, #f));              \
-  if (!f) return false;
-    KIVRA_GTK_FUNCTIONS(KIVRA_GTK_RESOLVE)
-#undef KIVRA_GTK_RESOLVE
-    return gtk_init_check(nullptr, nullptr) != 0;
-  }
-
-  bool tried_ = false, loaded_ = false;
-
-  // Lets GTK finish closing a destroyed dialog before the game goes on.
-  void settle() {
-    while (gtk_events_pending()) gtk_main_iteration();
-  }
-};
-
-template <class T>
-T* as(GtkWidget* w) {
-  return reinterpret_cast<T*>(w);
-}
-
-std::string plain(std::string text) {
-  std::erase(text, '\r');
-  return text;
-}
+using gtk::as;
+using gtk::Gtk;
 
 // Keeps the entry's text within code page 932: what is typed or pasted
 // loses the characters code page 932 lacks (and control characters), and
@@ -109,58 +49,6 @@ struct EntryFilter {
     f->gtk->gtk_editable_insert_text(editable, allowed.c_str(), static_cast<gint>(allowed.size()), position);
     f->inserting = false;
   }
-};
-
-GtkMessageType message_type(MessageIcon icon) {
-  switch (icon) {
-    case MessageIcon::information: return GTK_MESSAGE_INFO;
-    case MessageIcon::question: return GTK_MESSAGE_QUESTION;
-    case MessageIcon::warning: return GTK_MESSAGE_WARNING;
-    case MessageIcon::error: return GTK_MESSAGE_ERROR;
-    case MessageIcon::none: break;
-  }
-  return GTK_MESSAGE_OTHER;
-}
-
-class GtkMessageBoxes final : public MessageBoxes {
-public:
-  GtkMessageBoxes(std::shared_ptr<Gtk> gtk, std::unique_ptr<MessageBoxes> fallback)
-      : gtk_(std::move(gtk)), fallback_(std::move(fallback)) {}
-
-  int show(const MessageBoxRequest& request) override {
-    Gtk& g = *gtk_;
-    if (!g.ready()) return fallback_ ? fallback_->show(request) : default_answer(request);
-    const std::string text = plain(cp932::to_utf8_lossy(request.text));
-    // "%s": the text is an argument, never a format or markup.
-    GtkWidget* d = g.gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, message_type(request.icon), GTK_BUTTONS_NONE,
-                                            "%s", text.c_str());
-    if (!d) return fallback_ ? fallback_->show(request) : default_answer(request);
-    g.gtk_window_set_title(as<GtkWindow>(d), cp932::to_utf8_lossy(request.caption).c_str());
-    const std::vector<int> ids = button_ids(request);
-    const std::vector<std::string> labels = button_labels_utf8(request);
-    for (std::size_t i = 0; i < ids.size(); ++i) g.gtk_dialog_add_button(as<GtkDialog>(d), labels[i].c_str(), ids[i]);
-    g.gtk_dialog_set_default_response(as<GtkDialog>(d), default_answer(request));
-    const bool may_close = closable(request);
-    g.gtk_window_set_deletable(as<GtkWindow>(d), may_close);
-    g.gtk_window_set_keep_above(as<GtkWindow>(d), TRUE);
-    g.gtk_window_set_position(as<GtkWindow>(d), GTK_WIN_POS_CENTER);
-    int answer = 0;
-    while (answer == 0) {
-      const int r = g.gtk_dialog_run(as<GtkDialog>(d));
-      if (r > 0) {
-        answer = r;
-      } else if (may_close) {  // Escape or the window's close button
-        answer = closed_answer(request);
-      }
-    }
-    g.gtk_widget_destroy(d);
-    g.settle();
-    return answer;
-  }
-
-private:
-  std::shared_ptr<Gtk> gtk_;
-  std::unique_ptr<MessageBoxes> fallback_;
 };
 
 class GtkDialogs final : public Dialogs {
@@ -253,7 +141,7 @@ GtkServices open_gtk_dialogs(std::unique_ptr<MessageBoxes> fallback) {
   auto gtk = std::make_shared<Gtk>();
   GtkServices s;
   s.dialogs = std::make_unique<GtkDialogs>(gtk);
-  s.boxes = std::make_unique<GtkMessageBoxes>(gtk, std::move(fallback));
+  s.boxes = gtk::make_gtk_message_boxes(gtk, std::move(fallback));
   return s;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // Message boxes, the text input dialog and the file choosers through GTK 3,
 // which is loaded at run time when the first dialog is shown: where it is
-// missing (or cannot open the display) the boxes fall back to the SDL ones
-// and the other dialogs are not available. Only plain-text
-// GTK calls are used, so script text is never taken as markup. Call from the
-// main thread; each dialog runs GTK's loop until it closes.
+// missing (or cannot open the display) the boxes go to the fallback given
+// (zenity's or SDL's) and the other dialogs are not available. Only
+// plain-text GTK calls are used, so script text is never taken as markup.
+// Call from the main thread; each dialog runs GTK's loop until it closes.
 // KIVRA_DIALOGS=sdl skips GTK.
 #include <memory>
 

@@ -20,13 +20,15 @@ std::unique_ptr<Platform> make_platform(const PlatformOptions& options) {
   auto p = make_headless_platform(options);
   p->backend_name = "sdl";
   p->capabilities = PlatformCapabilities{.real_window = true, .native_message_boxes = true};
-  // Boxes stay SDL's (zenity first): GTK's boxes wait for the player even
-  // where the SDL ones cannot show and return, which would hold start-up
-  // reports on a bare X server. GTK serves the input dialog and the
-  // choosers; without GTK there are none, and the engine draws its own
-  // input box.
-  p->message_boxes = std::make_unique<SdlMessageBoxes>();
-  GtkServices gtk = open_gtk_dialogs(nullptr);
+  // Boxes are GTK's where GTK loads and opens the display (Japanese text
+  // through the desktop's fonts), else zenity's, else SDL's. GTK also
+  // serves the input dialog and the choosers; without GTK there are none,
+  // and the engine draws its own input box.
+  GtkServices gtk = open_gtk_dialogs(std::make_unique<SdlMessageBoxes>());
+  if (gtk.boxes)
+    p->message_boxes = std::move(gtk.boxes);
+  else
+    p->message_boxes = std::make_unique<SdlMessageBoxes>();
   if (gtk.dialogs)
     p->dialogs = std::move(gtk.dialogs);
   else

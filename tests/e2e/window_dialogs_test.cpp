@@ -1,11 +1,13 @@
 // Message boxes and the clipboard of a real window run on a private X
-// server: boxes answered with xdotool keys reach the script's result
-// variable (Return presses the default button, Escape answers as closing
-// does), and text goes both ways between the script and xclip. Skipped
+// server: boxes (SDL's and GTK's) answered with xdotool keys reach the
+// script's result variable (Return presses the default button, Escape
+// answers as closing does), and text goes both ways between the script and
+// xclip. Skipped
 // where no X server can start or the X tools are missing; openbox, when
 // installed, gives focus as a desktop does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <string>
@@ -33,7 +35,8 @@ struct WindowRun {
   fixture::GameFolder& game;
   std::string display, pid, wm;
 
-  // `dialogs`: KIVRA_DIALOGS, "sdl" for SDL's boxes and no GTK at all.
+  // `dialogs`: KIVRA_DIALOGS, "sdl" for SDL's boxes and no GTK at all,
+  // anything else for GTK's boxes and dialogs where GTK is installed.
   WindowRun(platform::testing::Xvfb& s, fixture::GameFolder& g, const std::string& dialogs = "sdl")
       : server(s), game(g) {
     display = "DISPLAY=" + server.display() + " ";
@@ -43,7 +46,6 @@ struct WindowRun {
     }
     const auto dump = game.path() / "vars.json";
     const auto pid_file = game.path() / "engine.pid";
-    // SDL's own boxes (not zenity's), whose keys are known.
     const std::string env = display + "KIVRA_PLATFORM=sdl KIVRA_DIALOGS=" + dialogs +
                             " SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy"
                             " ASAN_OPTIONS=detect_leaks=0 ";
@@ -68,6 +70,25 @@ struct WindowRun {
     }
     return "";
   }
+  // Whether the window is still on the screen.
+  bool viewable(const std::string& id) {
+    return run_shell(display + "xwininfo -id " + id + " 2>/dev/null").output.find("IsViewable") != std::string::npos;
+  }
+  // The id of the visible window whose UTF-8 title (_NET_WM_NAME) holds
+  // `title`, looked for a while.
+  std::string find_by_name(const std::string& title) {
+    for (int i = 0; i < 120; ++i) {
+      const ProgramResult r = run_shell(display + "xdotool search --onlyvisible --name " + shell_quote(title) +
+                                        " 2>/dev/null | head -n 1");
+      if (r.exit_code == 0 && !r.output.empty()) return r.output.substr(0, r.output.find('\n'));
+      run_shell("sleep 0.25");
+    }
+    return "";
+  }
+  // The window's UTF-8 title as the desktop reads it.
+  std::string utf8_title(const std::string& id) {
+    return run_shell(display + "LC_ALL=C.UTF-8 xprop -id " + id + " _NET_WM_NAME").output;
+  }
   void keys(const std::string& id, const std::string& keys) {
     run_shell(display + "timeout 60 xdotool " + (wm.empty() ? "windowfocus --sync " : "windowactivate --sync ") + id);
     run_shell("sleep 0.3");
@@ -84,12 +105,27 @@ struct WindowRun {
   std::string log() { return run_shell("cat " + shell_quote((game.path() / "engine.log").string())).output; }
 };
 
+bool gtk_installed() { return run_shell("ldconfig -p | grep -q 'libgtk-3.so.0 '").exit_code == 0; }
+
+// The same four boxes answered in SDL's box and in GTK's, which differ
+// where the desktops do: Tab moves the focus from the default button to
+// the next one in GTK's box and nothing in SDL's; a Yes/No box refuses to
+// close in GTK's and means No in SDL's, which cannot refuse.
 TEST(WindowDialogs, MessageBoxesAnsweredWithXdotoolReachTheResultVariables) {
   if (run_shell("command -v xdotool && command -v xwininfo").exit_code != 0)
     GTEST_SKIP() << "xdotool or xwininfo is not installed";
   platform::testing::Xvfb server;
   if (!server.running()) GTEST_SKIP() << "Xvfb could not start";
-  fixture::GameFolder game(R"(.config width=160 height=120 title="kivra box test"
+  struct Kind {
+    const char* name;
+    const char* dialogs;       // KIVRA_DIALOGS
+    const char* tab_return;    // box one: Yes/No, No the default, "Tab Return"
+    const char* closed_yes_no; // box four: Yes/No closed, then Return when it stays
+  };
+  std::vector<Kind> kinds = {{"SDL's box", "sdl", "2", "2"}};
+  if (gtk_installed()) kinds.push_back({"GTK's box", "gtk", "1", "1"});
+  for (const Kind& k : kinds) {
+    fixture::GameFolder game(R"(.config width=160 height=120 title="kivra box test"
 .var first int
 .var second int
 .var third int
@@ -104,30 +140,92 @@ loop
   wait frames=1
 end
 )");
-  WindowRun run(server, game);
-  // Tab moves nothing in SDL's box: Return presses the default, No.
-  std::string id = run.find("kivra box one");
-  ASSERT_FALSE(id.empty()) << "the first box never showed: " << run.log();
-  run.keys(id, "Tab Return");
-  id = run.find("kivra box two");
-  ASSERT_FALSE(id.empty()) << "the second box never showed: " << run.log();
-  run.keys(id, "Escape");  // Cancel beside Yes and No
-  id = run.find("kivra box three");
-  ASSERT_FALSE(id.empty()) << "the third box never showed: " << run.log();
-  run.keys(id, "Escape");  // OK alone
-  // Closing a Yes/No box, which SDL cannot refuse, means No even with Yes
-  // the default. Only a window manager closes windows at Alt+F4.
-  id = run.find("kivra box four");
-  ASSERT_FALSE(id.empty()) << "the fourth box never showed: " << run.log();
-  if (!run.wm.empty()) run.keys(id, "alt+F4");
-  run_shell("sleep 0.5");
-  auto v = run.end();
-  if (!run.wm.empty()) {
-    EXPECT_EQ(v[1003], "2") << "closed: No";
+    WindowRun run(server, game, k.dialogs);
+    const bool gtk = std::string(k.dialogs) == "gtk";
+    // SDL: Tab moves nothing, Return presses the default, No. GTK: Tab
+    // goes on from No, the last button, round to Yes.
+    std::string id = run.find("kivra box one");
+    ASSERT_FALSE(id.empty()) << k.name << ": the first box never showed: " << run.log();
+    run.keys(id, "Tab Return");
+    id = run.find("kivra box two");
+    ASSERT_FALSE(id.empty()) << k.name << ": the second box never showed: " << run.log();
+    run.keys(id, "Escape");  // Cancel beside Yes and No
+    id = run.find("kivra box three");
+    ASSERT_FALSE(id.empty()) << k.name << ": the third box never showed: " << run.log();
+    run.keys(id, "Escape");  // OK alone
+    // Closing a Yes/No box: SDL cannot refuse it, and it means No even with
+    // Yes the default; GTK's box stays, and Return then presses Yes. Only a
+    // window manager closes windows at Alt+F4.
+    id = run.find("kivra box four");
+    ASSERT_FALSE(id.empty()) << k.name << ": the fourth box never showed: " << run.log();
+    if (!run.wm.empty()) run.keys(id, "alt+F4");
+    if (gtk) {
+      run.keys(id, "Escape");
+      run_shell("sleep 0.5");
+      EXPECT_TRUE(run.viewable(id)) << k.name << ": a Yes/No box closed";
+      run.keys(id, "Return");
+    }
+    run_shell("sleep 0.5");
+    auto v = run.end();
+    if (!run.wm.empty() || gtk) {
+      EXPECT_EQ(v[1003], k.closed_yes_no) << k.name << ": a Yes/No box closed";
+    }
+    EXPECT_EQ(v[1000], k.tab_return) << k.name << ": Tab Return from No, the default button";
+    EXPECT_EQ(v[1001], "3") << k.name << ": Escape: Cancel in a Yes/No/Cancel box";
+    EXPECT_EQ(v[1002], "1") << k.name << ": Escape: OK in a box with OK only";
   }
-  EXPECT_EQ(v[1000], "2") << "No, the default button";
-  EXPECT_EQ(v[1001], "3") << "Escape: Cancel in a Yes/No/Cancel box";
-  EXPECT_EQ(v[1002], "1") << "Escape: OK in a box with OK only";
+  if (!gtk_installed()) GTEST_SKIP() << "GTK 3 is not installed: only SDL's box was tried";
+}
+
+// GTK's box shows a Japanese caption and text: the title the desktop reads
+// is the caption, and the text and the question icon are drawn. The
+// Yes/No box neither closes at Escape nor at Alt+F4, and Tab takes the
+// focus from Yes, the default, to No.
+TEST(WindowDialogs, GtksBoxShowsJapaneseAndAYesNoBoxStaysOpenWhenClosed) {
+  if (run_shell("command -v xdotool && command -v xwininfo && command -v xprop").exit_code != 0)
+    GTEST_SKIP() << "xdotool, xwininfo or xprop is not installed";
+  if (!gtk_installed()) GTEST_SKIP() << "GTK 3 is not installed";
+  platform::testing::Xvfb server;
+  if (!server.running()) GTEST_SKIP() << "Xvfb could not start";
+  fixture::GameFolder game(R"(.config width=160 height=120 title="kivra japanese test"
+.var answer int
+.label SYSTEM_START
+wait frames=2
+message_box caption="kivra 確認の箱" text="セーブしますか？ <b>&amp;</b> %s" yes_no=1 default_button=1 icon=2 result_var=answer
+loop
+  wait frames=1
+end
+)");
+  WindowRun run(server, game, "gtk");
+  const std::string id = run.find_by_name("kivra 確認の箱");
+  ASSERT_FALSE(id.empty()) << "the box never showed: " << run.log();
+  run_shell("sleep 0.5");
+  EXPECT_NE(run.utf8_title(id).find("kivra 確認の箱"), std::string::npos) << run.utf8_title(id);
+  if (run_shell("command -v import").exit_code == 0) {
+    const auto shot = game.path() / "box.png";
+    run_shell(run.display + "timeout 20 import -window " + id + " " + shell_quote(shot.string()));
+    const Picture p = read_png(shot);
+    // Above the buttons: the text in dark strokes, the icon in colour
+    // where everything else is grey.
+    int dark = 0, coloured = 0;
+    for (int y = 0; y < p.height / 2; ++y)
+      for (int x = 0; x < p.width; ++x) {
+        const Rgb c = p.at(x, y);
+        dark += c.r + c.g + c.b < 3 * 96;
+        coloured += std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 60;
+      }
+    EXPECT_GT(dark, 150) << "the text drawn above the buttons (" << p.width << "x" << p.height << ")";
+    EXPECT_GT(coloured, 40) << "the question icon drawn";
+  }
+  run.keys(id, "Escape");
+  if (!run.wm.empty()) run.keys(id, "alt+F4");
+  run_shell("sleep 0.7");
+  EXPECT_TRUE(run.viewable(id)) << "the Yes/No box closed";
+  run.keys(id, "Tab Return");
+  run_shell("sleep 0.5");
+  EXPECT_FALSE(run.viewable(id)) << "the box stayed after a button was pressed";
+  auto v = run.end();
+  EXPECT_EQ(v[1000], "2") << "No, the button after the default";
 }
 
 TEST(WindowDialogs, ClipboardRoundTripWithXclip) {
@@ -189,7 +287,7 @@ TEST(WindowDialogs, TheInputDialogTakesTypedTextUpToItsLimitAndReturnConfirms) {
     const char* dialogs;  // KIVRA_DIALOGS
     const char* window;   // where the keys go
   };
-  const bool gtk = run_shell("ldconfig -p | grep -q 'libgtk-3.so.0 '").exit_code == 0;
+  const bool gtk = gtk_installed();
   std::vector<Kind> kinds = {{"the drawn box", "sdl", "kivra name test"}};
   if (gtk) kinds.push_back({"GTK's dialog", "gtk", "kivra name"});
   for (const Kind& k : kinds) {

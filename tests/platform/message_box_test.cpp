@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/gtk/gtk_access_keys.h"
 #include "platform/headless/headless_message_box.h"
 
 namespace kivra::platform {
@@ -65,6 +66,24 @@ TEST(MessageBox, ClosingAnswersByTheKindOfBox) {
   custom.custom = {{1034, "a"}, {1033, "b"}};
   custom.default_button = 1;
   EXPECT_EQ(closed_answer(custom), 1033);
+}
+
+// Labels written for Windows ("&" before the access key) keep their key
+// under GTK ("_"); what GTK would take as a marker stays literal text.
+TEST(MessageBox, AccessKeysOfLabelsTakeGtksForm) {
+  struct Case {
+    const char* label;
+    const char* gtk;
+  } cases[] = {
+      {"終了(&X)", "終了(_X)"},
+      {"OK", "OK"},
+      {"save_as", "save__as"},         // an underscore is text
+      {"R&&D", "R&D"},                 // "&&" is one "&"
+      {"&Yes &No", "_Yes &No"},        // only the first marker counts
+      {"end&", "end&"},                // a marker with nothing after it
+      {"&&&Go", "&_Go"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(gtk_access_key_label(c.label), c.gtk) << c.label;
 }
 
 TEST(HeadlessMessageBoxes, PrintsInUtf8AndAnswersWithoutWaiting) {
