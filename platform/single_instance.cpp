@@ -71,6 +71,7 @@ NamedLock& NamedLock::operator=(NamedLock&& other) noexcept {
   if (this != &other) {
     release();
     fd_ = other.fd_;
+    path_ = std::move(other.path_);
     other.fd_ = -1;
   }
   return *this;
@@ -80,22 +81,39 @@ LockResult NamedLock::try_acquire(const std::string& lock_folder, std::string_vi
   if (held()) return LockResult::acquired;
   if (lock_folder.empty()) return LockResult::error;
   std::string path = lock_folder + "/" + lock_file_stem(lock_name) + ".lock";
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return LockResult::error;
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    int error = errno;
+  // A holder removes its file when it lets go, so a lock taken on a file
+  // that has meanwhile left the folder guards nothing: try again on the new
+  // one. A few rounds are plenty; more means others keep taking the name.
+  for (int round = 0; round < 8; ++round) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return LockResult::error;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      int error = errno;
+      ::close(fd);
+      return error == EWOULDBLOCK ? LockResult::busy : LockResult::error;
+    }
+    struct stat held_file{}, named_file{};
+    if (::fstat(fd, &held_file) == 0 && ::stat(path.c_str(), &named_file) == 0 &&
+        held_file.st_dev == named_file.st_dev && held_file.st_ino == named_file.st_ino) {
+      fd_ = fd;
+      path_ = std::move(path);
+      return LockResult::acquired;
+    }
     ::close(fd);
-    return error == EWOULDBLOCK ? LockResult::busy : LockResult::error;
   }
-  fd_ = fd;
-  return LockResult::acquired;
+  return LockResult::busy;
 }
 
 void NamedLock::release() {
   if (fd_ >= 0) {
+    // Removed while still held, so nobody can be holding the name through
+    // this file once it is gone (see try_acquire); lock folders no longer
+    // fill up with one file per game ever run.
+    ::unlink(path_.c_str());
     ::close(fd_);  // closing the only descriptor drops the flock
     fd_ = -1;
+    path_.clear();
   }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Single-instance guards. Named locks are lock files held with flock(), so
-// the kernel frees them when a process dies; a lock file's name is a hash of
-// the lock name, inside an injectable lock folder (default $XDG_RUNTIME_DIR,
-// else /tmp/kivra-<uid>). The engine uses three: the start guard "kivra1"
+// the kernel frees them when a process dies, and a released lock removes its
+// file; a lock file's name is a hash of the lock name, inside an injectable
+// lock folder (default $XDG_RUNTIME_DIR, else /tmp/kivra-<uid>). The engine uses three: the start guard "kivra1"
 // (waited for, with a time-out), the instance lock named from the program
 // path and the folder lock named from its folder. A running instance listens
 // on a Unix datagram socket beside the locks; a second start sends it
@@ -32,7 +32,7 @@ class NamedLock {
 public:
   NamedLock() = default;
   ~NamedLock() { release(); }
-  NamedLock(NamedLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  NamedLock(NamedLock&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
   NamedLock& operator=(NamedLock&& other) noexcept;
   NamedLock(const NamedLock&) = delete;
   NamedLock& operator=(const NamedLock&) = delete;
@@ -40,10 +40,11 @@ public:
   // Never blocks.
   LockResult try_acquire(const std::string& lock_folder, std::string_view lock_name);
   bool held() const { return fd_ >= 0; }
-  void release();
+  void release();  // also removes the lock file
 
 private:
   int fd_ = -1;
+  std::string path_;
 };
 
 // The receiving end of "activate" messages; bound while held.

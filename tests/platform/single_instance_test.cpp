@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
 #include "tests/platform/temp_folder.h"
 
 namespace kivra::platform {
@@ -66,6 +70,62 @@ TEST(NamedLock, AKilledHolderReleasesItsLock) {
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
   EXPECT_EQ(mine.try_acquire(locks.path(), game_a), LockResult::acquired);
+}
+
+TEST(NamedLock, LettingGoRemovesTheFileAndStillExcludesTakersInTheMeantime) {
+  TempFolder locks;
+  {
+    NamedLock lock;
+    ASSERT_EQ(lock.try_acquire(locks.path(), game_a), LockResult::acquired);
+    EXPECT_FALSE(std::filesystem::is_empty(locks.path()));
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(locks.path()));
+
+  // Three processes take turns on one name and count in a shared file
+  // without any other guard: a taker that locked a file already removed
+  // from the folder would count beside the holder and lose counts.
+  const auto counter = locks / "count";
+  std::FILE* f = std::fopen(counter.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("0", f);
+  std::fclose(f);
+  const int takers = 3, rounds = 400;
+  std::vector<pid_t> children;
+  for (int t = 0; t < takers; ++t) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = 0; i < rounds; ++i) {
+        NamedLock lock;
+        while (lock.try_acquire(locks.path(), game_a) != LockResult::acquired) ::usleep(10);
+        long n = 0;
+        if (std::FILE* in = std::fopen(counter.c_str(), "r")) {
+          if (std::fscanf(in, "%ld", &n) != 1) n = -1000000;
+          std::fclose(in);
+        }
+        ::usleep(1);
+        if (std::FILE* out = std::fopen(counter.c_str(), "w")) {
+          std::fprintf(out, "%ld", n + 1);
+          std::fclose(out);
+        }
+      }
+      ::_exit(0);
+    }
+    children.push_back(child);
+  }
+  for (pid_t c : children) {
+    int status = 0;
+    ::waitpid(c, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  f = std::fopen(counter.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  long total = 0;
+  EXPECT_EQ(std::fscanf(f, "%ld", &total), 1);
+  std::fclose(f);
+  EXPECT_EQ(total, takers * rounds);
+  std::filesystem::remove(counter);
+  EXPECT_TRUE(std::filesystem::is_empty(locks.path()));
 }
 
 TEST(InstanceGuard, StartGuardIsWaitedForThenGivenUp) {
