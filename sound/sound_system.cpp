@@ -59,6 +59,10 @@ std::uint64_t SoundSystem::post(Command command) {
       q.lock();
     }
   }
+  // Stamped under the queue lock, which the thread's pass also holds while
+  // it reads the clock: a pass either reads a time before this stamp or
+  // sees the command.
+  command.posted_ms = hooks_.now_ms ? hooks_.now_ms() : 0;
   ring_[written_ % queue_size] = std::move(command);
   const std::uint64_t ticket = ++written_;
   queue_changed_.notify_all();
@@ -81,12 +85,24 @@ void SoundSystem::wait(std::uint64_t ticket) {
   }
 }
 
+namespace {
+// Whether clock reading a lies after b (the clock wraps after 49 days).
+bool later(std::uint32_t a, std::uint32_t b) { return static_cast<std::int32_t>(a - b) > 0; }
+}  // namespace
+
+std::optional<std::uint32_t> SoundSystem::next_command_time() {
+  std::lock_guard q(queue_lock_);
+  if (read_ == written_) return std::nullopt;
+  return ring_[read_ % queue_size].posted_ms;
+}
+
 void SoundSystem::process_commands(std::uint32_t now) {
   for (;;) {
     Command c;
     {
       std::lock_guard q(queue_lock_);
       if (read_ == written_) return;
+      if (later(ring_[read_ % queue_size].posted_ms, now)) return;  // its time has not come
       c = std::move(ring_[read_ % queue_size]);
       ++read_;
     }
@@ -348,19 +364,22 @@ void SoundSystem::pass(std::uint32_t now) {
   // the engine clock ran far ahead of the last pass (a simulated clock, a
   // thread kept waiting) it catches up in steps, each followed by
   // streaming, so playback never overtakes a half that was not refilled.
-  // The queued commands wait until the device has played up to `now`: a
-  // command the scripts wait for was posted at the present, and taking it
-  // in an earlier step would start a sound before its frame.
+  // A step renders the span since the last pass with the commands posted
+  // up to its start, and ends where the next queued command was posted, so
+  // each command takes effect at its own time in what the device plays.
   constexpr std::uint32_t catch_up_step = 100;  // ms, well under half a ring
-  const auto behind = [&] { return now - last_pass_ > catch_up_step && now - last_pass_ < 0x80000000u; };
-  if (hooks_.advance_device && passed_ && behind()) {
-    while (behind()) pass_at(last_pass_ + catch_up_step, false);
-    pass_at(now, false);
+  if (!hooks_.advance_device || !passed_ || !later(now, last_pass_)) {
+    pass_at(now, now);
+    return;
   }
-  pass_at(now, true);
+  while (later(now, last_pass_)) {
+    std::uint32_t target = later(now, last_pass_ + catch_up_step) ? last_pass_ + catch_up_step : now;
+    if (auto next = next_command_time(); next && later(*next, last_pass_) && later(target, *next)) target = *next;
+    pass_at(target, last_pass_);
+  }
 }
 
-void SoundSystem::pass_at(std::uint32_t now, bool take_commands) {
+void SoundSystem::pass_at(std::uint32_t now, std::uint32_t commands_until) {
   {
     std::lock_guard t(tree_lock_);
     const bool paused = hooks_.system_paused && hooks_.system_paused();
@@ -368,7 +387,7 @@ void SoundSystem::pass_at(std::uint32_t now, bool take_commands) {
       system_paused_ = paused;
       for_each_record(*root_, [&](trees::Node&, SoundRecord& r) { apply_pause(r); });
     }
-    if (take_commands) process_commands(now);
+    process_commands(commands_until);
     run_fades(*root_, now, system_paused_);
     count_plays(*root_);
     stream(*root_);
@@ -376,6 +395,11 @@ void SoundSystem::pass_at(std::uint32_t now, bool take_commands) {
     passed_ = true;
   }
   if (hooks_.advance_device) hooks_.advance_device(now);
+}
+
+std::uint32_t SoundSystem::clock_reading() {
+  std::lock_guard q(queue_lock_);  // see post
+  return hooks_.now_ms ? hooks_.now_ms() : 0;
 }
 
 void SoundSystem::idle_all(trees::Node& node) {
@@ -400,13 +424,13 @@ void SoundSystem::start(std::function<bool()> open_device) {
         queue_changed_.wait_for(q, sleep, [this] { return quit_.load() || written_ != read_; });
       }
       if (quit_.load()) break;
-      pass(hooks_.now_ms ? hooks_.now_ms() : 0);
+      pass(clock_reading());
     }
     // A device that mixes on the engine clock is brought up to the end
     // while the sounds still play: on a simulated clock the engine may
     // have run far ahead of the last pass, and what it played then is
     // still to be mixed (a recording of the run would end in silence).
-    if (hooks_.advance_device && sound_on_) pass(hooks_.now_ms ? hooks_.now_ms() : 0);
+    if (hooks_.advance_device && sound_on_) pass(clock_reading());
     std::lock_guard t(tree_lock_);
     process_commands(hooks_.now_ms ? hooks_.now_ms() : 0);
     idle_all(*root_);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +50,10 @@ struct Command {
   // A load's file, read and opened on the script thread.
   std::shared_ptr<const std::vector<std::uint8_t>> bytes;
   std::unique_ptr<StreamDecoder> decoder;
+  // The engine clock when it was posted (set by post): it takes effect
+  // there, never before, so a run on a simulated clock mixes the same
+  // sound whatever the threads' timing.
+  std::uint32_t posted_ms = 0;
 };
 
 struct SoundHooks {
@@ -94,8 +99,11 @@ public:
   void abandon();
 
 private:
-  void pass_at(std::uint32_t now, bool take_commands);
-  void process_commands(std::uint32_t now);
+  // Renders up to now with the commands posted up to commands_until.
+  void pass_at(std::uint32_t now, std::uint32_t commands_until);
+  std::uint32_t clock_reading();  // the engine clock, read under the queue lock
+  void process_commands(std::uint32_t now);  // those posted at or before now
+  std::optional<std::uint32_t> next_command_time();
   void apply(Command& c, std::uint32_t now);
   void run_fades(trees::Node& node, std::uint32_t now, bool system_paused);
   void count_plays(trees::Node& node);

@@ -155,6 +155,22 @@ TEST(SoundSystem, ACommandAfterTheClockRanAheadIsTakenAtTheClocksTime) {
   for (std::size_t frame : {2011u, 2050u}) EXPECT_EQ(rig.left(frame), static_cast<std::int16_t>(frame - 2010)) << frame;
 }
 
+TEST(SoundSystem, ACommandPostedBetweenTwoPassesTakesEffectAtItsPostingTime) {
+  // On a simulated clock the scripts can post while the sound thread is
+  // between passes and the clock runs on before the next one: the command
+  // belongs where it was posted, not at either pass, whatever the timing.
+  Rig rig;
+  trees::Node* n = rig.object("between");
+  rig.run(10);
+  rig.now += 500;
+  rig.post(n, Code::play, 0);
+  rig.now += 1500;
+  rig.sys.pass(rig.now);
+  ASSERT_GE(rig.out.size() / 2, 2010u);
+  for (std::size_t frame : {100u, 505u}) EXPECT_EQ(rig.left(frame), 0) << frame;
+  for (std::size_t frame : {511u, 900u, 2000u}) EXPECT_EQ(rig.left(frame), static_cast<std::int16_t>(frame - 510)) << frame;
+}
+
 TEST(SoundSystem, PlayCountTwoPlaysTheSecondPassFromTheLoopPoint) {
   Rig rig;
   trees::Node* n = rig.object("twice");
