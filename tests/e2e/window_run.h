@@ -53,6 +53,8 @@ public:
   std::string find_window(const std::string& title) const;
   // "WIDTHxHEIGHT" of the window's client, "?" without the window.
   std::string client_size(const std::string& title) const;
+  // Generous by default: a loaded machine (a parallel test run) may take
+  // long to map a window.
   ProgramResult xdotool(const std::string& args, int seconds = 90) const;
   // Gives the window the focus: through the window manager where it runs.
   void focus(const std::string& id, int seconds = 90) const;
