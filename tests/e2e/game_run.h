@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "engine/modules/game_modules.h"
 #include "platform/headless/recording_process.h"
 #include "platform/platform.h"
+#include "tests/e2e/dumped_variables.h"
 #include "tests/engine/temp_folder.h"
 
 namespace kivra::e2e {
@@ -59,12 +59,7 @@ struct GameRun {
   std::map<int, std::string> variables() {
     std::ostringstream dump;
     if (engine->variable_dumper) engine->variable_dumper(*engine, dump);
-    std::map<int, std::string> values;
-    static const std::regex entry(R"re(\{"number":(\d+),[^\n]*"values":\[(.*)\]\})re");
-    const std::string text = dump.str();
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), entry); it != std::sregex_iterator(); ++it)
-      values[std::stoi((*it)[1])] = (*it)[2];
-    return values;
+    return dumped_variables(dump.str());
   }
 
   engine::test::TempFolder locks;

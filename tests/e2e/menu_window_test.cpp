@@ -11,96 +11,52 @@
 
 #include <map>
 #include <memory>
-#include <regex>
 #include <string>
+#include <vector>
 
+#include "tests/e2e/dumped_variables.h"
 #include "tests/e2e/pictures.h"
-#include "tests/e2e/program_run.h"
-#include "tests/platform/xvfb.h"
+#include "tests/e2e/window_run.h"
 #include "tools/fixture/game_folder.h"
 
 namespace kivra::e2e {
 namespace {
 
-// One engine run on its own X server; the engine ends (SIGTERM) when
-// asked, or at the latest with the object.
+// One engine run on its own X server, its window known by its title; the
+// engine ends (SIGTERM) when asked, or at the latest with the object.
 class XRun {
 public:
   bool start(const std::string& script, const std::string& title, std::string& why) {
-    if (run_shell("command -v xdotool && command -v xwininfo").exit_code != 0) {
-      why = "xdotool or xwininfo is not installed";
-      return false;
-    }
-    server_ = std::make_unique<platform::testing::Xvfb>();
-    if (!server_->running()) {
-      why = "Xvfb could not start";
-      return false;
-    }
-    display_ = "DISPLAY=" + server_->display() + " ";
+    run_ = std::make_unique<WindowedRun>(std::vector<std::string>{"xdotool", "xwininfo"}, true);
+    if (!(why = run_->skip_reason()).empty()) return false;
     title_ = title;
-    if (run_shell("command -v openbox").exit_code == 0) {
-      wm_pid_ = "/tmp/kivra-openbox-menu-" + server_->display().substr(1);
-      run_shell(display_ + "openbox >/dev/null 2>&1 & echo $! > " + wm_pid_);
-    }
     game_ = std::make_unique<fixture::GameFolder>(script);
     dump_ = game_->path() / "vars.json";
-    const auto pid_file = game_->path() / "engine.pid";
-    const std::string env = display_ + "KIVRA_PLATFORM=sdl SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software"
-                                       " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 ";
-    pid_ = "$(cat " + shell_quote(pid_file.string()) + ")";
-    return run_shell(env + built("kivra") + " --frames 100000 --set lock_folder=" +
-                     shell_quote(game_->path().string()) + " --dump-variables=" + shell_quote(dump_.string()) + " " +
-                     shell_quote(game_->path().string()) + " >/dev/null 2>&1 & echo $! >" +
-                     shell_quote(pid_file.string()))
-               .exit_code == 0;
-  }
-  ~XRun() {
-    if (!pid_.empty()) run_shell("kill -KILL " + pid_ + " 2>/dev/null");
-    if (!wm_pid_.empty()) run_shell("kill $(cat " + wm_pid_ + ") 2>/dev/null; rm -f " + wm_pid_);
+    return run_->start(game_->path(), "--dump-variables=" + shell_quote(dump_.string()));
   }
 
-  // SDL may make the window anew once its renderer starts, so it is looked
-  // up by its title before every use.
-  std::string window() {
-    for (int i = 0; i < 80; ++i) {
-      const ProgramResult r = run_shell(display_ + "xwininfo -name '" + title_ + "' 2>/dev/null");
-      std::smatch m;
-      static const std::regex window_id(R"(Window id: (0x[0-9a-f]+))");
-      if (r.output.find("IsViewable") != std::string::npos && std::regex_search(r.output, m, window_id)) return m[1];
-      run_shell("sleep 0.25");
-    }
-    return {};
-  }
+  std::string window() { return run_->find_window(title_); }
   // Shows the window, past a re-creation at start, and gives it the focus.
   bool focus() {
     if (window().empty()) return false;
     run_shell("sleep 1");
     const std::string id = window();
-    xdo((wm_pid_.empty() ? "windowfocus --sync " : "windowactivate --sync ") + id);
+    run_->focus(id);
     run_shell("sleep 0.5");
     return !id.empty();
   }
-  void xdo(const std::string& args) { run_shell(display_ + "timeout 90 xdotool " + args); }
+  void xdo(const std::string& args) { run_->xdotool(args); }
   // Client x, y of the window, then the rest (a click, a key).
   void at(int x, int y, const std::string& then = "") {
     xdo("mousemove --window " + window() + " " + std::to_string(x) + " " + std::to_string(y) + " " + then);
     run_shell("sleep 0.6");
   }
-  std::string client_size() {
-    const ProgramResult r = run_shell(display_ + "xwininfo -name '" + title_ + "' 2>/dev/null");
-    std::smatch w, h;
-    static const std::regex width(R"(Width: (\d+))"), height(R"(Height: (\d+))");
-    if (!std::regex_search(r.output, w, width) || !std::regex_search(r.output, h, height)) return "?";
-    return w[1].str() + "x" + h[1].str();
-  }
+  std::string client_size() { return run_->client_size(title_); }
   // The X server's picture of the window (empty without ImageMagick).
   Picture shot() {
     if (run_shell("command -v import").exit_code != 0) return {};
     const auto file = game_->path() / "x.png";
-    if (run_shell(display_ + "timeout 20 import -window " + window() + " " + shell_quote(file.string()) +
-                  " 2>/dev/null")
-            .exit_code != 0)
-      return {};
+    if (!run_->import(window(), file)) return {};
     return read_png(file);
   }
   // Whether the X server shows the colour at (x, y), looked at until it
@@ -118,23 +74,14 @@ public:
   }
   // Ends the engine and reads the variables it dumped.
   std::map<int, std::string> end() {
-    std::map<int, std::string> values;
-    if (run_shell("kill -TERM " + pid_ + "; i=0; while kill -0 " + pid_ +
-                  " 2>/dev/null && [ $i -lt 120 ]; do i=$((i+1)); sleep 0.25; done; ! kill -0 " + pid_ +
-                  " 2>/dev/null")
-            .exit_code != 0)
-      return values;
-    const std::string text = run_shell("cat " + shell_quote(dump_.string())).output;
-    static const std::regex entry(R"re(\{"number":(\d+),[^\n]*"values":\[(.*)\]\})re");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), entry); it != std::sregex_iterator(); ++it)
-      values[std::stoi((*it)[1])] = (*it)[2];
-    return values;
+    if (!run_->end()) return {};
+    return dumped_variables(run_shell("cat " + shell_quote(dump_.string())).output);
   }
 
 private:
-  std::unique_ptr<platform::testing::Xvfb> server_;
   std::unique_ptr<fixture::GameFolder> game_;
-  std::string display_, title_, pid_, wm_pid_;
+  std::unique_ptr<WindowedRun> run_;  // ends the engine before its folder goes
+  std::string title_;
   std::filesystem::path dump_;
 };
 

@@ -14,22 +14,17 @@
 #include <string>
 
 #include "tests/e2e/pictures.h"
-#include "tests/e2e/program_run.h"
-#include "tests/platform/xvfb.h"
+#include "tests/e2e/window_run.h"
 #include "tools/fixture/game_folder.h"
 
 namespace kivra::e2e {
 namespace {
 
 TEST(WindowEffectsX, StackingFlashAndTheDragAreaReachTheXServer) {
-  if (run_shell("command -v xdotool && command -v xwininfo && command -v xprop").exit_code != 0)
-    GTEST_SKIP() << "xdotool, xwininfo or xprop is not installed";
-  platform::testing::Xvfb server;
-  if (!server.running()) GTEST_SKIP() << "Xvfb could not start";
-  const std::string display = "DISPLAY=" + server.display() + " ";
-  const std::string wm_pid = "/tmp/kivra-openbox-effects-" + server.display().substr(1);
-  const bool manager = run_shell("command -v openbox").exit_code == 0;
-  if (manager) run_shell(display + "openbox >/dev/null 2>&1 & echo $! > " + wm_pid);
+  WindowedRun run({"xdotool", "xwininfo", "xprop"}, true);
+  if (!run.skip_reason().empty()) GTEST_SKIP() << run.skip_reason();
+  const std::string& display = run.display();
+  const bool manager = run.manager();
 
   // The picture's top 20 rows are the drag bar, below the drawn menu bar; F flashes the sub-window, N gives it
 // the normal stacking back.
@@ -54,40 +49,9 @@ end
 )");
   ASSERT_TRUE(write_solid_png(game.path() / "bg.png", 160, 120, Rgb{0, 0, 0}));
   ASSERT_TRUE(write_solid_png(game.path() / "bar.png", 160, 20, Rgb{200, 40, 40}));
-  const auto pid_file = game.path() / "engine.pid";
-  const auto log_file = game.path() / "engine.log";
-  const std::string env = display + "KIVRA_PLATFORM=sdl SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software"
-                                    " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 ";
-  ASSERT_EQ(run_shell(env + built("kivra") + " --frames 100000 --set lock_folder=" + shell_quote(game.path().string()) +
-                      " " + shell_quote(game.path().string()) + " >" + shell_quote(log_file.string()) +
-                      " 2>&1 & echo $! >" + shell_quote(pid_file.string()))
-                .exit_code,
-            0);
-  const std::string pid = "$(cat " + shell_quote(pid_file.string()) + ")";
-  struct End {
-    std::string pid, wm;
-    ~End() {
-      run_shell("kill -KILL " + pid + " 2>/dev/null");
-      if (!wm.empty()) run_shell("kill $(cat " + wm + ") 2>/dev/null; rm -f " + wm);
-    }
-  } end{pid, manager ? wm_pid : ""};
-
-  // SDL may make a window anew once its renderer starts: windows are looked up by title before every use.
-  auto info = [&](const std::string& title) {
-    return run_shell(display + "xwininfo -name '" + title + "' 2>/dev/null").output;
-  };
-  auto find_window = [&](const std::string& title) {
-    static const std::regex window_id(R"(Window id: (0x[0-9a-f]+))");
-    for (int i = 0; i < 80; ++i) {
-      const std::string r = info(title);
-      std::smatch m;
-      if (r.find("IsViewable") != std::string::npos && std::regex_search(r, m, window_id)) return m[1].str();
-      run_shell("sleep 0.25");
-    }
-    return std::string();
-  };
+  ASSERT_TRUE(run.start(game.path()));
   auto place = [&](const std::string& title) {
-    const std::string r = info(title);
+    const std::string r = run.info(title);
     std::smatch x, y;
     static const std::regex left(R"(Absolute upper-left X:\s+(-?\d+))"), top(R"(Absolute upper-left Y:\s+(-?\d+))");
     if (!std::regex_search(r, x, left) || !std::regex_search(r, y, top)) return std::array<int, 2>{-1, -1};
@@ -100,18 +64,18 @@ end
   auto wait_for = [&](const std::string& title, const std::string& name, const std::string& text) {
     std::string seen;
     for (int i = 0; i < 40; ++i) {
-      seen = prop(find_window(title), name);
+      seen = prop(run.find_window(title), name);
       if (seen.find(text) != std::string::npos) break;
       run_shell("sleep 0.25");
     }
     return seen;
   };
 
-  const std::string main_id = find_window("kivra effects test");
+  const std::string main_id = run.find_window("kivra effects test");
   ASSERT_FALSE(main_id.empty()) << "the main window never showed";
-  ASSERT_FALSE(find_window("kivra effects sub").empty()) << "the sub-window never showed";
+  ASSERT_FALSE(run.find_window("kivra effects sub").empty()) << "the sub-window never showed";
   run_shell("sleep 1");  // past a re-creation of the window at start
-  const std::string main_now = find_window("kivra effects test");
+  const std::string main_now = run.find_window("kivra effects test");
   // xprop writes the window the hint names without leading zeros, as xwininfo does.
   const std::string transient = wait_for("kivra effects sub", "WM_TRANSIENT_FOR", main_now);
   EXPECT_NE(transient.find("window id # " + main_now), std::string::npos) << transient;
@@ -127,21 +91,21 @@ end
   // The sub-window keeps the 64 x 20 pixels the bar covers of it.
   std::string shape;
   for (int i = 0; i < 40; ++i) {
-    shape = run_shell(display + "xwininfo -shape -id " + find_window("kivra effects sub") + " 2>/dev/null").output;
+    shape = run_shell(display + "xwininfo -shape -id " + run.find_window("kivra effects sub") + " 2>/dev/null").output;
     if (shape.find("Window shape extents:  64x20+0+0") != std::string::npos) break;
     run_shell("sleep 0.25");
   }
   EXPECT_NE(shape.find("Window shape extents:  64x20+0+0"), std::string::npos) << shape;
 
-  const std::string xdo = display + "timeout 60 xdotool ";
-  run_shell(xdo + (manager ? "windowactivate --sync " : "windowfocus --sync ") + main_now);
+  auto xdo = [&](const std::string& args) { run.xdotool(args, 60); };
+  run.focus(main_now, 60);
   run_shell("sleep 0.5");
-  run_shell(xdo + "key f");
+  xdo("key f");
   // The urgency hint is bit 8 of the hints' flags.
   std::string hints;
   bool urgent = false;
   for (int i = 0; i < 40 && !urgent; ++i) {
-    const std::string sub = find_window("kivra effects sub");
+    const std::string sub = run.find_window("kivra effects sub");
     hints = run_shell(display + "xprop -id " + sub + " -f WM_HINTS 32i ' $0\\n' WM_HINTS").output;
     std::smatch m;
     static const std::regex flags(R"(WM_HINTS\(WM_HINTS\)\s+(\d+))");
@@ -149,10 +113,10 @@ end
     if (!urgent) run_shell("sleep 0.25");
   }
   EXPECT_TRUE(urgent) << hints;
-  run_shell(xdo + "key n");
+  xdo("key n");
   std::string untied;
   for (int i = 0; i < 40; ++i) {
-    untied = prop(find_window("kivra effects sub"), "WM_TRANSIENT_FOR");
+    untied = prop(run.find_window("kivra effects sub"), "WM_TRANSIENT_FOR");
     if (untied.find("not found") != std::string::npos) break;
     run_shell("sleep 0.25");
   }
@@ -163,12 +127,12 @@ end
     // The picture is the client's lowest 120 rows, below the menu bar.
     std::smatch h;
     static const std::regex height(R"(Height: (\d+))");
-    const std::string measured = info("kivra effects test");
+    const std::string measured = run.info("kivra effects test");
     ASSERT_TRUE(std::regex_search(measured, h, height)) << measured;
     const int top = std::stoi(h[1]) - 120;
     EXPECT_GT(top, 10) << "the menu bar is above the picture";
     const std::array<int, 2> before = place("kivra effects test");
-    run_shell(xdo + "mousemove --window " + main_now + " 80 " + std::to_string(top + 10) + " mousedown 1 sleep 0.3 mousemove_relative --sync 120 90"
+    xdo("mousemove --window " + main_now + " 80 " + std::to_string(top + 10) + " mousedown 1 sleep 0.3 mousemove_relative --sync 120 90"
                     " sleep 0.3 mouseup 1");
     std::array<int, 2> after = before;
     for (int i = 0; i < 20 && after == before; ++i) {
@@ -178,17 +142,13 @@ end
     EXPECT_NE(after, before) << "the drag area moved the window";
     EXPECT_GT(after[0], before[0]);
     const std::array<int, 2> settled = after;
-    run_shell(xdo + "mousemove --window " + main_now + " 80 " + std::to_string(top + 80) + " mousedown 1 sleep 0.3 mousemove_relative --sync 120 90"
+    xdo("mousemove --window " + main_now + " 80 " + std::to_string(top + 80) + " mousedown 1 sleep 0.3 mousemove_relative --sync 120 90"
                     " sleep 0.3 mouseup 1");
     run_shell("sleep 1");
     EXPECT_EQ(place("kivra effects test"), settled) << "below the bar the window stays";
   }
 
-  ASSERT_EQ(run_shell("kill -TERM " + pid + "; i=0; while kill -0 " + pid +
-                      " 2>/dev/null && [ $i -lt 120 ]; do i=$((i+1)); sleep 0.25; done; ! kill -0 " + pid +
-                      " 2>/dev/null")
-                .exit_code,
-            0);
+  ASSERT_TRUE(run.end());
 }
 
 }  // namespace

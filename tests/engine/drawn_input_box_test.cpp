@@ -9,6 +9,7 @@
 #include "base/cp932.h"
 #include "engine/drawn_input_box.h"
 #include "platform/headless/headless_window.h"
+#include "tests/platform/events.h"
 #include "tests/text/fake_glyphs.h"
 
 namespace kivra::engine {
@@ -17,25 +18,9 @@ namespace {
 using platform::Event;
 using platform::EventType;
 
-Event text_event(EventType type, const std::string& utf8) {
-  Event e;
-  e.type = type;
-  e.text = utf8;
-  return e;
-}
-Event key(int vk) {
-  Event e;
-  e.type = EventType::key_down;
-  e.key = vk;
-  return e;
-}
-Event click(int x, int y) {
-  Event e;
-  e.type = EventType::mouse_button_down;
-  e.button = 1;
-  e.x = x, e.y = y;
-  return e;
-}
+using platform::testing::key;
+using platform::testing::text_event;
+Event click(int x, int y) { return platform::testing::mouse(EventType::mouse_button_down, x, y, 1); }
 
 struct BoxFixture : ::testing::Test {
   platform::HeadlessWindowSystem windows;

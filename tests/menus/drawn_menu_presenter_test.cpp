@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "platform/headless/headless_window.h"
+#include "tests/menus/menu_items.h"
+#include "tests/platform/events.h"
 #include "window/drawn_menu_presenter.h"
 
 namespace kivra::window {
@@ -15,13 +17,11 @@ namespace {
 
 using platform::Event;
 using platform::EventType;
+using platform::testing::key;
+using platform::testing::mouse;
+using platform::testing::plain;
 
-BuiltMenuItem command(std::string caption, std::uint32_t id) {
-  BuiltMenuItem i;
-  i.caption = std::move(caption);
-  i.id = id;
-  return i;
-}
+using testing::command;
 
 // A popup set of Open (7) and Quit (0x10000001), the menu bar the same
 // two items under one "File" item.
@@ -37,26 +37,6 @@ BuiltMenuSet bar() {
   BuiltMenuSet s = popup();
   s.menus[0].items[0].caption = "File";
   return s;
-}
-
-Event mouse(EventType type, int x, int y, int button = 0) {
-  Event e;
-  e.type = type;
-  e.x = x;
-  e.y = y;
-  e.button = button;
-  return e;
-}
-Event key(int vk) {
-  Event e;
-  e.type = EventType::key_down;
-  e.key = vk;
-  return e;
-}
-Event plain(EventType type) {
-  Event e;
-  e.type = type;
-  return e;
 }
 
 std::uint32_t rgb(const platform::Surface& s, int x, int y) {

@@ -9,6 +9,7 @@
 
 #include "base/cp932.h"
 #include "base/report.h"
+#include "tests/menus/menu_items.h"
 #include "tests/text/fake_glyphs.h"
 #include "window/menu_layout.h"
 #include "window/menu_navigation.h"
@@ -20,25 +21,9 @@
 namespace kivra::window {
 namespace {
 
-BuiltMenuItem command(std::string caption, std::uint32_t id, bool enabled = true, bool checked = false) {
-  BuiltMenuItem i;
-  i.caption = std::move(caption);
-  i.id = id;
-  i.enabled = enabled;
-  i.checked = checked;
-  return i;
-}
-BuiltMenuItem separator() {
-  BuiltMenuItem i;
-  i.separator = true;
-  i.enabled = false;
-  return i;
-}
-BuiltMenuItem submenu(std::string caption, int menu) {
-  BuiltMenuItem i = command(std::move(caption), 0);
-  i.submenu = menu;
-  return i;
-}
+using testing::command;
+using testing::separator;
+using testing::submenu;
 
 // A popup set as the builder makes it: the hidden top item, then
 //   &Open (10) | Save<tab>Ctrl+S (11, disabled) | --- | &Recent > | E&xit (0x12345678, checked)
