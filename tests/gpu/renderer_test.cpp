@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
 
 #include "graphics/gpu/gpu_renderer.h"
 #include "graphics/present/smooth_scaler.h"
@@ -40,6 +42,22 @@ void set_fine_positions(World& w, const Scene& s) {
   }
 }
 
+// A renderer for pictures of this size on a headless context; null with
+// `why` when it cannot start, and `no_gl` set where there is no GL at all
+// (the test then skips).
+std::unique_ptr<GpuRenderer> start_renderer(int width, int height, bool& no_gl, std::string& why,
+                                            GpuOptions options = {}) {
+  platform::GlContextResult made = testing::headless_context();
+  no_gl = !made.context;
+  if (no_gl) {
+    why = made.error;
+    return nullptr;
+  }
+  options.width = width;
+  options.height = height;
+  return GpuRenderer::start(std::move(made.context), options, why);
+}
+
 // Draws the scene both ways; false (with a skip message) without GL.
 bool draw_both(const Scene& scene, Pictures& out, std::string& why, GpuOptions options = {}) {
   World cpu(with_kind(scene, 0));
@@ -51,14 +69,8 @@ bool draw_both(const Scene& scene, Pictures& out, std::string& why, GpuOptions o
   World gpu(with_kind(scene, 1));
   set_fine_positions(gpu, scene);
   gpu.frame();
-  platform::GlContextResult made = testing::headless_context();
-  if (!made.context) {
-    why = made.error;
-    return false;
-  }
-  options.width = scene.width;
-  options.height = scene.height;
-  auto renderer = GpuRenderer::start(std::move(made.context), options, why);
+  bool no_gl = false;
+  auto renderer = start_renderer(scene.width, scene.height, no_gl, why, options);
   if (!renderer) return false;
   renderer->set_tree(gpu.tree.get());
   EXPECT_TRUE(renderer->draw(*gpu.tree->window_set(), &gpu.screen()));
@@ -175,13 +187,10 @@ TEST(GpuRenderer, ScaledPictureIsCloseToTheCpuSmoothScaler) {
   World gpu(with_kind(s, 1));
   set_fine_positions(gpu, s);
   gpu.frame();
-  platform::GlContextResult made = testing::headless_context();
-  KIVRA_NEED_GL(made);
+  bool no_gl = false;
   std::string why;
-  GpuOptions options;
-  options.width = s.width;
-  options.height = s.height;
-  auto renderer = GpuRenderer::start(std::move(made.context), options, why);
+  auto renderer = start_renderer(s.width, s.height, no_gl, why);
+  if (no_gl) GTEST_SKIP() << "no headless GL context: " << why;
   ASSERT_TRUE(renderer) << why;
   ASSERT_TRUE(renderer->draw(*gpu.tree->window_set(), &gpu.screen()));
   auto picture = PixelBuffer::allocate(s.width, s.height, gpu.reporter);
@@ -217,13 +226,10 @@ TEST(GpuRenderer, AnyFrameIsScaledByTheScreenFilterCloseToTheCpuSmoothScaler) {
       p[3] = 255;
     }
   const ImageView source{frame.data(), kW, kH, kStride};
-  platform::GlContextResult made = testing::headless_context();
-  KIVRA_NEED_GL(made);
+  bool no_gl = false;
   std::string why;
-  GpuOptions options;
-  options.width = 64;
-  options.height = 48;
-  auto renderer = GpuRenderer::start(std::move(made.context), options, why);
+  auto renderer = start_renderer(64, 48, no_gl, why);
+  if (no_gl) GTEST_SKIP() << "no headless GL context: " << why;
   ASSERT_TRUE(renderer) << why;
   for (auto [w, h] : {std::pair{300, 225}, std::pair{400, 300}, std::pair{160, 120}}) {
     std::vector<std::uint8_t> gpu(std::size_t(w) * 4 * (h + 1) + 4), cpu(gpu.size());
@@ -246,13 +252,10 @@ TEST(GpuRenderer, TexturesFollowPixelChangesAndInvalidation) {
   World gpu(with_kind(s, 1));
   set_fine_positions(gpu, s);
   gpu.frame();
-  platform::GlContextResult made = testing::headless_context();
-  KIVRA_NEED_GL(made);
+  bool no_gl = false;
   std::string why;
-  GpuOptions options;
-  options.width = s.width;
-  options.height = s.height;
-  auto renderer = GpuRenderer::start(std::move(made.context), options, why);
+  auto renderer = start_renderer(s.width, s.height, no_gl, why);
+  if (no_gl) GTEST_SKIP() << "no headless GL context: " << why;
   ASSERT_TRUE(renderer) << why;
   ASSERT_TRUE(renderer->draw(*gpu.tree->window_set(), nullptr));
   ASSERT_TRUE(renderer->draw(*gpu.tree->window_set(), nullptr));
@@ -294,13 +297,10 @@ TEST(GpuRenderer, LayerPassesFollowTheirFormulas) {
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) r.owned_pixels->pixel(x, y)[2] = static_cast<std::uint8_t>(x * 255 / (W - 1));
   r.pixels_changed();
-  platform::GlContextResult made = testing::headless_context();
-  KIVRA_NEED_GL(made);
+  bool no_gl = false;
   std::string why;
-  GpuOptions options;
-  options.width = W;
-  options.height = H;
-  auto renderer = GpuRenderer::start(std::move(made.context), options, why);
+  auto renderer = start_renderer(W, H, no_gl, why);
+  if (no_gl) GTEST_SKIP() << "no headless GL context: " << why;
   ASSERT_TRUE(renderer) << why;
   renderer->set_tree(w.tree.get());
   auto picture = PixelBuffer::allocate(W, H, w.reporter);
