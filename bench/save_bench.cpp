@@ -50,6 +50,17 @@ bool check(bool ok, const char* what) {
   return ok;
 }
 
+// Reads block `number`'s record back from the saved file as loading does;
+// false where any step fails. `file` keeps the bytes the record points into.
+bool read_saved_record(const save::SaveFolder& folder, const char* name, std::uint32_t number, Bytes& file,
+                       save::RecordView& r) {
+  auto bytes = folder.read(name);
+  if (!bytes) return false;
+  file = std::move(*bytes);
+  save::ImageIndex index;
+  return !save::read_image(file, name, index) && !save::read_record(save::block_record(file, index, number), r);
+}
+
 }  // namespace
 
 int main() {
@@ -67,14 +78,11 @@ int main() {
   vm::Variable loaded = array;
   std::fill(loaded.integers.begin(), loaded.integers.end(), 0);
   const double load_array = bench::best_ms(5, [&] {
-    auto bytes = folder.read("array.sd");
-    save::ImageIndex index;
+    Bytes file, raw;
     save::RecordView r;
-    Bytes raw;
     save::RestoredValues values;
-    if (!bytes || save::read_image(*bytes, "array.sd", index) ||
-        save::read_record(save::block_record(*bytes, index, 1), r) ||
-        save::unpack_snappy(r, save::max_variable_raw, raw) || save::decode_variable(raw, loaded, "array.sd", values))
+    if (!read_saved_record(folder, "array.sd", 1, file, r) || save::unpack_snappy(r, save::max_variable_raw, raw) ||
+        save::decode_variable(raw, loaded, "array.sd", values))
       return;
     save::apply_values(values, loaded);
   });
@@ -108,13 +116,10 @@ int main() {
   });
   bool layer_back = false;
   const double load_layer = bench::best_ms(5, [&] {
-    auto bytes = folder.read("layer.sd");
-    save::ImageIndex index;
+    Bytes file, raw;
     save::RecordView r;
-    Bytes raw;
     save::LayerPixels px;
-    if (!bytes || save::read_image(*bytes, "layer.sd", index) ||
-        save::read_record(save::block_record(*bytes, index, 3), r) ||
+    if (!read_saved_record(folder, "layer.sd", 3, file, r) ||
         save::unpack_zlib(r, save::layer_raw_prefix + graphics::max_pixel_buffer_bytes, raw) ||
         save::decode_layer(raw, "W0/bench", px))
       return;
