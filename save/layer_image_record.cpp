@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "graphics/layers/pixel_buffer.h"
-#include "resources/compression.h"
 #include "save/save_format.h"
 #include "save/save_messages.h"
 #include "save/save_record.h"
@@ -47,17 +46,7 @@ Failure append_layer_record(std::vector<std::uint8_t>& out, const graphics::Laye
   write_properties(raw, 8, layer, width, height);
   if (pixels && pixel_bytes) std::memcpy(raw.data() + layer_raw_prefix, pixels->data(), pixel_bytes);
 
-  const std::size_t start = begin_record(out, kind_layer, 0);
-  std::size_t room = compression::zlib_compress_bound(raw.size());
-  out.resize(start + record_header_bytes + room);
-  if (compression::zlib_compress(out.data() + start + record_header_bytes, room, raw.data(), raw.size(), 9) !=
-      compression::kOk) {
-    out.resize(start);
-    return Fault::box(save_memory_box());
-  }
-  out.resize(start + record_header_bytes + room);
-  finish_record(out, start, static_cast<std::uint32_t>(raw.size()));
-  return std::nullopt;
+  return append_zlib_record(out, kind_layer, 0, raw, 9);
 }
 
 Failure decode_layer(std::span<const std::uint8_t> raw, const std::string& name, LayerPixels& out) {

@@ -34,6 +34,44 @@ void finish_record(std::vector<std::uint8_t>& out, std::size_t start, std::uint3
   put_u32(out, start + 8, raw);
 }
 
+namespace {
+
+// `compress(to, room)` packs the raw bytes into `room` bytes at `to`,
+// setting `room` to what it used; true when it succeeded.
+template <class Compress>
+Failure append_packed(std::vector<std::uint8_t>& out, std::uint8_t kind, std::uint16_t variable, std::size_t raw,
+                      std::size_t bound, Compress&& compress) {
+  const std::size_t start = begin_record(out, kind, variable);
+  std::size_t room = bound;
+  out.resize(start + record_header_bytes + room);
+  if (!compress(out.data() + start + record_header_bytes, room)) {
+    out.resize(start);
+    return Fault::box(save_memory_box());
+  }
+  out.resize(start + record_header_bytes + room);
+  finish_record(out, start, static_cast<std::uint32_t>(raw));
+  return std::nullopt;
+}
+
+}  // namespace
+
+Failure append_snappy_record(std::vector<std::uint8_t>& out, std::uint8_t kind, std::uint16_t variable,
+                             std::span<const std::uint8_t> raw) {
+  return append_packed(out, kind, variable, raw.size(), compression::snappy_max_compressed_length(raw.size()),
+                       [&](std::uint8_t* to, std::size_t& room) {
+                         return compression::snappy_compress(raw.data(), raw.size(), to, room) == compression::kOk;
+                       });
+}
+
+Failure append_zlib_record(std::vector<std::uint8_t>& out, std::uint8_t kind, std::uint16_t variable,
+                           std::span<const std::uint8_t> raw, int level) {
+  return append_packed(out, kind, variable, raw.size(), compression::zlib_compress_bound(raw.size()),
+                       [&](std::uint8_t* to, std::size_t& room) {
+                         return compression::zlib_compress(to, room, raw.data(), raw.size(), level) ==
+                                compression::kOk;
+                       });
+}
+
 Failure unpack_snappy(const RecordView& r, std::size_t limit, std::vector<std::uint8_t>& raw) {
   const auto announced = compression::snappy_uncompressed_length(r.payload.data(), r.payload.size());
   if (!announced) return Fault::box(snappy_uncompress_error_box());

@@ -28,6 +28,14 @@ Failure read_record(std::span<const std::uint8_t> bytes, RecordView& out);
 std::size_t begin_record(std::vector<std::uint8_t>& out, std::uint8_t kind, std::uint16_t variable);
 void finish_record(std::vector<std::uint8_t>& out, std::size_t start, std::uint32_t raw);
 
+// Appends a whole record whose payload is `raw` packed with Snappy (the
+// variable kind) or zlib at `level` (the layer kind); a compressor that
+// fails leaves `out` as it was and shows the out-of-memory box.
+Failure append_snappy_record(std::vector<std::uint8_t>& out, std::uint8_t kind, std::uint16_t variable,
+                             std::span<const std::uint8_t> raw);
+Failure append_zlib_record(std::vector<std::uint8_t>& out, std::uint8_t kind, std::uint16_t variable,
+                           std::span<const std::uint8_t> raw, int level);
+
 // Unpacks a kind-0 payload (Snappy) or a kind-1 payload (zlib), whose raw
 // size may be at most `limit`. A raw size beyond the limit, or one the data
 // does not give exactly, is 900000; data that does not decompress shows the

@@ -3,7 +3,6 @@
 #include <bit>
 #include <cstring>
 
-#include "resources/compression.h"
 #include "save/save_format.h"
 #include "save/save_messages.h"
 #include "save/save_record.h"
@@ -72,17 +71,7 @@ Failure variable_raw(const vm::Variable& v, std::vector<std::uint8_t>& raw) {
 Failure append_variable_record(std::vector<std::uint8_t>& out, std::uint16_t number, const vm::Variable& v) {
   std::vector<std::uint8_t> raw;
   if (Failure f = variable_raw(v, raw)) return f;
-  const std::size_t start = begin_record(out, kind_variable, number);
-  std::size_t room = compression::snappy_max_compressed_length(raw.size());
-  out.resize(start + record_header_bytes + room);
-  if (compression::snappy_compress(raw.data(), raw.size(), out.data() + start + record_header_bytes, room) !=
-      compression::kOk) {
-    out.resize(start);
-    return Fault::box(save_memory_box());
-  }
-  out.resize(start + record_header_bytes + room);
-  finish_record(out, start, static_cast<std::uint32_t>(raw.size()));
-  return std::nullopt;
+  return append_snappy_record(out, kind_variable, number, raw);
 }
 
 Failure append_group_record(std::vector<std::uint8_t>& out, std::span<const vm::Variable> table,
