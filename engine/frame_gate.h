@@ -30,8 +30,6 @@ public:
 
   explicit FrameGate(bool lockstep) : lockstep_(lockstep) {}
 
-  bool lockstep() const { return lockstep_; }
-
   // Frame thread. The start gate: the thread waits until start() (the main
   // loop begins) or close() (start-up failed); true when it may run frames.
   bool wait_for_start();

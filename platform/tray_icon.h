@@ -40,6 +40,12 @@ public:
   virtual void set_menu_source(std::function<std::vector<TrayMenuItem>()> source) = 0;
   // What happened since the last call (and lets the desktop's loop run).
   virtual std::vector<TrayEvent> poll() = 0;
+  // Scripted input (--input-script): the player opens the menu and chooses
+  // (chosen), or left-clicks (activated). False where nothing can be scripted.
+  virtual bool post_scripted(const TrayEvent& event) {
+    (void)event;
+    return false;
+  }
 };
 
 // Without a display: what would be shown is kept for tests; a scripted
@@ -66,6 +72,10 @@ public:
   }
   void left_click() {
     if (shown) events_.push_back({TrayEvent::Kind::activated, 0});
+  }
+  bool post_scripted(const TrayEvent& event) override {
+    event.kind == TrayEvent::Kind::chosen ? right_click(event.id) : left_click();
+    return true;
   }
 
   bool shown = false;

@@ -208,6 +208,14 @@ InputScriptResult parse_input_script(std::string_view text) {
         return fail("answer needs a box answer (1 OK, 2 cancel, 6 yes, 7 no, or a button's id)");
       t.box_answers.push_back(static_cast<int>(args[0]));
       continue;
+    } else if (kind == "tray_menu") {
+      if (!need(1) || args[0] < 0 || args[0] > 0xFFFFFFFFll) return fail("tray_menu needs an item id (0: no choice)");
+      t.tray.push_back({platform::TrayEvent::Kind::chosen, static_cast<std::uint32_t>(args[0])});
+      continue;
+    } else if (kind == "tray_click") {
+      if (!need(0)) return fail("tray_click takes nothing");
+      t.tray.push_back({platform::TrayEvent::Kind::activated, 0});
+      continue;
     } else if (kind == "key_down" || kind == "key_up") {
       if (!need(1)) return fail(std::string(kind) + " needs a key");
       e.type = kind == "key_down" ? EventType::key_down : EventType::key_up;

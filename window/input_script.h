@@ -23,6 +23,9 @@
 //   TURN display_modes MODE... the display lists these modes from then on
 //                              (MODE: WxHxBITS or WxHxBITS@HZ; none: an empty list)
 //   TURN refuse_display_mode [N]  the next N (default 1) display mode changes fail
+//   TURN tray_menu ID          the notification icon's menu is opened and item ID
+//                              chosen (0: closed without a choice)
+//   TURN tray_click            a left click on the notification icon
 //
 // An event's window is a window number (0-3), not the platform's window id:
 // the engine turns one into the other when it replays or records.
@@ -38,6 +41,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/tray_icon.h"
 #include "platform/window.h"
 
 namespace kivra::window {
@@ -49,6 +53,7 @@ struct InputScriptTurn {
   std::vector<std::optional<std::string>> dialog_answers;  // input dialogs and choosers
   std::optional<std::vector<platform::DisplayMode>> display_modes;  // the display's list from this turn on
   int display_mode_refusals = 0;                           // mode changes the display refuses from now
+  std::vector<platform::TrayEvent> tray;                   // the notification icon, in order
 };
 
 struct InputScript {

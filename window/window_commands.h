@@ -56,10 +56,7 @@ public:
   virtual void move_pointer(std::optional<int> x, std::optional<int> y) = 0;
   // Builds the window's menu bar from a menu-tree group (an empty path
   // removes it); false when the group does not exist.
-  virtual bool set_menu_bar(int window, std::string_view group_path) {
-    (void)window, (void)group_path;
-    return true;
-  }
+  virtual bool set_menu_bar(int window, std::string_view group_path) = 0;
   // Beyond what the record shows: the stacking order, a flash, the layers
   // whose pixels drag and shape the window (an empty name removes one, a
   // missing layer changes nothing), and the number of the display window 0

@@ -152,6 +152,8 @@ void WindowsModule::before_poll() {
       p.windows->post_scripted_event(e);
     }
   }
+  if (p.tray)
+    for (const platform::TrayEvent& e : t.tray) p.tray->post_scripted(e);
   queue_answers(t);
 }
 

@@ -2,7 +2,8 @@
 // replayed into a small game reaches its key counters, mouse position and
 // close requests, a click moves a dot where the player clicked in a window
 // of another size, the record of a run replays to the same run, and an
-// inactive window pauses the tasks and the timers.
+// inactive window pauses the tasks and the timers; the input script also
+// answers boxes and dialogs and drives the notification icon.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -499,6 +500,43 @@ quit
       << vars;  // No
   EXPECT_NE(vars.find(R"("values":["Kivra"])"), std::string::npos) << vars;  // the name
   EXPECT_NE(r.output.find("[answer 7]"), std::string::npos) << r.output;
+}
+
+// The input script drives the notification icon of a headless run: the
+// menu opened from it delivers the chosen item's id with all 32 bits as
+// the last menu command, and a menu closed without a choice gives 0.
+TEST(Input, TheInputScriptChoosesFromTheNotificationIconsMenu) {
+  fixture::GameFolder game(R"(.var seen int[3]
+.var count int
+.label SYSTEM_START
+set_menu path="tray/" caption="T" order=1
+set_menu path="tray/open" caption="Open" order=1 value=0x700012345
+set_menu path="tray/quit" caption="Quit" order=2 value=2
+tray_icon action=1 tooltip="kivra tray" menu="tray/"
+menu_command = -1
+loop
+  if menu_command != -1
+    if count < 3
+      seen[count] = menu_command
+      count += 1
+    end
+    menu_command = -1
+  end
+  wait frames=1
+end
+)");
+  const auto script = game.path() / "tray.txt";
+  std::ofstream(script) << "3 tray_menu 74565\n5 tray_menu 0\n6 tray_click\n7 tray_menu 2\n";
+  const auto dump = game.path() / "vars.json";
+  const ProgramResult r =
+      run_shell(built("kivra") + " --headless --fake-clock --frames 10 --input-script " + shell_quote(script.string()) +
+                " --dump-variables=" + shell_quote(dump.string()) + " " + shell_quote(game.path().string()));
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  std::ifstream in(dump);
+  const std::string vars((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(vars.find(R"("number":1000,"type":"integer","dimensions":[3],"values":[74565,0,2])"), std::string::npos)
+      << vars;
+  EXPECT_NE(vars.find(R"("number":1001,"type":"integer","dimensions":[],"values":[3])"), std::string::npos) << vars;
 }
 
 }  // namespace

@@ -29,7 +29,10 @@ TEST(InputScript, ReadsEventsPerTurn) {
       "13 refuse_display_mode\n"
       "14 display_modes\n"
       "14 refuse_display_mode 2\n"
-      "14 refuse_display_mode\n");
+      "14 refuse_display_mode\n"
+      "15 tray_menu 4294967295\n"
+      "15 tray_click\n"
+      "15 tray_menu 0\n");
   ASSERT_EQ(r.error, "");
   const auto& t = r.script.turns;
   EXPECT_EQ(t.at(1).clock_ms, 1000u);
@@ -55,6 +58,14 @@ TEST(InputScript, ReadsEventsPerTurn) {
   EXPECT_EQ(t.at(14).display_modes, std::vector<platform::DisplayMode>{}) << "an empty list, not none";
   EXPECT_EQ(t.at(14).display_mode_refusals, 3);
   EXPECT_FALSE(t.at(12).display_modes) << "a turn without the line leaves the list as it is";
+  using Tray = platform::TrayEvent::Kind;
+  ASSERT_EQ(t.at(15).tray.size(), 3u);
+  EXPECT_TRUE(t.at(15).events.empty()) << "the notification icon's input is no window event";
+  EXPECT_EQ(t.at(15).tray[0].kind, Tray::chosen);
+  EXPECT_EQ(t.at(15).tray[0].id, 0xFFFFFFFFu) << "all 32 bits of an id";
+  EXPECT_EQ(t.at(15).tray[1].kind, Tray::activated);
+  EXPECT_EQ(t.at(15).tray[2].kind, Tray::chosen);
+  EXPECT_EQ(t.at(15).tray[2].id, 0u) << "closed without a choice";
 }
 
 TEST(InputScript, RefusesWhatItCannotReplay) {
@@ -84,6 +95,10 @@ TEST(InputScript, RefusesWhatItCannotReplay) {
       {"1 display_modes 1280x720x32@\n", "line 1: \"1280x720x32@\" is no display mode (WxHxBITS or WxHxBITS@HZ)"},
       {"1 display_modes 0x720x32\n", "line 1: \"0x720x32\" is no display mode (WxHxBITS or WxHxBITS@HZ)"},
       {"1 refuse_display_mode 0\n", "line 1: refuse_display_mode takes at most a count of refusals (1 to 1000)"},
+      {"1 tray_menu\n", "line 1: tray_menu needs an item id (0: no choice)"},
+      {"1 tray_menu 4294967296\n", "line 1: tray_menu needs an item id (0: no choice)"},
+      {"1 tray_click 1\n", "line 1: tray_click takes nothing"},
+      {"0 tray_click\n", "line 1: turn 0 (start-up) takes only answers"},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_input_script(c.text).error, c.error) << c.text;
 }
