@@ -22,15 +22,11 @@ struct SmoothTap {
 };
 
 // out: cols pixels; r0, r1: the upper and lower source rows; wy: the row
-// tap's weight. An invalid column tap gives a zero pixel.
-using SmoothRowFn = void (*)(std::uint8_t* out, const std::uint8_t* r0, const std::uint8_t* r1,
-                             const SmoothTap* cols, std::size_t count, std::uint32_t wy);
-
+// tap's weight. An invalid column tap gives a zero pixel. The reference
+// form every tier's output is checked against.
 void smooth_row_scalar(std::uint8_t* out, const std::uint8_t* r0, const std::uint8_t* r1,
                        const SmoothTap* cols, std::size_t count, std::uint32_t wy);
 #if defined(KIVRA_X86_SIMD)
-void smooth_row_sse2(std::uint8_t* out, const std::uint8_t* r0, const std::uint8_t* r1,
-                     const SmoothTap* cols, std::size_t count, std::uint32_t wy);
 // The SSE2 form in two halves, so a source row's column sums are computed
 // once for all the target rows that read it: smooth_columns_sse2 gives each
 // column's 16-bit channel sums p0 * (256 - wx) + p1 * wx (never above
@@ -71,8 +67,6 @@ void smooth_blend_rows_avx2(std::uint8_t* out, const std::uint16_t* top, const s
                             std::size_t count, std::uint32_t wy);
 #endif
 
-// The form for a tier; a tier the processor lacks gives the scalar form.
-SmoothRowFn smooth_row_form(RowTier tier);
 // The tier whose halves smooth_scale runs for a requested tier: the tier
 // itself when the processor has it, else the best one below it it has.
 RowTier smooth_tier(RowTier tier);

@@ -119,15 +119,6 @@ void scale_by_sums(MutableImageView target, const std::vector<SmoothTap>& rows, 
 
 }  // namespace
 
-SmoothRowFn smooth_row_form(RowTier tier) {
-#if defined(KIVRA_X86_SIMD)
-  if (tier != RowTier::scalar && row_tier_supported(RowTier::sse2)) return smooth_row_sse2;
-#else
-  (void)tier;
-#endif
-  return smooth_row_scalar;
-}
-
 RowTier smooth_tier(RowTier tier) {
 #if defined(KIVRA_X86_SIMD)
   if (tier == RowTier::avx2 && row_tier_supported(RowTier::avx2)) return RowTier::avx2;

@@ -113,12 +113,9 @@ INSTANTIATE_TEST_SUITE_P(Tiers, SmoothTiers, ::testing::Values(RowTier::sse2, Ro
                          });
 
 TEST(SmoothTiers, ScalarTierTakesTheScalarFormAndSimdTiersTheirs) {
-  EXPECT_EQ(smooth_row_form(RowTier::scalar), &smooth_row_scalar);
   EXPECT_EQ(smooth_tier(RowTier::scalar), RowTier::scalar);
 #if defined(KIVRA_X86_SIMD)
   if (row_tier_supported(RowTier::sse2)) {
-    EXPECT_EQ(smooth_row_form(RowTier::sse2), &smooth_row_sse2);
-    EXPECT_EQ(smooth_row_form(RowTier::avx2), &smooth_row_sse2);
     EXPECT_EQ(smooth_tier(RowTier::sse2), RowTier::sse2);
   }
   EXPECT_EQ(smooth_tier(RowTier::avx2),
