@@ -45,7 +45,9 @@ std::vector<std::string_view> words(std::string_view line, std::size_t most) {
   std::vector<std::string_view> w;
   std::size_t i = 0;
   while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    // A carriage return separates like a blank (a word never starts at one,
+    // which would take no characters and never move on).
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
     if (i >= line.size()) break;
     if (w.size() + 1 == most) {  // the last word takes the rest (a path)
       std::size_t end = line.find_last_not_of(" \t\r");

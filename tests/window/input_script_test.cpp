@@ -68,6 +68,17 @@ TEST(InputScript, ReadsEventsPerTurn) {
   EXPECT_EQ(t.at(15).tray[2].id, 0u) << "closed without a choice";
 }
 
+TEST(InputScript, CarriageReturnsSeparateWords) {
+  // Written on another system (CRLF lines), or with a stray carriage
+  // return inside a line: read as blanks, never a word of no characters.
+  const InputScriptResult r = parse_input_script("1 key_down a\r\n2 mouse_move\r10 20\r\n3 \rwheel 1\n");
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.script.turns.at(1).events.at(0).key, 'A');
+  EXPECT_EQ(r.script.turns.at(2).events.at(0).x, 10);
+  EXPECT_EQ(r.script.turns.at(2).events.at(0).y, 20);
+  EXPECT_EQ(r.script.turns.at(3).events.at(0).wheel, 120);
+}
+
 TEST(InputScript, RefusesWhatItCannotReplay) {
   struct Case {
     const char* text;
